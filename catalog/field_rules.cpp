@@ -1,0 +1,26 @@
+#include "field_rules.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "hex_text.h"
+
+namespace {
+
+constexpr std::int32_t kDefaultPcLow = 0x4000;
+constexpr std::uint32_t kHighestPcLow = 0xFFBFC;
+constexpr int kPcLowDigits = 5;
+
+}  // namespace
+
+bool IsHexKey(char32_t character) {
+    return character == BackspaceKey || (character >= U'0' && character <= U'9') ||
+           (character >= U'A' && character <= U'F') || (character >= U'a' && character <= U'f');
+}
+
+std::string NormalizePcLow(std::string_view text) {
+    auto pc = static_cast<std::uint32_t>(ParseHex(text, kDefaultPcLow));
+    pc &= ~std::uint32_t{1};
+    pc = std::min(pc, kHighestPcLow);
+    return FormatHex(static_cast<std::int32_t>(pc), kPcLowDigits);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Input rules of the operand and PC-low fields.
+
+inline constexpr char32_t BackspaceKey = 8;
+
+// True for Backspace and the hex digits in either case: the only characters the operand and
+// PC-low fields accept.
+bool IsHexKey(char32_t character);
+
+// The PC-low field's text after the focus leaves it: five upper-case hex digits for an even
+// address from 00000 to FFBFC. Empty or malformed text gives 04000; an odd value is made
+// even, since no SH-2 instruction stands at an odd address.
+std::string NormalizePcLow(std::string_view text);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# What Korvane needs on a Debian or Ubuntu machine, in one place. Sourced by run.sh and test.sh.
+
+# To build and run the program.
+KORVANE_BUILD_PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev libgl-dev libxkbcommon-dev
+    fonts-dejavu-core fonts-wine
+)
+
+# To build and run the whole test suite and the benchmarks, on top of the above.
+KORVANE_TEST_PACKAGES=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    binutils-sh-elf
+    xvfb xauth xdotool xclip openbox x11-utils imagemagick
+    desktop-file-utils appstream
+    binutils-mingw-w64-i686
+)
+
+# Installs those of the given packages that are missing, with sudo when not root.
+korvane_install_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+            missing+=("$package")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs Korvane's whole test suite: once in a normal build, then once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+
+korvane_install_packages "${KORVANE_BUILD_PACKAGES[@]}" "${KORVANE_TEST_PACKAGES[@]}" || exit 1
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+
+run_suite() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja -DKORVANE_BUILD_BENCH=OFF "$@" || return 1
+    cmake --build "$dir" -j "$jobs" || return 1
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+echo "=== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) ==="
+run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON || status=1
+
+echo "=== Normal build ==="
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
+
+exit $status
