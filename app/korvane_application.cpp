@@ -1,0 +1,35 @@
+#include "korvane_application.h"
+
+#include <QMessageBox>
+#include <exception>
+
+KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Korvane"));
+    setApplicationVersion(QStringLiteral("1.3"));
+    setDesktopFileName(QStringLiteral("org.qarn.Korvane"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/korvane-48.png")));
+}
+
+QString KorvaneApplication::ErrorText(const QString& message) {
+    if (message.endsWith(QLatin1Char('.'))) {
+        return message;
+    }
+    return message + QLatin1Char('.');
+}
+
+void KorvaneApplication::ShowErrorBox(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, applicationName(), ErrorText(message), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}
+
+bool KorvaneApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowErrorBox(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("Unknown error"));
+    }
+    return false;
+}

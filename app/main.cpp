@@ -1,0 +1,23 @@
+#include <QSessionManager>
+
+#include "korvane_application.h"
+#include "log_window.h"
+#include "main_window.h"
+#include "wayland_fallback.h"
+
+int main(int argc, char* argv[]) {
+    PreferXWaylandOnWayland();
+    KorvaneApplication application(argc, argv);
+
+    // The main window first, then the log window, hidden, beside it.
+    TForm1 mainWindow;
+    TForm2 logWindow(&mainWindow);
+    mainWindow.setLogWindow(&logWindow);
+
+    // Ending the desktop session saves the settings just as closing the window does.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &mainWindow,
+                     [&mainWindow](QSessionManager&) { mainWindow.FormCloseQuery(); });
+
+    mainWindow.show();
+    return KorvaneApplication::exec();
+}

@@ -1,0 +1,23 @@
+# Installs the build into a staging folder and checks that every file lands where a desktop
+# looks for it, and that the installed desktop entry and metadata still validate.
+file(REMOVE_RECURSE "${STAGE_DIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${STAGE_DIR}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(path
+        bin/korvane
+        share/applications/org.qarn.Korvane.desktop
+        share/metainfo/org.qarn.Korvane.metainfo.xml
+        share/icons/hicolor/48x48/apps/korvane.png)
+    if(NOT EXISTS "${STAGE_DIR}/${path}")
+        message(FATAL_ERROR "not installed: ${path}")
+    endif()
+endforeach()
+execute_process(COMMAND desktop-file-validate
+                        "${STAGE_DIR}/share/applications/org.qarn.Korvane.desktop"
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the installed desktop entry does not validate")
+endif()

@@ -1,0 +1,527 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "category_buttons.h"
+#include "gradient_panel.h"
+#include "instr_catalog.h"
+#include "main_window.h"
+#include "qt_text.h"
+#include "themes.h"
+#include "up_down.h"
+#include "window_driver.h"
+#include "window_font.h"
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsWithFirstEntriesAndDefaultFields();
+    void layoutMatchesTheDesign();
+    void descriptionFollowsButtonAndBack();
+    void listsStayExpanded();
+    void tabsKeepTheirSelections();
+    void generatesThroughTheControls_data();
+    void generatesThroughTheControls();
+    void generationUsesTheVisiblePageOnly();
+    void operandFieldTakesTypedHexOnly();
+    void operandFieldRefusesEveryPastePath();
+    void pcLowIsNormalisedWhenTheFocusLeaves_data();
+    void pcLowIsNormalisedWhenTheFocusLeaves();
+    void pcLowAcceptsPasteThroughShiftInsert();
+    void themesStopAtTheirBoundsAndRecolourEveryList();
+    void storedSettingsAreApplied_data();
+    void storedSettingsAreApplied();
+    void closingWritesTheSettings();
+    void closingWithAnUnwritableConfigFolderStillCloses();
+    void everyCaptionFitsItsButton();
+    void savesAScreenshotPerTheme();
+
+private:
+    TForm1* openWindow();
+    QString configFile() const { return m_config->path() + QStringLiteral("/QARN.conf"); }
+    void writeConfig(const QByteArray& content) const;
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<TForm1> m_window;
+};
+
+namespace {
+
+QList<CategoryButtons*> AllLists(QWidget* window) { return window->findChildren<CategoryButtons*>(); }
+
+}  // namespace
+
+void MainWindowTest::initTestCase() {
+    m_config = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_config->isValid());
+}
+
+void MainWindowTest::init() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config->path());
+    QFile::remove(configFile());
+}
+
+void MainWindowTest::cleanup() { m_window.reset(); }
+
+TForm1* MainWindowTest::openWindow() {
+    m_window = std::make_unique<TForm1>();
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    if (!QTest::qWaitForWindowActive(m_window.get())) {
+        qWarning("the window did not become active");
+    }
+    return m_window.get();
+}
+
+void MainWindowTest::writeConfig(const QByteArray& content) const {
+    QFile file(configFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void MainWindowTest::startsWithFirstEntriesAndDefaultFields() {
+    WindowDriver ui(openWindow());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("QARN - Korvane (v1.3)"));
+    QCOMPARE(ui.groupTabs()->currentIndex(), 0);
+    QCOMPARE(ui.field("ValDisp_X")->text(), QStringLiteral("0"));
+    QCOMPARE(ui.field("PC_1")->text(), QStringLiteral("060"));
+    QVERIFY(ui.field("PC_1")->isReadOnly());
+    QCOMPARE(ui.field("PC_2")->text(), QStringLiteral("04000"));
+    QVERIFY(ui.field("CodeHex_X")->text().isEmpty());
+    QVERIFY(ui.field("String_X")->text().isEmpty());
+    QCOMPARE(ui.find<CategoryButtons>(QStringLiteral("Rn_X"))->selectedIndex(), 0);
+    QCOMPARE(ui.find<CategoryButtons>(QStringLiteral("Rm_X"))->selectedIndex(), 0);
+
+    const auto& groups = InstrCatalog().Groups;
+    int pages = 0;
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        QCOMPARE(ui.pageTabs(g)->currentIndex(), 0);
+        for (int p = 0; p < static_cast<int>(groups[g].Pages.size()); ++p, ++pages) {
+            CategoryButtons* list = ui.buttons(g, p);
+            QListWidget* descriptions = ui.descriptions(g, p);
+            QVERIFY2(list && descriptions, qPrintable(QStringLiteral("page %1,%2").arg(g).arg(p)));
+            const auto& entries = groups[g].Pages[p].Entries;
+            QCOMPARE(list->buttonCount(), static_cast<int>(entries.size()));
+            QCOMPARE(descriptions->count(), static_cast<int>(entries.size()));
+            QCOMPARE(list->buttonCaption(0), ToQString(entries[0].Caption));
+            QCOMPARE(descriptions->item(0)->text(), ToQString(entries[0].Description));
+            QCOMPARE(list->selectedIndex(), 0);
+            QCOMPARE(descriptions->currentRow(), 0);  // "Logical operations" included
+            QVERIFY(!list->isCollapsed());
+        }
+    }
+    QCOMPARE(pages, 12);
+}
+
+void MainWindowTest::layoutMatchesTheDesign() {
+    WindowDriver ui(openWindow());
+    QCOMPARE(m_window->size(), QSize(704, 637));
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    const struct {
+        const char* name;
+        QRect geometry;
+    } controls[] = {
+        {"Back_X", {-1, -1, 706, 639}},      {"Instr_types", {6, 8, 693, 483}},
+        {"RegVal_X", {6, 495, 380, 137}},    {"Result_X", {392, 495, 307, 61}},
+        {"HelpFrame_0", {392, 559, 306, 73}}, {"Memo1", {8, 15, 291, 49}},
+        {"About_X", {367, 9, 46, 19}},        {"iThemes", {606, 11, 41, 13}},
+        {"UpDown1", {655, 6, 43, 22}},        {"Rn_X", {4, 15, 128, 116}},
+        {"Rm_X", {135, 15, 128, 116}},        {"ValDisp_X", {269, 40, 103, 21}},
+        {"PC_1", {269, 79, 27, 21}},          {"PC_2", {304, 79, 68, 21}},
+        {"iLog", {267, 106, 105, 23}},        {"String_X", {9, 30, 149, 21}},
+        {"CodeHex_X", {164, 30, 64, 21}},     {"GenCode_X", {234, 18, 65, 33}},
+        {"Instructions_3", {6, 2, 672, 448}}, {"Pages_7", {8, 16, 658, 424}},
+        {"Name_41X", {4, 3, 640, 140}},       {"Oper_41", {4, 150, 480, 240}},
+        {"GroupBox5", {492, 144, 152, 249}},  {"Name_21X", {4, 3, 640, 68}},
+        {"GroupBox2", {4, 75, 640, 68}},      {"Name_73X", {4, 3, 640, 92}},
+    };
+    for (const auto& control : controls) {
+        auto* widget = ui.find<QWidget>(QLatin1String(control.name));
+        QVERIFY2(widget != nullptr, control.name);
+        QCOMPARE(widget->geometry(), control.geometry);
+    }
+    QCOMPARE(ui.find<QPushButton>(QStringLiteral("GenCode_X"))->text(),
+             QStringLiteral("Generate code"));
+    QVERIFY(!ui.find<QPushButton>(QStringLiteral("GenCode_X"))->isDefault());
+    QCOMPARE(ui.find<QPushButton>(QStringLiteral("iLog"))->text(), QStringLiteral("Show log"));
+    QCOMPARE(ui.find<QPlainTextEdit>(QStringLiteral("Memo1"))->toPlainText().split('\n').size(), 11);
+    QCOMPARE(ui.find<QPlainTextEdit>(QStringLiteral("GroupBox5Memo"))->toPlainText(),
+             QStringLiteral("* Worse result in \nterms of speed \ncompared to similar \ninstruction."));
+    // On "Logical operations" the remark box comes before the description list.
+    const QObjectList children = ui.buttons(3, 0)->parentWidget()->children();
+    QCOMPARE(children.indexOf(ui.find<QWidget>(QStringLiteral("GroupBox5"))), 1);
+    QCOMPARE(children.indexOf(ui.descriptions(3, 0)), 2);
+}
+
+void MainWindowTest::descriptionFollowsButtonAndBack() {
+    WindowDriver ui(openWindow());
+    ui.clickTab(ui.groupTabs(), 6);
+    CategoryButtons* list = ui.buttons(6, 0);
+    QListWidget* descriptions = ui.descriptions(6, 0);
+
+    // Clicking the sixth description selects the sixth button.
+    QTest::mouseClick(descriptions->viewport(), Qt::LeftButton, {},
+                      descriptions->visualItemRect(descriptions->item(5)).center());
+    QCOMPARE(list->selectedIndex(), 5);
+    QCOMPARE(descriptions->currentRow(), 5);
+
+    // Arrow keys in the description list move the buttons along.
+    QTest::keyClick(descriptions, Qt::Key_Down);
+    QCOMPARE(list->selectedIndex(), 6);
+
+    // Keys and the wheel on the buttons move the description line along.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Right);
+    QCOMPARE(list->selectedIndex(), 7);
+    QCOMPARE(descriptions->currentRow(), 7);
+    QWheelEvent wheel(QPointF(10, 40), list->mapToGlobal(QPointF(10, 40)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+    QCOMPARE(list->selectedIndex(), 8);
+    QCOMPARE(descriptions->currentRow(), 8);
+
+    // A click on the button that is already selected changes nothing.
+    QSignalSpy changes(list, &CategoryButtons::selectedItemChanged);
+    ui.clickButton(list, 8);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(descriptions->currentRow(), 8);
+}
+
+void MainWindowTest::listsStayExpanded() {
+    WindowDriver ui(openWindow());
+    for (const char* name : {"Name_11X", "Rn_X", "Rm_X"}) {
+        auto* list = ui.find<CategoryButtons>(QLatin1String(name));
+        ui.clickButton(list, 2);
+        QSignalSpy collapses(list, &CategoryButtons::categoryCollapsedChanged);
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->captionRect().center());
+        QVERIFY2(!list->isCollapsed(), name);
+        QCOMPARE(collapses.count(), 2);  // collapsed by the click, expanded again at once
+        QCOMPARE(list->selectedIndex(), 2);
+        QVERIFY(!list->buttonRect(2).isEmpty());
+    }
+    // Empty space to the right of the last button of "Simple calculations".
+    CategoryButtons* list = ui.buttons(0, 0);
+    const QRect last = list->buttonRect(list->buttonCount() - 1);
+    const QPoint empty(list->width() - 20, last.center().y());
+    QCOMPARE(list->buttonAt(empty), -1);
+    QTest::mouseClick(list, Qt::LeftButton, {}, empty);
+    QVERIFY(!list->isCollapsed());
+}
+
+void MainWindowTest::tabsKeepTheirSelections() {
+    WindowDriver ui(openWindow());
+    ui.pickInstruction(5, 1, 4);
+    ui.clickTab(ui.groupTabs(), 0);
+    ui.clickTab(ui.groupTabs(), 5);
+    QCOMPARE(ui.pageTabs(5)->currentIndex(), 1);
+    QCOMPARE(ui.buttons(5, 1)->selectedIndex(), 4);
+    QCOMPARE(ui.descriptions(5, 1)->currentRow(), 4);
+}
+
+void MainWindowTest::generatesThroughTheControls_data() {
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("rn");
+    QTest::addColumn<int>("rm");
+    QTest::addColumn<QString>("operand");
+    QTest::addColumn<QString>("pcLow");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("operandAfter");
+
+    QTest::newRow("ADD #imm clamps FFF to FF")
+        << 0 << 0 << 1 << 1 << 0 << "FFF" << "04000" << "71FF" << "ADD #0xFF, R1" << "FF";
+    QTest::newRow("MOV Rm, Rn with R10 and R11")
+        << 6 << 2 << 1 << 10 << 11 << "0" << "04000" << "6AB3" << "MOV R11, R10" << "0";
+    QTest::newRow("BRA forward 7FF")
+        << 1 << 0 << 4 << 0 << 0 << "7ff" << "04000" << "A7FF" << "BRA 0x06005002" << "7FF";
+    QTest::newRow("BT/S ends before the remark marker")
+        << 1 << 0 << 3 << 0 << 0 << "80" << "04000" << "8D80" << "BT/S 0x06003F04 " << "80";
+    QTest::newRow("MOV.L PC-relative ignores low PC bits")
+        << 6 << 0 << 1 << 3 << 0 << "10" << "04002" << "D310" << "MOV.L @(0x06004044), R3" << "10";
+    QTest::newRow("BSR at the highest PC")
+        << 1 << 0 << 6 << 0 << 0 << "7FF" << "FFBFC" << "B7FF" << "BSR 0x06100BFE" << "7FF";
+    QTest::newRow("empty operand becomes 0")
+        << 6 << 2 << 0 << 15 << 0 << "" << "04000" << "EF00" << "MOV #0x00, R15" << "0";
+    QTest::newRow("odd PC is made even first")
+        << 1 << 0 << 5 << 0 << 4 << "0" << "4001" << "0423" << "BRAF R4 + 0x06004004" << "0";
+}
+
+void MainWindowTest::generatesThroughTheControls() {
+    QFETCH(int, group);
+    QFETCH(int, page);
+    QFETCH(int, entry);
+    QFETCH(int, rn);
+    QFETCH(int, rm);
+    QFETCH(QString, operand);
+    QFETCH(QString, pcLow);
+
+    WindowDriver ui(openWindow());
+    ui.pickInstruction(group, page, entry);
+    ui.pickRegisters(rn, rm);
+    ui.retype("ValDisp_X", operand);
+    ui.retype("PC_2", pcLow);
+    ui.generate();
+
+    QTEST(ui.field("CodeHex_X")->text(), "code");
+    QTEST(ui.field("String_X")->text(), "commandLine");
+    QTEST(ui.field("ValDisp_X")->text(), "operandAfter");
+}
+
+void MainWindowTest::generationUsesTheVisiblePageOnly() {
+    WindowDriver ui(openWindow());
+    ui.pickInstruction(5, 2, 2);  // NOP on "Others"
+    ui.clickTab(ui.pageTabs(5), 0);
+    ui.clickButton(ui.buttons(5, 0), 3);  // LDC.L @Rm +, SR on "Load"
+    ui.clickTab(ui.groupTabs(), 4);       // "Shift to" is what is visible now
+    ui.clickButton(ui.buttons(4, 0), 1);
+    ui.pickRegisters(7, 0);
+    ui.generate();
+    QCOMPARE(ui.field("CodeHex_X")->text(), QStringLiteral("4705"));
+    QCOMPARE(ui.field("String_X")->text(), QStringLiteral("ROTR R7"));
+}
+
+void MainWindowTest::operandFieldTakesTypedHexOnly() {
+    WindowDriver ui(openWindow());
+    QLineEdit* operand = ui.field("ValDisp_X");
+    ui.retype("ValDisp_X", QStringLiteral("g -a"));
+    QCOMPARE(operand->text(), QStringLiteral("A"));
+    QTest::keyClicks(operand, QStringLiteral("b1c"));
+    QCOMPARE(operand->text(), QStringLiteral("AB1"));  // a fourth digit is refused
+    QTest::keyClick(operand, Qt::Key_Backspace);
+    QCOMPARE(operand->text(), QStringLiteral("AB"));
+    QTest::keyClick(operand, Qt::Key_Return);
+    QTest::keyClick(operand, Qt::Key_Escape);
+    QCOMPARE(operand->text(), QStringLiteral("AB"));
+}
+
+void MainWindowTest::operandFieldRefusesEveryPastePath() {
+    WindowDriver ui(openWindow());
+    QLineEdit* operand = ui.field("ValDisp_X");
+    ui.retype("ValDisp_X", QStringLiteral("1"));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("ABC"));
+    if (clipboard->supportsSelection()) {
+        clipboard->setText(QStringLiteral("DEF"), QClipboard::Selection);
+    }
+
+    QTest::keyClick(operand, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(operand, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::mouseClick(operand, Qt::MiddleButton, {}, operand->rect().center());
+    QCOMPARE(operand->text(), QStringLiteral("1"));
+    QVERIFY(!operand->acceptDrops());
+
+    // Neither a right click nor the context-menu key opens a menu.
+    bool menuShown = false;
+    QTimer::singleShot(200, this, [&menuShown] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+    });
+    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, operand->rect().center());
+    QApplication::sendEvent(operand, &byMouse);
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, operand->rect().center());
+    QApplication::sendEvent(operand, &byKey);
+    QTest::qWait(300);
+    QVERIFY(!menuShown);
+
+    // Copy, cut and undo shortcuts do nothing.
+    operand->selectAll();
+    QTest::keyClick(operand, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(operand, Qt::Key_Insert, Qt::ControlModifier);
+    QTest::keyClick(operand, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("ABC"));
+    QCOMPARE(operand->text(), QStringLiteral("1"));
+    QTest::keyClick(operand, Qt::Key_End);
+    QTest::keyClicks(operand, QStringLiteral("2"));
+    QTest::keyClick(operand, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(operand->text(), QStringLiteral("12"));
+}
+
+void MainWindowTest::pcLowIsNormalisedWhenTheFocusLeaves_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("kept") << "04000" << "04000";
+    QTest::newRow("odd made even") << "04003" << "04002";
+    QTest::newRow("short odd made even") << "4001" << "04000";
+    QTest::newRow("padded") << "0400" << "00400";
+    QTest::newRow("upper-cased") << "abc" << "00ABC";
+    QTest::newRow("limited") << "FFFFF" << "FFBFC";
+    QTest::newRow("empty") << "" << "04000";
+}
+
+void MainWindowTest::pcLowIsNormalisedWhenTheFocusLeaves() {
+    QFETCH(QString, typed);
+    WindowDriver ui(openWindow());
+    ui.retype("PC_2", typed);
+    QCOMPARE(ui.field("PC_2")->text(), typed);
+    QTest::keyClick(ui.field("PC_2"), Qt::Key_Tab);
+    QVERIFY(!ui.field("PC_2")->hasFocus());
+    QTEST(ui.field("PC_2")->text(), "shown");
+}
+
+void MainWindowTest::pcLowAcceptsPasteThroughShiftInsert() {
+    WindowDriver ui(openWindow());
+    ui.retype("PC_2", QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
+    QTest::keyClick(ui.field("PC_2"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(ui.field("PC_2")->text(), QString());
+    QTest::keyClick(ui.field("PC_2"), Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(ui.field("PC_2")->text(), QStringLiteral("zz"));
+    ui.clickWidget("ValDisp_X");
+    QCOMPARE(ui.field("PC_2")->text(), QStringLiteral("04000"));
+}
+
+void MainWindowTest::themesStopAtTheirBoundsAndRecolourEveryList() {
+    WindowDriver ui(openWindow());
+    auto* themes = ui.find<UpDown>(QStringLiteral("UpDown1"));
+    auto* background = ui.find<GradientPanel>(QStringLiteral("Back_X"));
+    QCOMPARE(themes->toolTip(), QStringLiteral("Change color theme"));
+    QCOMPARE(themes->position(), 0);
+    QCOMPARE(background->colorScheme(), ColorScheme::Desert);
+
+    QSignalSpy clicks(themes, &UpDown::clicked);
+    QTest::mouseClick(themes->lowerButton(), Qt::LeftButton);
+    QCOMPARE(clicks.count(), 0);
+    QCOMPARE(background->colorScheme(), ColorScheme::Desert);
+
+    for (int position = 1; position < ThemeCount; ++position) {
+        QTest::mouseClick(themes->raiseButton(), Qt::LeftButton);
+        QCOMPARE(themes->position(), position);
+        QCOMPARE(background->colorScheme(), ThemeSchemes[position]);
+        const QList<CategoryButtons*> lists = AllLists(m_window.get());
+        QCOMPARE(lists.size(), 14);
+        for (CategoryButtons* list : lists) {  // hidden pages included
+            QCOMPARE(list->categoryColor(), background->colorGrad());
+        }
+    }
+    const QColor sun = background->colorGrad();
+    QTest::mouseClick(themes->raiseButton(), Qt::LeftButton);
+    QCOMPARE(themes->position(), ThemeCount - 1);
+    QCOMPARE(background->colorGrad(), sun);
+}
+
+void MainWindowTest::storedSettingsAreApplied_data() {
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("nothing stored") << QByteArray() << 0 << 0;
+    QTest::newRow("theme 3, tab 4") << QByteArray("[Settings]\nTheme=3\nTab=4\n") << 3 << 4;
+    QTest::newRow("hex and blanks") << QByteArray("[Settings]\nTheme=0x5\nTab=\" 6\"\n") << 5 << 6;
+    QTest::newRow("out of range falls back") << QByteArray("[Settings]\nTheme=6\nTab=-1\n") << 0 << 0;
+    QTest::newRow("far out of range") << QByteArray("[Settings]\nTheme=99999\nTab=7\n") << 0 << 0;
+    QTest::newRow("malformed") << QByteArray("[Settings]\nTheme=abc\nTab=2 \n") << 0 << 0;
+    QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[Set\x01\ntings]\n\x80", 14) << 0 << 0;
+}
+
+void MainWindowTest::storedSettingsAreApplied() {
+    QFETCH(QByteArray, config);
+    if (!config.isEmpty()) {
+        writeConfig(config);
+    }
+    WindowDriver ui(openWindow());
+    QTEST(ui.find<UpDown>(QStringLiteral("UpDown1"))->position(), "theme");
+    QFETCH(int, theme);
+    QCOMPARE(ui.find<GradientPanel>(QStringLiteral("Back_X"))->colorScheme(), ThemeSchemes[theme]);
+    QTEST(ui.groupTabs()->currentIndex(), "tab");
+}
+
+void MainWindowTest::closingWritesTheSettings() {
+    WindowDriver ui(openWindow());
+    QTest::mouseClick(ui.find<UpDown>(QStringLiteral("UpDown1"))->raiseButton(), Qt::LeftButton);
+    QTest::mouseClick(ui.find<UpDown>(QStringLiteral("UpDown1"))->raiseButton(), Qt::LeftButton);
+    ui.clickTab(ui.groupTabs(), 5);
+    QVERIFY(m_window->close());
+
+    QSettings stored(configFile(), QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("Settings/Theme")).toString(), QStringLiteral("2"));
+    QCOMPARE(stored.value(QStringLiteral("Settings/Tab")).toString(), QStringLiteral("5"));
+
+    // The next start shows them.
+    WindowDriver again(openWindow());
+    QCOMPARE(again.find<UpDown>(QStringLiteral("UpDown1"))->position(), 2);
+    QCOMPARE(again.groupTabs()->currentIndex(), 5);
+}
+
+void MainWindowTest::closingWithAnUnwritableConfigFolderStillCloses() {
+    // The config "folder" lies below a regular file, so nothing can be created there.
+    const QString blocker = m_config->path() + QStringLiteral("/not-a-folder");
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker + QStringLiteral("/config"));
+
+    openWindow();
+    QTest::mouseClick(WindowDriver(m_window.get()).find<UpDown>(QStringLiteral("UpDown1"))->raiseButton(),
+                      Qt::LeftButton);
+    QVERIFY(m_window->close());
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(QFileInfo(blocker).isFile());
+}
+
+void MainWindowTest::everyCaptionFitsItsButton() {
+    WindowDriver ui(openWindow());
+    const auto& groups = InstrCatalog().Groups;
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        for (int p = 0; p < static_cast<int>(groups[g].Pages.size()); ++p) {
+            CategoryButtons* list = ui.buttons(g, p);
+            int widest = 0;
+            QString widestCaption;
+            for (int i = 0; i < list->buttonCount(); ++i) {
+                const int width = CaptionWidthInButton(list->font(), list->buttonCaption(i));
+                if (width > widest) {
+                    widest = width;
+                    widestCaption = list->buttonCaption(i);
+                }
+            }
+            QVERIFY2(widest <= list->buttonWidth(),
+                     qPrintable(QStringLiteral("\"%1\" needs %2 px, the button has %3 (font %4)")
+                                    .arg(widestCaption)
+                                    .arg(widest)
+                                    .arg(list->buttonWidth())
+                                    .arg(list->font().toString())));
+        }
+    }
+}
+
+void MainWindowTest::savesAScreenshotPerTheme() {
+    WindowDriver ui(openWindow());
+    auto* themes = ui.find<UpDown>(QStringLiteral("UpDown1"));
+    const QDir artefacts(QStringLiteral(KORVANE_ARTEFACT_DIR));
+    for (int position = 0; position < ThemeCount; ++position) {
+        if (position > 0) {
+            QTest::mouseClick(themes->raiseButton(), Qt::LeftButton);
+        }
+        const QImage shot = m_window->grab().toImage();
+        QCOMPARE(shot.size(), QSize(704, 637));
+        // The background's top row is white in every theme.
+        QCOMPARE(shot.pixelColor(2, 1), QColor(Qt::white));
+        QVERIFY(shot.save(artefacts.filePath(QStringLiteral("main_window_theme_%1.png").arg(position))));
+    }
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

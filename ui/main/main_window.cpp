@@ -1,0 +1,495 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+#include "category_buttons.h"
+#include "code_generator.h"
+#include "field_rules.h"
+#include "gradient_panel.h"
+#include "hex_field.h"
+#include "instr_catalog.h"
+#include "log_docking.h"
+#include "log_window.h"
+#include "page_layout.h"
+#include "qt_text.h"
+#include "settings_store.h"
+#include "themes.h"
+#include "up_down.h"
+#include "window_font.h"
+#include "wrapped_button.h"
+
+namespace {
+
+constexpr QSize kClientSize{704, 637};
+constexpr int kRegisterCount = 16;
+constexpr int kRegisterButtonWidth = 30;
+constexpr int kButtonHeight = 24;
+const QColor kReadOnlyFieldColour{0xE3, 0xE3, 0xE3};  // the 3-D light face colour
+
+QString ControlName(const char* stem, int group, int page, const char* suffix = "") {
+    return QStringLiteral("%1_%2%3%4").arg(QLatin1String(stem)).arg(group + 1).arg(page + 1).arg(
+        QLatin1String(suffix));
+}
+
+// A line edit with its caption label standing right above it.
+template <typename Edit>
+Edit* LabelledEdit(Edit* edit, const QString& caption, const QRect& geometry, int labelLines,
+                   QWidget* parent) {
+    edit->setGeometry(geometry);
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(edit->objectName() + QStringLiteral("Label"));
+    label->setWordWrap(labelLines > 1);
+    label->setBuddy(edit);
+    const int height = label->fontMetrics().height() * labelLines;
+    label->setGeometry(geometry.left(), geometry.top() - 3 - height, geometry.width(), height);
+    return edit;
+}
+
+QLineEdit* ReadOnlyField(const char* name, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setReadOnly(true);
+    return field;
+}
+
+QFont Bold(QFont font) {
+    font.setBold(true);
+    return font;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("QARN - Korvane (v1.3)"));
+    setFont(KorvaneWindowFont());
+    setFixedSize(kClientSize);
+
+    createBackground();
+    createInstructionTabs();
+    createRegistersBox();
+    createResultBox();
+    createHelpBox();
+    createTopBar();
+    setTabOrders();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createBackground() {
+    Back_X = new GradientPanel(this);
+    Back_X->setObjectName(QStringLiteral("Back_X"));
+    Back_X->setFillDirection(FillDirection::Vertical);
+    Back_X->setGeometry(-1, -1, kClientSize.width() + 2, kClientSize.height() + 2);
+}
+
+void TForm1::createInstructionTabs() {
+    Instr_types = new QTabWidget(Back_X);
+    Instr_types->setObjectName(QStringLiteral("Instr_types"));
+    Instr_types->setGeometry(6, 8, 693, 483);
+
+    int flatIndex = 0;
+    const auto& groups = InstrCatalog().Groups;
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        auto* groupTab = new QWidget;
+        auto* box = new QGroupBox(QStringLiteral("Instructions"), groupTab);
+        box->setObjectName(QStringLiteral("Instructions_%1").arg(g + 1));
+        box->setGeometry(6, 2, 672, 448);
+        box->setAutoFillBackground(true);
+
+        auto* pageTabs = new QTabWidget(box);
+        pageTabs->setObjectName(QStringLiteral("Pages_%1").arg(g + 1));
+        pageTabs->setGeometry(8, 16, 658, 424);
+        m_pageTabs.push_back(pageTabs);
+
+        const auto& pages = groups[static_cast<std::size_t>(g)].Pages;
+        for (int p = 0; p < static_cast<int>(pages.size()); ++p) {
+            pageTabs->addTab(createInstructionPage(g, p, flatIndex++),
+                             ToQString(pages[static_cast<std::size_t>(p)].Caption));
+        }
+        Instr_types->addTab(groupTab, ToQString(groups[static_cast<std::size_t>(g)].Caption));
+    }
+}
+
+QWidget* TForm1::createInstructionPage(int group, int page, int flatIndex) {
+    const TInstrPage& data = InstrCatalog().Groups[static_cast<std::size_t>(group)]
+                                 .Pages[static_cast<std::size_t>(page)];
+    const PageLayout& layout = PageLayouts[static_cast<std::size_t>(flatIndex)];
+    auto* tab = new QWidget;
+
+    QStringList captions;
+    QStringList descriptions;
+    for (const TInstrEntry& entry : data.Entries) {
+        captions << ToQString(entry.Caption);
+        descriptions << ToQString(entry.Description);
+    }
+
+    auto* buttons = new CategoryButtons(tab);
+    buttons->setObjectName(ControlName("Name", group, page, "X"));
+    buttons->setGeometry(ButtonListLeft, ButtonListTop, ButtonListWidth, layout.buttonListHeight);
+    buttons->setCategoryCaption(QStringLiteral("Name"));
+    buttons->setButtonWidth(data.ButtonWidth);
+    buttons->setButtonHeight(kButtonHeight);
+    buttons->setButtonCaptions(captions);
+
+    // On pages with a narrow remark the remark box comes before the description list.
+    const RemarkBoxLayout& remark = layout.remark;
+    const auto addRemark = [&] {
+        if (remark.name == nullptr) {
+            return;
+        }
+        auto* box = new QGroupBox(QStringLiteral("Remark"), tab);
+        box->setObjectName(QLatin1String(remark.name));
+        box->setGeometry(remark.left, remark.top, remark.width, remark.height);
+        auto* memo = new QPlainTextEdit(box);
+        memo->setObjectName(box->objectName() + QStringLiteral("Memo"));
+        memo->setGeometry(remark.memoLeft, remark.memoTop, remark.memoWidth, remark.memoHeight);
+        memo->setReadOnly(true);
+        memo->setFont(Bold(font()));
+        QStringList lines;
+        for (const std::string_view line : data.RemarkLines) {
+            lines << ToQString(line);
+        }
+        memo->setPlainText(lines.join(QLatin1Char('\n')));
+    };
+    const bool remarkFirst = layout.descriptionWidth < ButtonListWidth;
+    if (remarkFirst) {
+        addRemark();
+    }
+
+    auto* list = new QListWidget(tab);
+    list->setObjectName(ControlName("Oper", group, page));
+    list->setGeometry(DescriptionLeft, DescriptionTop, layout.descriptionWidth, DescriptionHeight);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setUniformItemSizes(true);
+    list->addItems(descriptions);
+    for (int i = 0; i < list->count(); ++i) {
+        list->item(i)->setSizeHint(QSize(0, DescriptionItemHeight));
+    }
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+
+    if (!remarkFirst) {
+        addRemark();
+    }
+
+    m_pages.push_back({group, page, buttons, list});
+    const InstructionPage& entry = m_pages.back();
+    const std::size_t index = m_pages.size() - 1;
+    connect(buttons, &CategoryButtons::selectedItemChanged, this,
+            [this, index] { Name_XSelectedItemChange(m_pages[index]); });
+    connect(list, &QListWidget::currentRowChanged, this,
+            [this, index] { Oper_Click(m_pages[index]); });
+    connectCollapseGuard(entry.buttons);
+    return tab;
+}
+
+void TForm1::createRegistersBox() {
+    RegVal_X = new QGroupBox(QStringLiteral("Registers and values"), Back_X);
+    RegVal_X->setObjectName(QStringLiteral("RegVal_X"));
+    RegVal_X->setGeometry(6, 495, 380, 137);
+
+    QStringList registers;
+    for (int r = 0; r < kRegisterCount; ++r) {
+        registers << QStringLiteral("R%1").arg(r);
+    }
+    const auto createPicker = [&](const char* name, const char* caption, int left) {
+        auto* picker = new CategoryButtons(RegVal_X);
+        picker->setObjectName(QLatin1String(name));
+        picker->setGeometry(left, 15, 128, 116);
+        picker->setCategoryCaption(QLatin1String(caption));
+        picker->setButtonWidth(kRegisterButtonWidth);
+        picker->setButtonHeight(kButtonHeight);
+        picker->setButtonCaptions(registers);
+        connectCollapseGuard(picker);
+        return picker;
+    };
+    Rn_X = createPicker("Rn_X", "Rn", 4);
+    Rm_X = createPicker("Rm_X", "Rm", 135);
+
+    ValDisp_X = new HexField(HexField::Paste::Refused, 3, RegVal_X);
+    ValDisp_X->setObjectName(QStringLiteral("ValDisp_X"));
+    LabelledEdit(ValDisp_X, QStringLiteral("Displacement or immediate data (hex)"),
+                 QRect(269, 40, 103, 21), 2, RegVal_X);
+    ValDisp_X->setText(QStringLiteral("0"));
+
+    PC_1 = ReadOnlyField("PC_1", RegVal_X);
+    LabelledEdit(PC_1, QStringLiteral("PC address (hex)"), QRect(269, 79, 27, 21), 1, RegVal_X);
+    PC_1->setText(QStringLiteral("060"));
+
+    PC_2 = new HexField(HexField::Paste::Allowed, 5, RegVal_X);
+    PC_2->setObjectName(QStringLiteral("PC_2"));
+    PC_2->setGeometry(304, 79, 68, 21);
+    PC_2->setText(QStringLiteral("04000"));
+    connect(PC_2, &HexField::focusLeft, this, &TForm1::PC_2Exit);
+
+    iLog = new QPushButton(QStringLiteral("Show log"), RegVal_X);
+    iLog->setObjectName(QStringLiteral("iLog"));
+    iLog->setGeometry(267, 106, 105, 23);
+    iLog->setToolTip(QStringLiteral("Show log window"));
+    connect(iLog, &QPushButton::clicked, this, &TForm1::iLogClick);
+}
+
+void TForm1::createResultBox() {
+    Result_X = new QGroupBox(QStringLiteral("Result"), Back_X);
+    Result_X->setObjectName(QStringLiteral("Result_X"));
+    Result_X->setGeometry(392, 495, 307, 61);
+
+    String_X = ReadOnlyField("String_X", Result_X);
+    LabelledEdit(String_X, QStringLiteral("Command line"), QRect(9, 30, 149, 21), 1, Result_X);
+    CodeHex_X = ReadOnlyField("CodeHex_X", Result_X);
+    LabelledEdit(CodeHex_X, QStringLiteral("Code (hex)"), QRect(164, 30, 64, 21), 1, Result_X);
+    for (QLineEdit* field : {String_X, CodeHex_X}) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, kReadOnlyFieldColour);
+        field->setPalette(palette);
+    }
+
+    GenCode_X = new WrappedButton(QStringLiteral("Generate code"), Result_X);
+    GenCode_X->setObjectName(QStringLiteral("GenCode_X"));
+    GenCode_X->setGeometry(234, 18, 65, 33);
+    GenCode_X->setFont(Bold(font()));
+    GenCode_X->setAutoDefault(false);
+    GenCode_X->setDefault(false);
+    connect(GenCode_X, &QPushButton::clicked, this, &TForm1::GenCode_XClick);
+}
+
+void TForm1::createHelpBox() {
+    HelpFrame_0 = new QGroupBox(QStringLiteral("Help"), Back_X);
+    HelpFrame_0->setObjectName(QStringLiteral("HelpFrame_0"));
+    HelpFrame_0->setGeometry(392, 559, 306, 73);
+
+    Memo1 = new QPlainTextEdit(HelpFrame_0);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(8, 15, 291, 49);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->viewport()->setAutoFillBackground(false);
+    Memo1->setFrameShape(QFrame::StyledPanel);
+    QStringList legend;
+    for (const std::string_view line : InstrCatalog().NotationLegend) {
+        legend << ToQString(line);
+    }
+    Memo1->setPlainText(legend.join(QLatin1Char('\n')));
+}
+
+void TForm1::createTopBar() {
+    About_X = new QPushButton(QStringLiteral("?"), Back_X);
+    About_X->setObjectName(QStringLiteral("About_X"));
+    About_X->setGeometry(367, 9, 46, 19);
+    About_X->setFont(Bold(font()));
+    About_X->setAutoDefault(false);
+    connect(About_X, &QPushButton::clicked, this, &TForm1::About_XClick);
+
+    iThemes = new QLabel(QStringLiteral("Themes:"), Back_X);
+    iThemes->setObjectName(QStringLiteral("iThemes"));
+    iThemes->setGeometry(606, 11, 41, 13);
+
+    UpDown1 = new UpDown(Back_X);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown1->setGeometry(655, 6, 43, 22);
+    UpDown1->setRange(0, ThemeCount - 1);
+    UpDown1->setToolTip(QStringLiteral("Change color theme"));
+    connect(UpDown1, &UpDown::clicked, this, &TForm1::UpDown1Click);
+}
+
+void TForm1::setTabOrders() {
+    QWidget* chain[] = {Memo1, Instr_types, ValDisp_X, PC_1, PC_2, iLog, Rn_X, Rm_X,
+                        GenCode_X, CodeHex_X, String_X, About_X, UpDown1};
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
+}
+
+void TForm1::FormCreate() {
+    m_settings = std::make_unique<SettingsStore>();
+
+    UpDown1->setPosition(
+        ValidThemePosition(m_settings->ReadSettingInt(kSettingsSection, kThemeValue, 0)));
+    Back_X->setColorScheme(ThemeSchemes[static_cast<std::size_t>(UpDown1->position())]);
+
+    const int storedTab = m_settings->ReadSettingInt(kSettingsSection, kTabValue, 0);
+    Instr_types->setCurrentIndex(storedTab >= 0 && storedTab < Instr_types->count() ? storedTab : 0);
+
+    for (const InstructionPage& page : m_pages) {
+        {
+            const QSignalBlocker silent(page.descriptions);
+            page.descriptions->setCurrentRow(0);
+        }
+        page.buttons->setSelectedIndex(0);
+        colourCategory(page.buttons);
+    }
+    colourCategory(Rm_X);
+    colourCategory(Rn_X);
+    Rn_X->setSelectedIndex(0);
+    Rm_X->setSelectedIndex(0);
+}
+
+void TForm1::Name_XSelectedItemChange(const InstructionPage& page) {
+    const int index = page.buttons->selectedIndex();
+    if (index < 0 || page.descriptions->currentRow() == index) {
+        return;
+    }
+    const QSignalBlocker silent(page.descriptions);
+    page.descriptions->setCurrentRow(index);
+}
+
+void TForm1::Oper_Click(const InstructionPage& page) {
+    const int index = page.descriptions->currentRow();
+    if (index >= 0) {
+        page.buttons->setSelectedIndex(index);
+    }
+}
+
+void TForm1::CategoryCollapase(CategoryButtons* list) { list->setCollapsed(false); }
+
+void TForm1::connectCollapseGuard(CategoryButtons* list) {
+    connect(list, &CategoryButtons::categoryCollapsedChanged, this,
+            [this, list] { CategoryCollapase(list); });
+}
+
+void TForm1::PC_2Exit() { PC_2->setText(ToQString(NormalizePcLow(ToStdString(PC_2->text())))); }
+
+const TForm1::InstructionPage* TForm1::visiblePage() const {
+    const int group = Instr_types->currentIndex();
+    if (group < 0 || group >= static_cast<int>(m_pageTabs.size())) {
+        return nullptr;
+    }
+    const int page = m_pageTabs[static_cast<std::size_t>(group)]->currentIndex();
+    for (const InstructionPage& candidate : m_pages) {
+        if (candidate.group == group && candidate.page == page) {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+void TForm1::GenCode_XClick() {
+    const InstructionPage* page = visiblePage();
+    if (page == nullptr) {
+        return;
+    }
+    // The PC-low field is repaired whenever the focus leaves it, which a click on this button
+    // does; repairing it here too covers a press that left the focus where it was.
+    PC_2Exit();
+
+    TGenRequest request;
+    request.Group = page->group;
+    request.Page = page->page;
+    request.Entry = page->buttons->selectedIndex();
+    request.RnIndex = Rn_X->selectedIndex();
+    request.RmIndex = Rm_X->selectedIndex();
+    request.OperandText = ToStdString(ValDisp_X->text());
+    request.PcHighText = ToStdString(PC_1->text());
+    request.PcLowText = ToStdString(PC_2->text());
+    const TGenResult result = GenerateCode(request);
+
+    const QString code = ToQString(result.Code);
+    const QString commandLine = ToQString(result.CommandLine);
+    ValDisp_X->setText(ToQString(result.OperandText));
+    CodeHex_X->setText(code);
+    String_X->setText(commandLine);
+    if (m_logWindow) {
+        m_logWindow->AppendLogRow(code, commandLine);
+    }
+}
+
+void TForm1::colourCategory(CategoryButtons* list) { list->setCategoryColor(Back_X->colorGrad()); }
+
+void TForm1::applyTheme(int position) {
+    Back_X->setColorScheme(ThemeSchemes[static_cast<std::size_t>(ValidThemePosition(position))]);
+    colourCategory(Rn_X);
+    colourCategory(Rm_X);
+    for (const InstructionPage& page : m_pages) {
+        colourCategory(page.buttons);
+    }
+}
+
+void TForm1::UpDown1Click() { applyTheme(UpDown1->position()); }
+
+void TForm1::FormCloseQuery() {
+    if (!m_settings) {
+        return;
+    }
+    m_settings->WriteSettingInt(kSettingsSection, kThemeValue, UpDown1->position());
+    m_settings->WriteSettingInt(kSettingsSection, kTabValue, Instr_types->currentIndex());
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormCloseQuery();
+    event->accept();
+}
+
+void TForm1::setLogWindow(TForm2* logWindow) {
+    m_logWindow = logWindow;
+    dockLogWindow();
+}
+
+void TForm1::iLogClick() {
+    if (!m_logWindow) {
+        return;
+    }
+    const bool show = !m_logWindow->isVisible();
+    if (show) {
+        dockLogWindow();
+    }
+    m_logWindow->setVisible(show);
+    iLog->setText(show ? QStringLiteral("Hide log") : QStringLiteral("Show log"));
+    activateWindow();
+    raise();
+}
+
+void TForm1::dockLogWindow() {
+    if (!m_logWindow) {
+        return;
+    }
+    m_logWindow->move(DockedLogPosition(frameGeometry(), m_logWindow->frameGeometry().size()));
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    dockLogWindow();
+}
+
+void TForm1::centreOnDesktop() {
+    const QScreen* desktop = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (desktop == nullptr) {
+        return;
+    }
+    const QRect area = desktop->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+         area.top() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!m_centred) {
+        m_centred = true;
+        centreOnDesktop();
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::About_XClick() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    QStringLiteral("Korvane 1.3, written by the QARN developers, 2026.\n"
+                                   "Questions and reports: the Korvane issue tracker."),
+                    QMessageBox::Ok, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}

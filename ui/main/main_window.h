@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class CategoryButtons;
+class GradientPanel;
+class HexField;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class SettingsStore;
+class TForm2;
+class UpDown;
+
+// The main window: the instruction catalogue as group and page tabs, the register pickers,
+// the operand and PC fields, the result fields and the theme selector.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The log window is created after this one; until then there is none to append to or dock.
+    void setLogWindow(TForm2* logWindow);
+
+    // Writes the theme and the active group to the settings store; run whenever the window
+    // is asked to close, and when the desktop session asks the program to save its state.
+    void FormCloseQuery();
+
+public slots:
+    void GenCode_XClick();
+    void UpDown1Click();
+    void iLogClick();
+    void About_XClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The controls of one instruction page, in catalogue order.
+    struct InstructionPage {
+        int group = 0;
+        int page = 0;
+        CategoryButtons* buttons = nullptr;
+        QListWidget* descriptions = nullptr;
+    };
+
+    void createBackground();
+    void createInstructionTabs();
+    QWidget* createInstructionPage(int group, int page, int flatIndex);
+    void createRegistersBox();
+    void createResultBox();
+    void createHelpBox();
+    void createTopBar();
+    void setTabOrders();
+    void FormCreate();
+
+    void Name_XSelectedItemChange(const InstructionPage& page);
+    void Oper_Click(const InstructionPage& page);
+    void CategoryCollapase(CategoryButtons* list);
+    void PC_2Exit();
+
+    void applyTheme(int position);
+    void colourCategory(CategoryButtons* list);
+    void connectCollapseGuard(CategoryButtons* list);
+    const InstructionPage* visiblePage() const;
+    void dockLogWindow();
+    void centreOnDesktop();
+
+    std::unique_ptr<SettingsStore> m_settings;
+    std::vector<InstructionPage> m_pages;
+    std::vector<QTabWidget*> m_pageTabs;  // Pages_1 .. Pages_7
+    QPointer<TForm2> m_logWindow;
+    bool m_centred = false;
+
+    GradientPanel* Back_X = nullptr;
+    QTabWidget* Instr_types = nullptr;
+    QGroupBox* RegVal_X = nullptr;
+    CategoryButtons* Rn_X = nullptr;
+    CategoryButtons* Rm_X = nullptr;
+    HexField* ValDisp_X = nullptr;
+    QLineEdit* PC_1 = nullptr;
+    HexField* PC_2 = nullptr;
+    QPushButton* iLog = nullptr;
+    QGroupBox* Result_X = nullptr;
+    QLineEdit* String_X = nullptr;
+    QLineEdit* CodeHex_X = nullptr;
+    QPushButton* GenCode_X = nullptr;
+    QGroupBox* HelpFrame_0 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* About_X = nullptr;
+    QLabel* iThemes = nullptr;
+    UpDown* UpDown1 = nullptr;
+};
