@@ -4,7 +4,7 @@
 #include <QSettings>
 #include <QString>
 
-// Where the program keeps its two numbers between runs.
+// The section and value names of the two settings the program keeps between runs.
 inline constexpr QLatin1StringView kSettingsSection{"Settings"};
 inline constexpr QLatin1StringView kThemeValue{"Theme"};
 inline constexpr QLatin1StringView kTabValue{"Tab"};

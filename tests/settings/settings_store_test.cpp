@@ -37,15 +37,18 @@ private:
     void writeConfig(const QByteArray& content) const;
     QByteArray readConfig() const;
     QStringList sortedConfigLines() const;
+    QString copyOfConfig() const;
 
     std::unique_ptr<QTemporaryDir> configDir_;
     std::unique_ptr<QTemporaryDir> systemDir_;
+    std::unique_ptr<QTemporaryDir> copyDir_;
 };
 
 void SettingsStoreTest::init() {
     configDir_ = std::make_unique<QTemporaryDir>();
     systemDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(configDir_->isValid() && systemDir_->isValid());
+    copyDir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(configDir_->isValid() && systemDir_->isValid() && copyDir_->isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir_->path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemDir_->path());
 }
@@ -65,6 +68,14 @@ QStringList SettingsStoreTest::sortedConfigLines() const {
     QStringList lines = QString::fromUtf8(readConfig()).split(u'\n', Qt::SkipEmptyParts);
     lines.sort();
     return lines;
+}
+
+// QSettings keeps what it parsed per path for the whole process; a copy under a new name is
+// parsed afresh from the bytes on disk.
+QString SettingsStoreTest::copyOfConfig() const {
+    const QString copy = copyDir_->filePath(QStringLiteral("copy.conf"));
+    QFile::remove(copy);
+    return QFile::copy(configFile(), copy) ? copy : QString();
 }
 
 void SettingsStoreTest::roundTripsThroughConfigFile_data() {
@@ -99,9 +110,10 @@ void SettingsStoreTest::roundTripsThroughConfigFile() {
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QCOMPARE(entries, QStringList{"QARN.conf"});
     QCOMPARE(sortedConfigLines(), lines);
-    QSettings plainIni(configFile(), QSettings::IniFormat);
-    QCOMPARE(plainIni.status(), QSettings::NoError);
-    QCOMPARE(plainIni.value("Settings/Theme").typeId(), QMetaType::QString);
+    QSettings onDisk(copyOfConfig(), QSettings::IniFormat);
+    onDisk.allKeys();
+    QCOMPARE(onDisk.status(), QSettings::NoError);
+    QCOMPARE(onDisk.value("Settings/Theme"), QVariant(QString::number(theme)));
 
     const SettingsStore reopened;
     QCOMPARE(reopened.ReadSettingInt(kSettingsSection, kThemeValue, kDefault), theme);
@@ -184,11 +196,11 @@ void SettingsStoreTest::damagedFileGivesDefaultsAndIsRewritten() {
         QVERIFY(store.WriteSettingInt(kSettingsSection, kTabValue, 4));
     }
 
-    QSettings plainIni(configFile(), QSettings::IniFormat);
-    plainIni.allKeys();
-    QCOMPARE(plainIni.status(), QSettings::NoError);
-    QCOMPARE(plainIni.value("Settings/Theme").toString(), "3");
-    QCOMPARE(plainIni.value("Settings/Tab").toString(), "4");
+    QSettings onDisk(copyOfConfig(), QSettings::IniFormat);
+    onDisk.allKeys();
+    QCOMPARE(onDisk.status(), QSettings::NoError);
+    QCOMPARE(onDisk.value("Settings/Theme"), QVariant(QStringLiteral("3")));
+    QCOMPARE(onDisk.value("Settings/Tab"), QVariant(QStringLiteral("4")));
 }
 
 void SettingsStoreTest::writeCreatesMissingFolder() {
