@@ -1,0 +1,411 @@
+#include "log_window.h"
+#include "log_model.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kUntouched = QStringLiteral("clipboard before the click");
+
+struct Row {
+    QString code;
+    QString commandLine;
+};
+
+}  // namespace
+
+class LogWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void windowAndChildrenAsDesigned();
+    void gridAsDesigned();
+    void tabOrder();
+    void emptyLogShowsOneEmptyCurrentRow();
+    void copyOnEmptyLog();
+    void appendsWhileHidden();
+    void identicalRowsStandSideBySide();
+    void appendsKeepCurrentRowAndTopRow();
+    void appendsKeepScrolledPosition();
+    void copyAll_data();
+    void copyAll();
+    void copySelectionCopiesTheCurrentRow();
+    void copySelectionAfterClearCopiesTheFirstRow();
+    void enDashSurvivesTheClipboard();
+    void clearLeavesOneEmptyCurrentRow();
+    void ctrlUpAndDownJumpToFirstAndLastRow();
+    void ctrlClickKeepsTheCurrentRowHighlighted();
+    void closeBoxOnlyHides();
+    void screenshot();
+
+private:
+    QPushButton* button(const char* objectName) const;
+    void click(const char* objectName) const;
+    void appendRows(int count) const;
+    void showLog() const;
+    int currentRow() const;
+
+    std::unique_ptr<QWidget> mainWindow_;
+    TForm2* log_ = nullptr;
+};
+
+void LogWindowTest::init() {
+    mainWindow_ = std::make_unique<QWidget>();
+    mainWindow_->resize(500, 400);
+    log_ = new TForm2(mainWindow_.get());
+    QGuiApplication::clipboard()->setText(kUntouched);
+}
+
+void LogWindowTest::cleanup() {
+    mainWindow_.reset();
+    log_ = nullptr;
+}
+
+QPushButton* LogWindowTest::button(const char* objectName) const {
+    auto* found = log_->findChild<QPushButton*>(QLatin1StringView(objectName));
+    Q_ASSERT(found != nullptr);
+    return found;
+}
+
+void LogWindowTest::click(const char* objectName) const {
+    QTest::mouseClick(button(objectName), Qt::LeftButton);
+}
+
+void LogWindowTest::appendRows(int count) const {
+    for (int i = 0; i < count; ++i) {
+        log_->AppendLogRow(QStringLiteral("%1").arg(i, 4, 16, QLatin1Char('0')).toUpper(),
+                           QStringLiteral("ROW %1").arg(i));
+    }
+}
+
+void LogWindowTest::showLog() const {
+    mainWindow_->show();
+    log_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(log_));
+}
+
+int LogWindowTest::currentRow() const {
+    return log_->grid()->currentIndex().row();
+}
+
+void LogWindowTest::windowAndChildrenAsDesigned() {
+    QVERIFY(log_->windowFlags().testFlag(Qt::Tool));
+    QCOMPARE(log_->parentWidget(), mainWindow_.get());
+    QVERIFY(log_->isWindow());
+    QCOMPARE(log_->windowTitle(), QStringLiteral("Log"));
+    QVERIFY(log_->isHidden());
+    QCOMPARE(log_->size(), QSize(259, 218));
+    QCOMPARE(log_->minimumSize(), QSize(259, 218));
+    QCOMPARE(log_->maximumSize(), QSize(259, 218));
+
+    struct Expected {
+        const char* name;
+        const char* text;
+        QRect geometry;
+    };
+    const Expected buttons[] = {
+        {"Copy", "Copy all", {9, 185, 70, 25}},
+        {"Button1", "Clear window", {174, 185, 75, 25}},
+        {"Button2", "Copy selection", {86, 185, 80, 25}},
+    };
+    for (const Expected& expected : buttons) {
+        QPushButton* found = button(expected.name);
+        QCOMPARE(found->text(), QString::fromUtf8(expected.text));
+        QCOMPARE(found->geometry(), expected.geometry);
+    }
+    QCOMPARE(log_->grid()->objectName(), QStringLiteral("ValueListEditor1"));
+    QCOMPARE(log_->grid()->parentWidget(), log_);
+    QCOMPARE(log_->grid()->geometry(), QRect(9, 8, 241, 168));
+}
+
+void LogWindowTest::gridAsDesigned() {
+    showLog();
+    appendRows(20);
+    QTableView* grid = log_->grid();
+    QHeaderView* titles = grid->horizontalHeader();
+
+    QVERIFY(titles->isVisible());
+    QCOMPARE(titles->model()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Code (hex)"));
+    QCOMPARE(titles->model()->headerData(1, Qt::Horizontal).toString(),
+             QStringLiteral("Command Line"));
+    QVERIFY(!grid->verticalHeader()->isVisible());
+    QCOMPARE(grid->columnWidth(0), 59);
+    // The command line column fills the rest, also beside the scroll bar of a long log.
+    QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
+    QCOMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+    // The user can neither resize nor move the columns.
+    QVERIFY(titles->sectionResizeMode(0) != QHeaderView::Interactive);
+    QVERIFY(titles->sectionResizeMode(1) != QHeaderView::Interactive);
+    QVERIFY(!titles->sectionsMovable());
+    QCOMPARE(grid->rowHeight(0), 18);
+    QCOMPARE(grid->rowHeight(19), 18);
+    QCOMPARE(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QVERIFY(!grid->showGrid());
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // About eight rows are in view at once.
+    const int fullyVisibleRows = grid->viewport()->height() / grid->rowHeight(0);
+    QVERIFY2(fullyVisibleRows >= 7 && fullyVisibleRows <= 9,
+             qPrintable(QString::number(fullyVisibleRows)));
+}
+
+void LogWindowTest::tabOrder() {
+    const QStringList expected{"Copy", "Button1", "ValueListEditor1", "Button2", "Copy"};
+    QStringList chain;
+    QWidget* widget = button("Copy");
+    for (int i = 0; i < expected.size(); ++i) {
+        chain << widget->objectName();
+        do {
+            widget = widget->nextInFocusChain();
+        } while (!(widget->focusPolicy() & Qt::TabFocus) || widget->parentWidget() != log_);
+    }
+    QCOMPARE(chain, expected);
+
+    // Tab leaves the grid for the next control instead of walking its cells.
+    showLog();
+    log_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(log_));
+    log_->grid()->setFocus();
+    QTest::keyClick(log_->grid(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button("Button2"));
+}
+
+void LogWindowTest::emptyLogShowsOneEmptyCurrentRow() {
+    showLog();
+    QTableView* grid = log_->grid();
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), QString());
+    QCOMPARE(grid->model()->index(0, 1).data().toString(), QString());
+    QCOMPARE(currentRow(), 0);
+    QVERIFY(grid->selectionModel()->isRowSelected(0, {}));
+}
+
+void LogWindowTest::copyOnEmptyLog() {
+    click("Button2");  // "Copy selection" leaves the clipboard alone
+    QCOMPARE(QGuiApplication::clipboard()->text(), kUntouched);
+
+    click("Copy");  // "Copy all" puts the empty text there
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+void LogWindowTest::appendsWhileHidden() {
+    log_->AppendLogRow("E17F", "MOV #0x7F, R1");
+    log_->AppendLogRow("0009", "NOP");
+    QVERIFY(log_->isHidden());
+
+    showLog();
+    QAbstractItemModel* shown = log_->grid()->model();
+    QCOMPARE(shown->rowCount(), 2);
+    QCOMPARE(shown->index(0, 0).data().toString(), QStringLiteral("E17F"));
+    QCOMPARE(shown->index(0, 1).data().toString(), QStringLiteral("MOV #0x7F, R1"));
+    QCOMPARE(shown->index(1, 1).data().toString(), QStringLiteral("NOP"));
+    QCOMPARE(currentRow(), 0);
+}
+
+void LogWindowTest::identicalRowsStandSideBySide() {
+    log_->AppendLogRow("0009", "NOP");
+    log_->AppendLogRow("0009", "NOP");
+    QCOMPARE(log_->logModel()->lineCount(), 2);
+    click("Copy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0009\tNOP\r\n0009\tNOP\r\n"));
+}
+
+void LogWindowTest::appendsKeepCurrentRowAndTopRow() {
+    showLog();
+    QTableView* grid = log_->grid();
+    for (int appended = 1; appended <= 12; ++appended) {
+        appendRows(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(currentRow(), 0);
+        QVERIFY(grid->selectionModel()->isRowSelected(0, {}));
+        QCOMPARE(grid->rowAt(0), 0);
+    }
+    QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    QVERIFY(grid->verticalScrollBar()->maximum() > 0);
+}
+
+void LogWindowTest::appendsKeepScrolledPosition() {
+    showLog();
+    appendRows(30);
+    QCoreApplication::processEvents();
+    QTableView* grid = log_->grid();
+    grid->setCurrentIndex(grid->model()->index(12, 0));
+    grid->verticalScrollBar()->setValue(10);
+    const int topRow = grid->rowAt(0);
+    QCOMPARE(topRow, 10);
+
+    appendRows(5);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(currentRow(), 12);
+    QVERIFY(grid->selectionModel()->isRowSelected(12, {}));
+    QCOMPARE(grid->rowAt(0), topRow);
+}
+
+void LogWindowTest::copyAll_data() {
+    QTest::addColumn<QList<Row>>("rows");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one row") << QList<Row>{{"E17F", "MOV #0x7F, R1"}}
+                             << QStringLiteral("E17F\tMOV #0x7F, R1\r\n");
+    QTest::newRow("two rows") << QList<Row>{{"E17F", "MOV #0x7F, R1"}, {"0009", "NOP"}}
+                              << QStringLiteral("E17F\tMOV #0x7F, R1\r\n0009\tNOP\r\n");
+    QTest::newRow("blanks and commas kept")
+        << QList<Row>{{"A7FF", "BRA 0x06005002"}, {"C5FF", "MOV.W @(0x1FE, GBR), R0"}}
+        << QStringLiteral("A7FF\tBRA 0x06005002\r\nC5FF\tMOV.W @(0x1FE, GBR), R0\r\n");
+}
+
+void LogWindowTest::copyAll() {
+    QFETCH(QList<Row>, rows);
+    QFETCH(QString, expected);
+    for (const Row& row : rows) {
+        log_->AppendLogRow(row.code, row.commandLine);
+    }
+    click("Copy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+}
+
+void LogWindowTest::copySelectionCopiesTheCurrentRow() {
+    showLog();
+    log_->AppendLogRow("E17F", "MOV #0x7F, R1");
+    log_->AppendLogRow("0009", "NOP");
+    log_->AppendLogRow("A7FF", "BRA 0x06005002");
+
+    click("Button2");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("E17F\tMOV #0x7F, R1"));
+
+    QTableView* grid = log_->grid();
+    const QRect thirdRow = grid->visualRect(grid->model()->index(2, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, thirdRow.center());
+    QCOMPARE(currentRow(), 2);
+    click("Button2");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("A7FF\tBRA 0x06005002"));
+}
+
+void LogWindowTest::copySelectionAfterClearCopiesTheFirstRow() {
+    showLog();
+    appendRows(5);
+    QTest::keyClick(log_->grid(), Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(currentRow(), 4);
+
+    click("Button1");
+    log_->AppendLogRow("E17F", "MOV #0x7F, R1");
+    log_->AppendLogRow("0009", "NOP");
+    click("Button2");
+
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("E17F\tMOV #0x7F, R1"));
+}
+
+void LogWindowTest::enDashSurvivesTheClipboard() {
+    const QString commandLine = QStringLiteral("MOV.L R2, @ \u2013 R3");
+    log_->AppendLogRow("2326", commandLine);
+
+    click("Button2");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("2326\t") + commandLine);
+    click("Copy");
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("2326\t") + commandLine + QStringLiteral("\r\n"));
+}
+
+void LogWindowTest::clearLeavesOneEmptyCurrentRow() {
+    showLog();
+    appendRows(20);
+    QTableView* grid = log_->grid();
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ControlModifier);
+    QVERIFY(grid->verticalScrollBar()->value() > 0);
+
+    click("Button1");
+
+    QCOMPARE(log_->logModel()->lineCount(), 0);
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->index(0, 1).data().toString(), QString());
+    QCOMPARE(currentRow(), 0);
+    QVERIFY(grid->selectionModel()->isRowSelected(0, {}));
+    QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    QCOMPARE(QGuiApplication::clipboard()->text(), kUntouched);
+
+    click("Button1");  // clearing an empty log changes nothing
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(currentRow(), 0);
+}
+
+void LogWindowTest::ctrlUpAndDownJumpToFirstAndLastRow() {
+    showLog();
+    appendRows(20);
+    QTableView* grid = log_->grid();
+
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(currentRow(), 19);
+    QVERIFY(grid->selectionModel()->isRowSelected(19, {}));
+    QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
+
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(currentRow(), 18);
+
+    QTest::keyClick(grid, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(currentRow(), 0);
+    QVERIFY(grid->selectionModel()->isRowSelected(0, {}));
+    QCOMPARE(grid->rowAt(0), 0);
+
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(currentRow(), 1);
+}
+
+void LogWindowTest::ctrlClickKeepsTheCurrentRowHighlighted() {
+    showLog();
+    appendRows(3);
+    QTableView* grid = log_->grid();
+    const QPoint firstRow = grid->visualRect(grid->model()->index(0, 1)).center();
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, firstRow);
+
+    QCOMPARE(currentRow(), 0);
+    QVERIFY(grid->selectionModel()->isRowSelected(0, {}));
+}
+
+void LogWindowTest::closeBoxOnlyHides() {
+    showLog();
+    appendRows(3);
+    QSignalSpy closed(log_, &TForm2::closedByUser);
+
+    QVERIFY(log_->close());
+
+    QVERIFY(log_->isHidden());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(mainWindow_->isVisible());
+    QCOMPARE(log_->logModel()->lineCount(), 3);
+
+    log_->show();  // the same window, with its rows, shows again
+    QCOMPARE(log_->grid()->model()->rowCount(), 3);
+}
+
+void LogWindowTest::screenshot() {
+    showLog();
+    log_->AppendLogRow("E17F", "MOV #0x7F, R1");
+    log_->AppendLogRow("0009", "NOP");
+    log_->AppendLogRow("A7FF", "BRA 0x06005002");
+    log_->AppendLogRow("2326", QStringLiteral("MOV.L R2, @ \u2013 R3"));
+    log_->AppendLogRow("C5FF", "MOV.W @(0x1FE, GBR), R0");
+    QCoreApplication::processEvents();
+
+    const QImage picture = log_->grab().toImage();
+    QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(259, 218));
+    QVERIFY(picture.save(QStringLiteral(KORVANE_SCREENSHOT_DIR "/log_window.png")));
+}
+
+QTEST_MAIN(LogWindowTest)
+#include "log_window_test.moc"

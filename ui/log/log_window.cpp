@@ -1,0 +1,100 @@
+#include "log_window.h"
+
+#include "log_grid.h"
+#include "log_model.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPushButton>
+
+namespace {
+
+struct ButtonSpec {
+    const char* objectName;
+    const char* text;
+    QRect geometry;
+    void (TForm2::*onClick)();
+};
+
+// The buttons stand in one line under the grid: "Copy all", "Copy selection", "Clear window".
+constexpr ButtonSpec kCopyAllButton{"Copy", "Copy all", {9, 185, 70, 25}, &TForm2::CopyClick};
+constexpr ButtonSpec kClearButton{
+    "Button1", "Clear window", {174, 185, 75, 25}, &TForm2::Button1Click};
+constexpr ButtonSpec kCopySelectionButton{
+    "Button2", "Copy selection", {86, 185, 80, 25}, &TForm2::Button2Click};
+constexpr QRect kGridGeometry{9, 8, 241, 168};
+
+constexpr int kPreferredFontPointSize = 8;
+
+QPushButton* createButton(TForm2* form, const ButtonSpec& spec) {
+    auto* button = new QPushButton(QString::fromUtf8(spec.text), form);
+    button->setObjectName(QLatin1StringView(spec.objectName));
+    button->setGeometry(spec.geometry);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, form, spec.onClick);
+    return button;
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
+    setWindowTitle(QStringLiteral("Log"));
+    setFixedSize(kClientSize);
+    const QString preferredFontFamily = QStringLiteral("Tahoma");
+    if (QFontDatabase::hasFamily(preferredFontFamily)) {
+        setFont(QFont(preferredFontFamily, kPreferredFontPointSize));
+    }
+    // Created in tab order, which Qt takes as the focus chain.
+    createButton(this, kCopyAllButton);
+    createButton(this, kClearButton);
+    createGrid();
+    createButton(this, kCopySelectionButton);
+    move(0, 0);
+}
+
+void TForm2::createGrid() {
+    model_ = new LogModel(this);
+    grid_ = new LogGrid(this);
+    grid_->setObjectName(QStringLiteral("ValueListEditor1"));
+    grid_->setGeometry(kGridGeometry);
+    grid_->setModel(model_);
+}
+
+QTableView* TForm2::grid() const {
+    return grid_;
+}
+
+void TForm2::AppendLogRow(const QString& code, const QString& commandLine) {
+    model_->appendRow(code, commandLine);
+}
+
+void TForm2::CopyClick() {
+    QGuiApplication::clipboard()->setText(model_->copyAllText());
+}
+
+void TForm2::Button2Click() {
+    if (model_->lineCount() == 0) {
+        return;
+    }
+    const int row = grid_->currentIndex().row();
+    if (row < 0) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(model_->copySelectionText(row));
+}
+
+void TForm2::Button1Click() {
+    model_->clear();
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    // Accepting the close only hides this window (it is never deleted on close); refusing it
+    // would also refuse the application's own request to quit while the log is showing.
+    const bool wasVisible = isVisible();
+    QWidget::closeEvent(event);
+    if (wasVisible) {
+        emit closedByUser();
+    }
+}
