@@ -112,7 +112,7 @@ std::vector<TGenRequest> RequestsForEveryEntry() {
 void BM_GenerateCodeAllEntries(benchmark::State& state) {
     const std::vector<TGenRequest> requests = RequestsForEveryEntry();
     const AllocationMeter meter;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const TGenRequest& request : requests) {
             TGenResult result = GenerateCode(request);
             benchmark::DoNotOptimize(result);
@@ -128,7 +128,7 @@ void BM_NormalizePcLow(benchmark::State& state) {
     static constexpr std::array<std::string_view, 8> kTexts = {"04000", "04001", "8ACE6", "abc",
                                                                "FFBFD", "FFFFF", "",      "zz"};
     const AllocationMeter meter;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const std::string_view text : kTexts) {
             std::string normal = NormalizePcLow(text);
             benchmark::DoNotOptimize(normal);
