@@ -7,11 +7,13 @@
 //
 // The comparison is semantic: both texts are split into tokens (registers, numbers,
 // punctuation), numbers are parsed on both sides and compared as values. The few places where
-// the two tools legitimately show different things are reconciled explicitly in
-// ReconcileWithObjdump and CompareOperands, each with its reason.
+// the two tools legitimately show different things are reconciled explicitly, each with its
+// reason: spelling in ParseKorvane, values shown differently in ReconcileWithObjdump and
+// CompareOperands.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
