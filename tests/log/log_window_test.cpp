@@ -382,6 +382,7 @@ void LogWindowTest::closeBoxOnlyHides() {
     appendRows(3);
     QSignalSpy closed(log_, &TForm2::closedByUser);
 
+    // Accepted, not refused: a refused close would also hold up the application's quit.
     QVERIFY(log_->close());
 
     QVERIFY(log_->isHidden());
