@@ -1,5 +1,6 @@
 #include "wayland_fallback.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 void PreferXWaylandOnWayland() {
@@ -7,7 +8,7 @@ void PreferXWaylandOnWayland() {
     const bool onWayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const bool xwayland = !qEnvironmentVariableIsEmpty("DISPLAY");
     if (onWayland && xwayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
     }
 #endif
 }

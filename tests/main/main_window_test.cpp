@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +170,15 @@ void MainWindowTest::layoutMatchesTheDesign() {
     QCOMPARE(ui.find<QPlainTextEdit>(QStringLiteral("Memo1"))->toPlainText().split('\n').size(), 11);
     QCOMPARE(ui.find<QPlainTextEdit>(QStringLiteral("GroupBox5Memo"))->toPlainText(),
              QStringLiteral("* Worse result in \nterms of speed \ncompared to similar \ninstruction."));
+    // The seven group tabs end before the About button that stands on their line.
+    QTabBar* groupBar = ui.groupTabs()->tabBar();
+    const QPoint lastTabEnd = groupBar->mapTo(m_window.get(), groupBar->tabRect(6).topRight());
+    const auto* about = ui.find<QWidget>(QStringLiteral("About_X"));
+    QVERIFY(lastTabEnd.x() < about->mapTo(m_window.get(), QPoint(0, 0)).x());
+    // One-line labels show their whole text.
+    auto* pcLabel = ui.find<QLabel>(QStringLiteral("PC_1Label"));
+    QVERIFY(pcLabel->width() >= pcLabel->fontMetrics().horizontalAdvance(pcLabel->text()));
+
     // On "Logical operations" the remark box comes before the description list.
     const QObjectList children = ui.buttons(3, 0)->parentWidget()->children();
     QCOMPARE(children.indexOf(ui.find<QWidget>(QStringLiteral("GroupBox5"))), 1);
@@ -341,9 +352,11 @@ void MainWindowTest::operandFieldRefusesEveryPastePath() {
             popup->close();
         }
     });
-    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, operand->rect().center());
+    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, operand->rect().center(),
+                             operand->mapToGlobal(operand->rect().center()));
     QApplication::sendEvent(operand, &byMouse);
-    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, operand->rect().center());
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, operand->rect().center(),
+                           operand->mapToGlobal(operand->rect().center()));
     QApplication::sendEvent(operand, &byKey);
     QTest::qWait(300);
     QVERIFY(!menuShown);
@@ -433,7 +446,7 @@ void MainWindowTest::storedSettingsAreApplied_data() {
     QTest::newRow("hex and blanks") << QByteArray("[Settings]\nTheme=0x5\nTab=\" 6\"\n") << 5 << 6;
     QTest::newRow("out of range falls back") << QByteArray("[Settings]\nTheme=6\nTab=-1\n") << 0 << 0;
     QTest::newRow("far out of range") << QByteArray("[Settings]\nTheme=99999\nTab=7\n") << 0 << 0;
-    QTest::newRow("malformed") << QByteArray("[Settings]\nTheme=abc\nTab=2 \n") << 0 << 0;
+    QTest::newRow("malformed") << QByteArray("[Settings]\nTheme=abc\nTab=\"2 \"\n") << 0 << 0;
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[Set\x01\ntings]\n\x80", 14) << 0 << 0;
 }
 

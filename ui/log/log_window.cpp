@@ -5,7 +5,6 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPushButton>
 
@@ -26,8 +25,6 @@ constexpr ButtonSpec kCopySelectionButton{
     "Button2", "Copy selection", {86, 185, 80, 25}, &TForm2::Button2Click};
 constexpr QRect kGridGeometry{9, 8, 241, 168};
 
-constexpr int kPreferredFontPointSize = 8;
-
 QPushButton* createButton(TForm2* form, const ButtonSpec& spec) {
     auto* button = new QPushButton(QString::fromUtf8(spec.text), form);
     button->setObjectName(QLatin1StringView(spec.objectName));
@@ -42,10 +39,6 @@ QPushButton* createButton(TForm2* form, const ButtonSpec& spec) {
 TForm2::TForm2(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
     setWindowTitle(QStringLiteral("Log"));
     setFixedSize(kClientSize);
-    const QString preferredFontFamily = QStringLiteral("Tahoma");
-    if (QFontDatabase::hasFamily(preferredFontFamily)) {
-        setFont(QFont(preferredFontFamily, kPreferredFontPointSize));
-    }
     // Created in tab order, which Qt takes as the focus chain.
     createButton(this, kCopyAllButton);
     createButton(this, kClearButton);

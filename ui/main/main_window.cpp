@@ -9,10 +9,12 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "category_buttons.h"
 #include "code_generator.h"
+#include "compact_tab_style.h"
 #include "field_rules.h"
 #include "gradient_panel.h"
 #include "hex_field.h"
@@ -50,7 +52,10 @@ Edit* LabelledEdit(Edit* edit, const QString& caption, const QRect& geometry, in
     label->setWordWrap(labelLines > 1);
     label->setBuddy(edit);
     const int height = label->fontMetrics().height() * labelLines;
-    label->setGeometry(geometry.left(), geometry.top() - 3 - height, geometry.width(), height);
+    // A one-line label is as wide as its text; a wrapped one as wide as its field.
+    const int width = labelLines > 1 ? geometry.width()
+                                     : label->fontMetrics().horizontalAdvance(caption) + 2;
+    label->setGeometry(geometry.left(), geometry.top() - 3 - height, width, height);
     return edit;
 }
 
@@ -97,9 +102,13 @@ void TForm1::createBackground() {
 }
 
 void TForm1::createInstructionTabs() {
+    m_tabStyle = new CompactTabStyle;
+    m_tabStyle->setParent(this);
+
     Instr_types = new QTabWidget(Back_X);
     Instr_types->setObjectName(QStringLiteral("Instr_types"));
     Instr_types->setGeometry(6, 8, 693, 483);
+    Instr_types->tabBar()->setStyle(m_tabStyle);
 
     int flatIndex = 0;
     const auto& groups = InstrCatalog().Groups;
@@ -113,6 +122,7 @@ void TForm1::createInstructionTabs() {
         auto* pageTabs = new QTabWidget(box);
         pageTabs->setObjectName(QStringLiteral("Pages_%1").arg(g + 1));
         pageTabs->setGeometry(8, 16, 658, 424);
+        pageTabs->tabBar()->setStyle(m_tabStyle);
         m_pageTabs.push_back(pageTabs);
 
         const auto& pages = groups[static_cast<std::size_t>(g)].Pages;
@@ -125,14 +135,14 @@ void TForm1::createInstructionTabs() {
 }
 
 QWidget* TForm1::createInstructionPage(int group, int page, int flatIndex) {
-    const TInstrPage& data = InstrCatalog().Groups[static_cast<std::size_t>(group)]
+    const TInstrPage& catalogPage = InstrCatalog().Groups[static_cast<std::size_t>(group)]
                                  .Pages[static_cast<std::size_t>(page)];
     const PageLayout& layout = PageLayouts[static_cast<std::size_t>(flatIndex)];
     auto* tab = new QWidget;
 
     QStringList captions;
     QStringList descriptions;
-    for (const TInstrEntry& entry : data.Entries) {
+    for (const TInstrEntry& entry : catalogPage.Entries) {
         captions << ToQString(entry.Caption);
         descriptions << ToQString(entry.Description);
     }
@@ -141,7 +151,7 @@ QWidget* TForm1::createInstructionPage(int group, int page, int flatIndex) {
     buttons->setObjectName(ControlName("Name", group, page, "X"));
     buttons->setGeometry(ButtonListLeft, ButtonListTop, ButtonListWidth, layout.buttonListHeight);
     buttons->setCategoryCaption(QStringLiteral("Name"));
-    buttons->setButtonWidth(data.ButtonWidth);
+    buttons->setButtonWidth(catalogPage.ButtonWidth);
     buttons->setButtonHeight(kButtonHeight);
     buttons->setButtonCaptions(captions);
 
@@ -160,7 +170,7 @@ QWidget* TForm1::createInstructionPage(int group, int page, int flatIndex) {
         memo->setReadOnly(true);
         memo->setFont(Bold(font()));
         QStringList lines;
-        for (const std::string_view line : data.RemarkLines) {
+        for (const std::string_view line : catalogPage.RemarkLines) {
             lines << ToQString(line);
         }
         memo->setPlainText(lines.join(QLatin1Char('\n')));
@@ -436,6 +446,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::setLogWindow(TForm2* logWindow) {
     m_logWindow = logWindow;
+    if (m_logWindow) {
+        m_logWindow->setFont(font());  // a window of its own does not inherit the font
+    }
     dockLogWindow();
 }
 

@@ -14,6 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QStyle;
 class QTabWidget;
 class SettingsStore;
 class TForm2;
@@ -80,6 +81,7 @@ private:
     std::vector<InstructionPage> m_pages;
     std::vector<QTabWidget*> m_pageTabs;  // Pages_1 .. Pages_7
     QPointer<TForm2> m_logWindow;
+    QStyle* m_tabStyle = nullptr;
     bool m_centred = false;
 
     GradientPanel* Back_X = nullptr;
