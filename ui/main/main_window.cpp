@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,7 +18,6 @@
 #include "gradient_panel.h"
 #include "hex_field.h"
 #include "instr_catalog.h"
-#include "log_docking.h"
 #include "log_window.h"
 #include "page_layout.h"
 #include "qt_text.h"
@@ -27,6 +25,7 @@
 #include "themes.h"
 #include "up_down.h"
 #include "window_font.h"
+#include "window_placement.h"
 #include "wrapped_button.h"
 
 namespace {
@@ -81,6 +80,7 @@ TForm1::TForm1(QWidget* parent)
     setWindowTitle(QStringLiteral("QARN - Korvane (v1.3)"));
     setFont(KorvaneWindowFont());
     setFixedSize(kClientSize);
+    m_placement = new WindowPlacement(this);
 
     createBackground();
     createInstructionTabs();
@@ -449,7 +449,7 @@ void TForm1::setLogWindow(TForm2* logWindow) {
     if (m_logWindow) {
         m_logWindow->setFont(font());  // a window of its own does not inherit the font
     }
-    dockLogWindow();
+    m_placement->setLogWindow(m_logWindow);
 }
 
 void TForm1::iLogClick() {
@@ -457,44 +457,10 @@ void TForm1::iLogClick() {
         return;
     }
     const bool show = !m_logWindow->isVisible();
-    if (show) {
-        dockLogWindow();
-    }
     m_logWindow->setVisible(show);
     iLog->setText(show ? QStringLiteral("Hide log") : QStringLiteral("Show log"));
     activateWindow();
     raise();
-}
-
-void TForm1::dockLogWindow() {
-    if (!m_logWindow) {
-        return;
-    }
-    m_logWindow->move(DockedLogPosition(frameGeometry(), m_logWindow->frameGeometry().size()));
-}
-
-void TForm1::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    dockLogWindow();
-}
-
-void TForm1::centreOnDesktop() {
-    const QScreen* desktop = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    if (desktop == nullptr) {
-        return;
-    }
-    const QRect area = desktop->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-         area.top() + std::max(0, (area.height() - outer.height()) / 2));
-}
-
-void TForm1::showEvent(QShowEvent* event) {
-    if (!m_centred) {
-        m_centred = true;
-        centreOnDesktop();
-    }
-    QWidget::showEvent(event);
 }
 
 void TForm1::About_XClick() {

@@ -19,6 +19,7 @@ class QTabWidget;
 class SettingsStore;
 class TForm2;
 class UpDown;
+class WindowPlacement;
 
 // The main window: the instruction catalogue as group and page tabs, the register pickers,
 // the operand and PC fields, the result fields and the theme selector.
@@ -43,8 +44,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     // The controls of one instruction page, in catalogue order.
@@ -74,15 +73,13 @@ private:
     void colourCategory(CategoryButtons* list);
     void connectCollapseGuard(CategoryButtons* list);
     const InstructionPage* visiblePage() const;
-    void dockLogWindow();
-    void centreOnDesktop();
 
     std::unique_ptr<SettingsStore> m_settings;
     std::vector<InstructionPage> m_pages;
     std::vector<QTabWidget*> m_pageTabs;  // Pages_1 .. Pages_7
     QPointer<TForm2> m_logWindow;
     QStyle* m_tabStyle = nullptr;
-    bool m_centred = false;
+    WindowPlacement* m_placement = nullptr;
 
     GradientPanel* Back_X = nullptr;
     QTabWidget* Instr_types = nullptr;
