@@ -12,7 +12,7 @@ KORVANE_BUILD_PACKAGES=(
 KORVANE_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     binutils-sh-elf
-    xvfb xauth xdotool xclip openbox x11-utils imagemagick
+    python3 xvfb xauth xdotool xclip openbox x11-utils imagemagick
     desktop-file-utils appstream
     binutils-mingw-w64-i686
 )
