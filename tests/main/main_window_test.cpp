@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -21,6 +22,8 @@
 #include "category_buttons.h"
 #include "gradient_panel.h"
 #include "instr_catalog.h"
+#include "log_model.h"
+#include "log_window.h"
 #include "main_window.h"
 #include "qt_text.h"
 #include "themes.h"
@@ -54,6 +57,10 @@ private slots:
     void storedSettingsAreApplied();
     void closingWritesTheSettings();
     void closingWithAnUnwritableConfigFolderStillCloses();
+    void logButtonShowsAndHidesTheLog();
+    void generatedCodesAreLoggedWhetherShownOrNot();
+    void logStaysDockedWhenTheMainWindowMoves();
+    void aboutBoxShowsTwoLinesAndClosesOnEscape();
     void everyCaptionFitsItsButton();
     void savesAScreenshotPerTheme();
 
@@ -493,6 +500,97 @@ void MainWindowTest::closingWithAnUnwritableConfigFolderStillCloses() {
     QVERIFY(m_window->close());
     QVERIFY(!m_window->isVisible());
     QVERIFY(QFileInfo(blocker).isFile());
+}
+
+void MainWindowTest::logButtonShowsAndHidesTheLog() {
+    WindowDriver ui(openWindow());
+    TForm2 log(m_window.get());
+    m_window->setLogWindow(&log);
+    auto* logButton = ui.find<QPushButton>(QStringLiteral("iLog"));
+    QVERIFY(!log.isVisible());
+
+    ui.clickWidget("iLog");
+    QVERIFY(log.isVisible());
+    QCOMPARE(logButton->text(), QStringLiteral("Hide log"));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));  // the focus goes back
+
+    // Closed by its own close box, the log hides and the button keeps its caption; the next
+    // click shows it again, the one after hides it.
+    QVERIFY(log.close());
+    QVERIFY(!log.isVisible());
+    QCOMPARE(logButton->text(), QStringLiteral("Hide log"));
+    ui.clickWidget("iLog");
+    QVERIFY(log.isVisible());
+    QCOMPARE(logButton->text(), QStringLiteral("Hide log"));
+    ui.clickWidget("iLog");
+    QVERIFY(!log.isVisible());
+    QCOMPARE(logButton->text(), QStringLiteral("Show log"));
+}
+
+void MainWindowTest::generatedCodesAreLoggedWhetherShownOrNot() {
+    WindowDriver ui(openWindow());
+    TForm2 log(m_window.get());
+    m_window->setLogWindow(&log);
+    ui.pickInstruction(6, 2, 0);  // MOV #imm, Rn
+    ui.pickRegisters(1, 0);
+    ui.retype("ValDisp_X", QStringLiteral("7F"));
+    ui.generate();
+    ui.generate();
+    QCOMPARE(log.logModel()->lineCount(), 2);
+    QCOMPARE(log.logModel()->line(0), QStringLiteral("E17F=MOV #0x7F, R1"));
+    QCOMPARE(log.logModel()->line(1), log.logModel()->line(0));
+    ui.clickWidget("iLog");
+    ui.pickInstruction(5, 2, 2);  // NOP
+    ui.generate();
+    QCOMPARE(log.logModel()->copyAllText(),
+             QStringLiteral("E17F\tMOV #0x7F, R1\r\nE17F\tMOV #0x7F, R1\r\n0009\tNOP\r\n"));
+}
+
+void MainWindowTest::logStaysDockedWhenTheMainWindowMoves() {
+    openWindow();
+    TForm2 log(m_window.get());
+    m_window->setLogWindow(&log);
+    const auto expectDocked = [&] {
+        const QRect main = m_window->frameGeometry();
+        const QRect docked = log.frameGeometry();
+        QCOMPARE(docked.left(), main.left() + main.width() + 10);
+        QCOMPARE(docked.top() + docked.height(), main.top() + main.height());
+    };
+    // A hidden window has no frame yet, so each check is made once the log is shown.
+    log.show();
+    expectDocked();  // already beside the centred window before it was first shown
+    log.hide();
+    m_window->move(40, 300);  // moves made while the log is hidden take it along
+    log.show();
+    expectDocked();
+    m_window->move(5000, 20);  // beyond the screen: the log goes along, unclamped
+    expectDocked();
+    QVERIFY(log.frameGeometry().left() > 5000);
+}
+
+void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
+    WindowDriver ui(openWindow());
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qsizetype buttons = 0;
+    QTimer::singleShot(100, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->buttons().size();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    ui.clickWidget("About_X");  // returns once the box is closed
+    QCOMPARE(title, QStringLiteral("Information"));
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(buttons, 1);
+    QCOMPARE(text.split(QLatin1Char('\n')).size(), 2);
+    QVERIFY(text.contains(QStringLiteral("2026")));
 }
 
 void MainWindowTest::everyCaptionFitsItsButton() {
