@@ -15,9 +15,9 @@ namespace {
 enum class CaptionValue {
     Rn,
     Rm,
-    LongBranchTarget,   // signed 12-bit displacement x 2 + PC + 4
-    WordPcTarget,       // displacement x 2 + PC + 4
-    LongwordPcTarget,   // displacement x 4 + (PC & ~3) + 4
+    LongBranchTarget,  // signed 12-bit displacement x 2 + PC + 4
+    WordPcTarget,      // displacement x 2 + PC + 4
+    LongwordPcTarget,  // displacement x 4 + (PC & ~3) + 4
     PcPlus4,
     ShortBranchTarget,  // signed 8-bit displacement x 2 + PC + 4
     Operand,
@@ -106,7 +106,9 @@ std::string FillCodeTemplate(std::string_view codeTemplate, std::uint32_t rn, st
     return code;
 }
 
-std::uint32_t RegisterIndex(int index) { return static_cast<std::uint32_t>(std::clamp(index, 0, 15)); }
+std::uint32_t RegisterIndex(int index) {
+    return static_cast<std::uint32_t>(std::clamp(index, 0, 15));
+}
 
 }  // namespace
 

@@ -40,10 +40,14 @@ private slots:
     void errorTextEndsWithOneFullStop_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("without") << "Cannot open clipboard" << "Cannot open clipboard.";
-        QTest::newRow("with") << "Access denied." << "Access denied.";
-        QTest::newRow("other end") << "Failed!" << "Failed!.";
-        QTest::newRow("empty") << "" << ".";
+        QTest::newRow("without") << "Cannot open clipboard"
+                                 << "Cannot open clipboard.";
+        QTest::newRow("with") << "Access denied."
+                              << "Access denied.";
+        QTest::newRow("other end") << "Failed!"
+                                   << "Failed!.";
+        QTest::newRow("empty") << ""
+                               << ".";
     }
 
     void errorTextEndsWithOneFullStop() {
@@ -66,7 +70,8 @@ private slots:
         closer.start();
 
         QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
-        QCoreApplication::postEvent(&handler, new QEvent(static_cast<QEvent::Type>(QEvent::User + 1)));
+        QCoreApplication::postEvent(&handler,
+                                    new QEvent(static_cast<QEvent::Type>(QEvent::User + 1)));
         QTRY_COMPARE(handler.handled, 1);
 
         QCOMPARE(seen.title, QStringLiteral("Korvane"));

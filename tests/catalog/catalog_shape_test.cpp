@@ -128,8 +128,13 @@ TEST(CatalogShape, LookupsAtTheEdgesOfTheTable) {
     EXPECT_EQ(CodeTemplateAt(4, 0, 1), "4n05");
     EXPECT_EQ(CodeTemplateAt(4, 0, 2), "4n24");
     EXPECT_EQ(CodeTemplateAt(4, 0, 3), "4n25");
-    for (const auto& [g, p, e] : {std::tuple{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {7, 0, 0},
-                                  {0, 3, 0}, {0, 0, 18}, {1000000, 5, 5}}) {
+    for (const auto& [g, p, e] : {std::tuple{-1, 0, 0},
+                                  {0, -1, 0},
+                                  {0, 0, -1},
+                                  {7, 0, 0},
+                                  {0, 3, 0},
+                                  {0, 0, 18},
+                                  {1000000, 5, 5}}) {
         EXPECT_EQ(CodeTemplateAt(g, p, e), "----") << g << "," << p << "," << e;
         EXPECT_EQ(InstrEntryAt(g, p, e), nullptr);
     }

@@ -13,8 +13,9 @@ TEST(IsHexKey, AcceptsBackspaceAndHexDigitsOnly) {
         }
     }
     // Paste, copy, cut, undo, Ctrl+Backspace, Enter, Escape, and ordinary non-hex characters.
-    for (const char32_t c : std::initializer_list<char32_t>{22, 3, 24, 26, 127, 13, 27, 9, 0, ' ', '-', '+', 'g', 'G', 'x', '$',
-                             '/', ':', '@', '`', 0x2013, 0xFF10}) {
+    for (const char32_t c : std::initializer_list<char32_t>{
+             22,  3,   24,  26,  127, 13,  27,  9,   0,   ' ',    '-',
+             '+', 'g', 'G', 'x', '$', '/', ':', '@', '`', 0x2013, 0xFF10}) {
         EXPECT_FALSE(IsHexKey(c)) << static_cast<int>(c);
     }
 }
@@ -25,7 +26,9 @@ struct PcLowCase {
     const char* after;
 };
 
-void PrintTo(const PcLowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PcLowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NormalizePcLowTable : public testing::TestWithParam<PcLowCase> {};
 

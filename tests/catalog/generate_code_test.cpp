@@ -17,7 +17,9 @@ struct GenerationCase {
     const char* operandAfter;
 };
 
-void PrintTo(const GenerationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GenerationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GenerateCodeTable : public testing::TestWithParam<GenerationCase> {};
 
@@ -78,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, GenerateCodeTable, testing::ValuesIn(kCases),
                          });
 
 TEST(GenerateCode, PositionWithoutEntryGivesFillerAndEmptyCommandLine) {
-    for (const auto& [g, p, e] : {std::tuple{0, 0, 13}, {1, 1, 0}, {6, 2, 17}, {-1, 0, 0},
-                                  {9, 9, 99}}) {
+    for (const auto& [g, p, e] :
+         {std::tuple{0, 0, 13}, {1, 1, 0}, {6, 2, 17}, {-1, 0, 0}, {9, 9, 99}}) {
         TGenRequest request;
         request.Group = g;
         request.Page = p;

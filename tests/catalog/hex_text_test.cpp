@@ -29,8 +29,7 @@ TEST(ParseHex, ReadsDigitsOrGivesTheDefault) {
         {"\xe2\x80\x93", -5},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParseHex(c.text, -5), c.expected)
-            << '"' << c.text << '"';
+        EXPECT_EQ(ParseHex(c.text, -5), c.expected) << '"' << c.text << '"';
     }
 }
 

@@ -2,6 +2,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -10,8 +12,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QFileInfo>
-#include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -75,7 +75,9 @@ private:
 
 namespace {
 
-QList<CategoryButtons*> AllLists(QWidget* window) { return window->findChildren<CategoryButtons*>(); }
+QList<CategoryButtons*> AllLists(QWidget* window) {
+    return window->findChildren<CategoryButtons*>();
+}
 
 }  // namespace
 
@@ -89,7 +91,9 @@ void MainWindowTest::init() {
     QFile::remove(configFile());
 }
 
-void MainWindowTest::cleanup() { m_window.reset(); }
+void MainWindowTest::cleanup() {
+    m_window.reset();
+}
 
 TForm1* MainWindowTest::openWindow() {
     m_window = std::make_unique<TForm1>();
@@ -151,8 +155,8 @@ void MainWindowTest::layoutMatchesTheDesign() {
         const char* name;
         QRect geometry;
     } controls[] = {
-        {"Back_X", {-1, -1, 706, 639}},      {"Instr_types", {6, 8, 693, 483}},
-        {"RegVal_X", {6, 495, 380, 137}},    {"Result_X", {392, 495, 307, 61}},
+        {"Back_X", {-1, -1, 706, 639}},       {"Instr_types", {6, 8, 693, 483}},
+        {"RegVal_X", {6, 495, 380, 137}},     {"Result_X", {392, 495, 307, 61}},
         {"HelpFrame_0", {392, 559, 306, 73}}, {"Memo1", {8, 15, 291, 49}},
         {"About_X", {367, 9, 46, 19}},        {"iThemes", {606, 11, 41, 13}},
         {"UpDown1", {655, 6, 43, 22}},        {"Rn_X", {4, 15, 128, 116}},
@@ -174,9 +178,11 @@ void MainWindowTest::layoutMatchesTheDesign() {
              QStringLiteral("Generate code"));
     QVERIFY(!ui.find<QPushButton>(QStringLiteral("GenCode_X"))->isDefault());
     QCOMPARE(ui.find<QPushButton>(QStringLiteral("iLog"))->text(), QStringLiteral("Show log"));
-    QCOMPARE(ui.find<QPlainTextEdit>(QStringLiteral("Memo1"))->toPlainText().split('\n').size(), 11);
-    QCOMPARE(ui.find<QPlainTextEdit>(QStringLiteral("GroupBox5Memo"))->toPlainText(),
-             QStringLiteral("* Worse result in \nterms of speed \ncompared to similar \ninstruction."));
+    QCOMPARE(ui.find<QPlainTextEdit>(QStringLiteral("Memo1"))->toPlainText().split('\n').size(),
+             11);
+    QCOMPARE(
+        ui.find<QPlainTextEdit>(QStringLiteral("GroupBox5Memo"))->toPlainText(),
+        QStringLiteral("* Worse result in \nterms of speed \ncompared to similar \ninstruction."));
     // The seven group tabs end before the About button that stands on their line.
     QTabBar* groupBar = ui.groupTabs()->tabBar();
     const QPoint lastTabEnd = groupBar->mapTo(m_window.get(), groupBar->tabRect(6).topRight());
@@ -213,8 +219,8 @@ void MainWindowTest::descriptionFollowsButtonAndBack() {
     QTest::keyClick(list, Qt::Key_Right);
     QCOMPARE(list->selectedIndex(), 7);
     QCOMPARE(descriptions->currentRow(), 7);
-    QWheelEvent wheel(QPointF(10, 40), list->mapToGlobal(QPointF(10, 40)), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(10, 40), list->mapToGlobal(QPointF(10, 40)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(list, &wheel);
     QCOMPARE(list->selectedIndex(), 8);
     QCOMPARE(descriptions->currentRow(), 8);
@@ -269,22 +275,46 @@ void MainWindowTest::generatesThroughTheControls_data() {
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("operandAfter");
 
-    QTest::newRow("ADD #imm clamps FFF to FF")
-        << 0 << 0 << 1 << 1 << 0 << "FFF" << "04000" << "71FF" << "ADD #0xFF, R1" << "FF";
-    QTest::newRow("MOV Rm, Rn with R10 and R11")
-        << 6 << 2 << 1 << 10 << 11 << "0" << "04000" << "6AB3" << "MOV R11, R10" << "0";
-    QTest::newRow("BRA forward 7FF")
-        << 1 << 0 << 4 << 0 << 0 << "7ff" << "04000" << "A7FF" << "BRA 0x06005002" << "7FF";
-    QTest::newRow("BT/S ends before the remark marker")
-        << 1 << 0 << 3 << 0 << 0 << "80" << "04000" << "8D80" << "BT/S 0x06003F04 " << "80";
-    QTest::newRow("MOV.L PC-relative ignores low PC bits")
-        << 6 << 0 << 1 << 3 << 0 << "10" << "04002" << "D310" << "MOV.L @(0x06004044), R3" << "10";
-    QTest::newRow("BSR at the highest PC")
-        << 1 << 0 << 6 << 0 << 0 << "7FF" << "FFBFC" << "B7FF" << "BSR 0x06100BFE" << "7FF";
-    QTest::newRow("empty operand becomes 0")
-        << 6 << 2 << 0 << 15 << 0 << "" << "04000" << "EF00" << "MOV #0x00, R15" << "0";
-    QTest::newRow("odd PC is made even first")
-        << 1 << 0 << 5 << 0 << 4 << "0" << "4001" << "0423" << "BRAF R4 + 0x06004004" << "0";
+    QTest::newRow("ADD #imm clamps FFF to FF") << 0 << 0 << 1 << 1 << 0 << "FFF"
+                                               << "04000"
+                                               << "71FF"
+                                               << "ADD #0xFF, R1"
+                                               << "FF";
+    QTest::newRow("MOV Rm, Rn with R10 and R11") << 6 << 2 << 1 << 10 << 11 << "0"
+                                                 << "04000"
+                                                 << "6AB3"
+                                                 << "MOV R11, R10"
+                                                 << "0";
+    QTest::newRow("BRA forward 7FF") << 1 << 0 << 4 << 0 << 0 << "7ff"
+                                     << "04000"
+                                     << "A7FF"
+                                     << "BRA 0x06005002"
+                                     << "7FF";
+    QTest::newRow("BT/S ends before the remark marker") << 1 << 0 << 3 << 0 << 0 << "80"
+                                                        << "04000"
+                                                        << "8D80"
+                                                        << "BT/S 0x06003F04 "
+                                                        << "80";
+    QTest::newRow("MOV.L PC-relative ignores low PC bits") << 6 << 0 << 1 << 3 << 0 << "10"
+                                                           << "04002"
+                                                           << "D310"
+                                                           << "MOV.L @(0x06004044), R3"
+                                                           << "10";
+    QTest::newRow("BSR at the highest PC") << 1 << 0 << 6 << 0 << 0 << "7FF"
+                                           << "FFBFC"
+                                           << "B7FF"
+                                           << "BSR 0x06100BFE"
+                                           << "7FF";
+    QTest::newRow("empty operand becomes 0") << 6 << 2 << 0 << 15 << 0 << ""
+                                             << "04000"
+                                             << "EF00"
+                                             << "MOV #0x00, R15"
+                                             << "0";
+    QTest::newRow("odd PC is made even first") << 1 << 0 << 5 << 0 << 4 << "0"
+                                               << "4001"
+                                               << "0423"
+                                               << "BRAF R4 + 0x06004004"
+                                               << "0";
 }
 
 void MainWindowTest::generatesThroughTheControls() {
@@ -360,10 +390,10 @@ void MainWindowTest::operandFieldRefusesEveryPastePath() {
         }
     });
     QContextMenuEvent byMouse(QContextMenuEvent::Mouse, operand->rect().center(),
-                             operand->mapToGlobal(operand->rect().center()));
+                              operand->mapToGlobal(operand->rect().center()));
     QApplication::sendEvent(operand, &byMouse);
     QContextMenuEvent byKey(QContextMenuEvent::Keyboard, operand->rect().center(),
-                           operand->mapToGlobal(operand->rect().center()));
+                            operand->mapToGlobal(operand->rect().center()));
     QApplication::sendEvent(operand, &byKey);
     QTest::qWait(300);
     QVERIFY(!menuShown);
@@ -384,13 +414,20 @@ void MainWindowTest::operandFieldRefusesEveryPastePath() {
 void MainWindowTest::pcLowIsNormalisedWhenTheFocusLeaves_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("kept") << "04000" << "04000";
-    QTest::newRow("odd made even") << "04003" << "04002";
-    QTest::newRow("short odd made even") << "4001" << "04000";
-    QTest::newRow("padded") << "0400" << "00400";
-    QTest::newRow("upper-cased") << "abc" << "00ABC";
-    QTest::newRow("limited") << "FFFFF" << "FFBFC";
-    QTest::newRow("empty") << "" << "04000";
+    QTest::newRow("kept") << "04000"
+                          << "04000";
+    QTest::newRow("odd made even") << "04003"
+                                   << "04002";
+    QTest::newRow("short odd made even") << "4001"
+                                         << "04000";
+    QTest::newRow("padded") << "0400"
+                            << "00400";
+    QTest::newRow("upper-cased") << "abc"
+                                 << "00ABC";
+    QTest::newRow("limited") << "FFFFF"
+                             << "FFBFC";
+    QTest::newRow("empty") << ""
+                           << "04000";
 }
 
 void MainWindowTest::pcLowIsNormalisedWhenTheFocusLeaves() {
@@ -451,10 +488,12 @@ void MainWindowTest::storedSettingsAreApplied_data() {
     QTest::newRow("nothing stored") << QByteArray() << 0 << 0;
     QTest::newRow("theme 3, tab 4") << QByteArray("[Settings]\nTheme=3\nTab=4\n") << 3 << 4;
     QTest::newRow("hex and blanks") << QByteArray("[Settings]\nTheme=0x5\nTab=\" 6\"\n") << 5 << 6;
-    QTest::newRow("out of range falls back") << QByteArray("[Settings]\nTheme=6\nTab=-1\n") << 0 << 0;
+    QTest::newRow("out of range falls back")
+        << QByteArray("[Settings]\nTheme=6\nTab=-1\n") << 0 << 0;
     QTest::newRow("far out of range") << QByteArray("[Settings]\nTheme=99999\nTab=7\n") << 0 << 0;
     QTest::newRow("malformed") << QByteArray("[Settings]\nTheme=abc\nTab=\"2 \"\n") << 0 << 0;
-    QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[Set\x01\ntings]\n\x80", 14) << 0 << 0;
+    QTest::newRow("binary garbage")
+        << QByteArray("\x00\xff\xfe[Set\x01\ntings]\n\x80", 14) << 0 << 0;
 }
 
 void MainWindowTest::storedSettingsAreApplied() {
@@ -492,11 +531,13 @@ void MainWindowTest::closingWithAnUnwritableConfigFolderStillCloses() {
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker + QStringLiteral("/config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       blocker + QStringLiteral("/config"));
 
     openWindow();
-    QTest::mouseClick(WindowDriver(m_window.get()).find<UpDown>(QStringLiteral("UpDown1"))->raiseButton(),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        WindowDriver(m_window.get()).find<UpDown>(QStringLiteral("UpDown1"))->raiseButton(),
+        Qt::LeftButton);
     QVERIFY(m_window->close());
     QVERIFY(!m_window->isVisible());
     QVERIFY(QFileInfo(blocker).isFile());
@@ -630,7 +671,8 @@ void MainWindowTest::savesAScreenshotPerTheme() {
         QCOMPARE(shot.size(), QSize(704, 637));
         // The background's top row is white in every theme.
         QCOMPARE(shot.pixelColor(2, 1), QColor(Qt::white));
-        QVERIFY(shot.save(artefacts.filePath(QStringLiteral("main_window_theme_%1.png").arg(position))));
+        QVERIFY(shot.save(
+            artefacts.filePath(QStringLiteral("main_window_theme_%1.png").arg(position))));
     }
 }
 

@@ -29,13 +29,17 @@ QListWidget* WindowDriver::descriptions(int group, int page) const {
     return find<QListWidget>(PageName("Oper", group, page));
 }
 
-QTabWidget* WindowDriver::groupTabs() const { return find<QTabWidget>(QStringLiteral("Instr_types")); }
+QTabWidget* WindowDriver::groupTabs() const {
+    return find<QTabWidget>(QStringLiteral("Instr_types"));
+}
 
 QTabWidget* WindowDriver::pageTabs(int group) const {
     return find<QTabWidget>(QStringLiteral("Pages_%1").arg(group + 1));
 }
 
-QLineEdit* WindowDriver::field(const char* name) const { return find<QLineEdit>(QLatin1String(name)); }
+QLineEdit* WindowDriver::field(const char* name) const {
+    return find<QLineEdit>(QLatin1String(name));
+}
 
 void WindowDriver::clickTab(QTabWidget* tabs, int index) const {
     QTabBar* bar = tabs->tabBar();
@@ -85,4 +89,6 @@ void WindowDriver::retype(const char* fieldName, const QString& text) const {
     QTest::keyClicks(edit, text);
 }
 
-void WindowDriver::generate() const { clickWidget("GenCode_X"); }
+void WindowDriver::generate() const {
+    clickWidget("GenCode_X");
+}

@@ -37,8 +37,11 @@ constexpr int kButtonHeight = 24;
 const QColor kReadOnlyFieldColour{0xE3, 0xE3, 0xE3};  // the 3-D light face colour
 
 QString ControlName(const char* stem, int group, int page, const char* suffix = "") {
-    return QStringLiteral("%1_%2%3%4").arg(QLatin1String(stem)).arg(group + 1).arg(page + 1).arg(
-        QLatin1String(suffix));
+    return QStringLiteral("%1_%2%3%4")
+        .arg(QLatin1String(stem))
+        .arg(group + 1)
+        .arg(page + 1)
+        .arg(QLatin1String(suffix));
 }
 
 // A line edit with its caption label standing right above it.
@@ -52,8 +55,8 @@ Edit* LabelledEdit(Edit* edit, const QString& caption, const QRect& geometry, in
     label->setBuddy(edit);
     const int height = label->fontMetrics().height() * labelLines;
     // A one-line label is as wide as its text; a wrapped one as wide as its field.
-    const int width = labelLines > 1 ? geometry.width()
-                                     : label->fontMetrics().horizontalAdvance(caption) + 2;
+    const int width =
+        labelLines > 1 ? geometry.width() : label->fontMetrics().horizontalAdvance(caption) + 2;
     label->setGeometry(geometry.left(), geometry.top() - 3 - height, width, height);
     return edit;
 }
@@ -135,8 +138,9 @@ void TForm1::createInstructionTabs() {
 }
 
 QWidget* TForm1::createInstructionPage(int group, int page, int flatIndex) {
-    const TInstrPage& catalogPage = InstrCatalog().Groups[static_cast<std::size_t>(group)]
-                                 .Pages[static_cast<std::size_t>(page)];
+    const TInstrPage& catalogPage = InstrCatalog()
+                                        .Groups[static_cast<std::size_t>(group)]
+                                        .Pages[static_cast<std::size_t>(page)];
     const PageLayout& layout = PageLayouts[static_cast<std::size_t>(flatIndex)];
     auto* tab = new QWidget;
 
@@ -318,8 +322,8 @@ void TForm1::createTopBar() {
 }
 
 void TForm1::setTabOrders() {
-    QWidget* chain[] = {Memo1, Instr_types, ValDisp_X, PC_1, PC_2, iLog, Rn_X, Rm_X,
-                        GenCode_X, CodeHex_X, String_X, About_X, UpDown1};
+    QWidget* chain[] = {Memo1, Instr_types, ValDisp_X, PC_1,     PC_2,    iLog,   Rn_X,
+                        Rm_X,  GenCode_X,   CodeHex_X, String_X, About_X, UpDown1};
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         setTabOrder(chain[i - 1], chain[i]);
     }
@@ -333,7 +337,8 @@ void TForm1::FormCreate() {
     Back_X->setColorScheme(ThemeSchemes[static_cast<std::size_t>(UpDown1->position())]);
 
     const int storedTab = m_settings->ReadSettingInt(kSettingsSection, kTabValue, 0);
-    Instr_types->setCurrentIndex(storedTab >= 0 && storedTab < Instr_types->count() ? storedTab : 0);
+    Instr_types->setCurrentIndex(storedTab >= 0 && storedTab < Instr_types->count() ? storedTab
+                                                                                    : 0);
 
     for (const InstructionPage& page : m_pages) {
         {
@@ -365,14 +370,18 @@ void TForm1::Oper_Click(const InstructionPage& page) {
     }
 }
 
-void TForm1::CategoryCollapase(CategoryButtons* list) { list->setCollapsed(false); }
+void TForm1::CategoryCollapase(CategoryButtons* list) {
+    list->setCollapsed(false);
+}
 
 void TForm1::connectCollapseGuard(CategoryButtons* list) {
     connect(list, &CategoryButtons::categoryCollapsedChanged, this,
             [this, list] { CategoryCollapase(list); });
 }
 
-void TForm1::PC_2Exit() { PC_2->setText(ToQString(NormalizePcLow(ToStdString(PC_2->text())))); }
+void TForm1::PC_2Exit() {
+    PC_2->setText(ToQString(NormalizePcLow(ToStdString(PC_2->text()))));
+}
 
 const TForm1::InstructionPage* TForm1::visiblePage() const {
     const int group = Instr_types->currentIndex();
@@ -418,7 +427,9 @@ void TForm1::GenCode_XClick() {
     }
 }
 
-void TForm1::colourCategory(CategoryButtons* list) { list->setCategoryColor(Back_X->colorGrad()); }
+void TForm1::colourCategory(CategoryButtons* list) {
+    list->setCategoryColor(Back_X->colorGrad());
+}
 
 void TForm1::applyTheme(int position) {
     Back_X->setColorScheme(ThemeSchemes[static_cast<std::size_t>(ValidThemePosition(position))]);
@@ -429,7 +440,9 @@ void TForm1::applyTheme(int position) {
     }
 }
 
-void TForm1::UpDown1Click() { applyTheme(UpDown1->position()); }
+void TForm1::UpDown1Click() {
+    applyTheme(UpDown1->position());
+}
 
 void TForm1::FormCloseQuery() {
     if (!m_settings) {

@@ -34,16 +34,16 @@ inline constexpr RemarkBoxLayout NarrowRemark(const char* name) {
 
 // In catalogue order: every page of every group.
 inline constexpr std::array<PageLayout, 12> PageLayouts = {{
-    {140, 640, {}},                           // Simple calculations
-    {140, 640, {}},                           // Division / Multiplication
-    {68, 640, WideRemark("GroupBox2")},       // Branch to
-    {68, 640, WideRemark("GroupBox3")},       // Compare with
-    {140, 480, NarrowRemark("GroupBox5")},    // Logical operations
-    {68, 640, WideRemark("GroupBox4")},       // Shift to
-    {116, 640, {}},                           // Load
-    {116, 640, {}},                           // Store
-    {116, 640, {}},                           // Others
-    {140, 480, NarrowRemark("GroupBox1")},    // Load from
-    {140, 640, {}},                           // Write to
-    {92, 640, {}},                            // Assign
+    {140, 640, {}},                         // Simple calculations
+    {140, 640, {}},                         // Division / Multiplication
+    {68, 640, WideRemark("GroupBox2")},     // Branch to
+    {68, 640, WideRemark("GroupBox3")},     // Compare with
+    {140, 480, NarrowRemark("GroupBox5")},  // Logical operations
+    {68, 640, WideRemark("GroupBox4")},     // Shift to
+    {116, 640, {}},                         // Load
+    {116, 640, {}},                         // Store
+    {116, 640, {}},                         // Others
+    {140, 480, NarrowRemark("GroupBox1")},  // Load from
+    {140, 640, {}},                         // Write to
+    {92, 640, {}},                          // Assign
 }};
