@@ -66,11 +66,11 @@ private slots:
 
 private:
     TForm1* openWindow();
-    QString configFile() const { return m_config->path() + QStringLiteral("/QARN.conf"); }
+    QString configFile() const { return config_->path() + QStringLiteral("/QARN.conf"); }
     void writeConfig(const QByteArray& content) const;
 
-    std::unique_ptr<QTemporaryDir> m_config;
-    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<QTemporaryDir> config_;
+    std::unique_ptr<TForm1> window_;
 };
 
 namespace {
@@ -82,27 +82,27 @@ QList<CategoryButtons*> AllLists(QWidget* window) {
 }  // namespace
 
 void MainWindowTest::initTestCase() {
-    m_config = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_config->isValid());
+    config_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(config_->isValid());
 }
 
 void MainWindowTest::init() {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config->path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_->path());
     QFile::remove(configFile());
 }
 
 void MainWindowTest::cleanup() {
-    m_window.reset();
+    window_.reset();
 }
 
 TForm1* MainWindowTest::openWindow() {
-    m_window = std::make_unique<TForm1>();
-    m_window->show();
-    QApplication::setActiveWindow(m_window.get());
-    if (!QTest::qWaitForWindowActive(m_window.get())) {
+    window_ = std::make_unique<TForm1>();
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    if (!QTest::qWaitForWindowActive(window_.get())) {
         qWarning("the window did not become active");
     }
-    return m_window.get();
+    return window_.get();
 }
 
 void MainWindowTest::writeConfig(const QByteArray& content) const {
@@ -113,7 +113,7 @@ void MainWindowTest::writeConfig(const QByteArray& content) const {
 
 void MainWindowTest::startsWithFirstEntriesAndDefaultFields() {
     WindowDriver ui(openWindow());
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("QARN - Korvane (v1.3)"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("QARN - Korvane (v1.3)"));
     QCOMPARE(ui.groupTabs()->currentIndex(), 0);
     QCOMPARE(ui.field("ValDisp_X")->text(), QStringLiteral("0"));
     QCOMPARE(ui.field("PC_1")->text(), QStringLiteral("060"));
@@ -147,9 +147,9 @@ void MainWindowTest::startsWithFirstEntriesAndDefaultFields() {
 
 void MainWindowTest::layoutMatchesTheDesign() {
     WindowDriver ui(openWindow());
-    QCOMPARE(m_window->size(), QSize(704, 637));
-    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
-    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window_->size(), QSize(704, 637));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
 
     const struct {
         const char* name;
@@ -185,9 +185,9 @@ void MainWindowTest::layoutMatchesTheDesign() {
         QStringLiteral("* Worse result in \nterms of speed \ncompared to similar \ninstruction."));
     // The seven group tabs end before the About button that stands on their line.
     QTabBar* groupBar = ui.groupTabs()->tabBar();
-    const QPoint lastTabEnd = groupBar->mapTo(m_window.get(), groupBar->tabRect(6).topRight());
+    const QPoint lastTabEnd = groupBar->mapTo(window_.get(), groupBar->tabRect(6).topRight());
     const auto* about = ui.find<QWidget>(QStringLiteral("About_X"));
-    QVERIFY(lastTabEnd.x() < about->mapTo(m_window.get(), QPoint(0, 0)).x());
+    QVERIFY(lastTabEnd.x() < about->mapTo(window_.get(), QPoint(0, 0)).x());
     // One-line labels show their whole text.
     auto* pcLabel = ui.find<QLabel>(QStringLiteral("PC_1Label"));
     QVERIFY(pcLabel->width() >= pcLabel->fontMetrics().horizontalAdvance(pcLabel->text()));
@@ -469,7 +469,7 @@ void MainWindowTest::themesStopAtTheirBoundsAndRecolourEveryList() {
         QTest::mouseClick(themes->raiseButton(), Qt::LeftButton);
         QCOMPARE(themes->position(), position);
         QCOMPARE(background->colorScheme(), ThemeSchemes[position]);
-        const QList<CategoryButtons*> lists = AllLists(m_window.get());
+        const QList<CategoryButtons*> lists = AllLists(window_.get());
         QCOMPARE(lists.size(), 14);
         for (CategoryButtons* list : lists) {  // hidden pages included
             QCOMPARE(list->categoryColor(), background->colorGrad());
@@ -513,7 +513,7 @@ void MainWindowTest::closingWritesTheSettings() {
     QTest::mouseClick(ui.find<UpDown>(QStringLiteral("UpDown1"))->raiseButton(), Qt::LeftButton);
     QTest::mouseClick(ui.find<UpDown>(QStringLiteral("UpDown1"))->raiseButton(), Qt::LeftButton);
     ui.clickTab(ui.groupTabs(), 5);
-    QVERIFY(m_window->close());
+    QVERIFY(window_->close());
 
     QSettings stored(configFile(), QSettings::IniFormat);
     QCOMPARE(stored.value(QStringLiteral("Settings/Theme")).toString(), QStringLiteral("2"));
@@ -527,7 +527,7 @@ void MainWindowTest::closingWritesTheSettings() {
 
 void MainWindowTest::closingWithAnUnwritableConfigFolderStillCloses() {
     // The config "folder" lies below a regular file, so nothing can be created there.
-    const QString blocker = m_config->path() + QStringLiteral("/not-a-folder");
+    const QString blocker = config_->path() + QStringLiteral("/not-a-folder");
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
@@ -536,24 +536,24 @@ void MainWindowTest::closingWithAnUnwritableConfigFolderStillCloses() {
 
     openWindow();
     QTest::mouseClick(
-        WindowDriver(m_window.get()).find<UpDown>(QStringLiteral("UpDown1"))->raiseButton(),
+        WindowDriver(window_.get()).find<UpDown>(QStringLiteral("UpDown1"))->raiseButton(),
         Qt::LeftButton);
-    QVERIFY(m_window->close());
-    QVERIFY(!m_window->isVisible());
+    QVERIFY(window_->close());
+    QVERIFY(!window_->isVisible());
     QVERIFY(QFileInfo(blocker).isFile());
 }
 
 void MainWindowTest::logButtonShowsAndHidesTheLog() {
     WindowDriver ui(openWindow());
-    TForm2 log(m_window.get());
-    m_window->setLogWindow(&log);
+    TForm2 log(window_.get());
+    window_->setLogWindow(&log);
     auto* logButton = ui.find<QPushButton>(QStringLiteral("iLog"));
     QVERIFY(!log.isVisible());
 
     ui.clickWidget("iLog");
     QVERIFY(log.isVisible());
     QCOMPARE(logButton->text(), QStringLiteral("Hide log"));
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));  // the focus goes back
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));  // the focus goes back
 
     // Closed by its own close box, the log hides and the button keeps its caption; the next
     // click shows it again, the one after hides it.
@@ -570,8 +570,8 @@ void MainWindowTest::logButtonShowsAndHidesTheLog() {
 
 void MainWindowTest::generatedCodesAreLoggedWhetherShownOrNot() {
     WindowDriver ui(openWindow());
-    TForm2 log(m_window.get());
-    m_window->setLogWindow(&log);
+    TForm2 log(window_.get());
+    window_->setLogWindow(&log);
     ui.pickInstruction(6, 2, 0);  // MOV #imm, Rn
     ui.pickRegisters(1, 0);
     ui.retype("ValDisp_X", QStringLiteral("7F"));
@@ -589,10 +589,10 @@ void MainWindowTest::generatedCodesAreLoggedWhetherShownOrNot() {
 
 void MainWindowTest::logStaysDockedWhenTheMainWindowMoves() {
     openWindow();
-    TForm2 log(m_window.get());
-    m_window->setLogWindow(&log);
+    TForm2 log(window_.get());
+    window_->setLogWindow(&log);
     const auto expectDocked = [&] {
-        const QRect main = m_window->frameGeometry();
+        const QRect main = window_->frameGeometry();
         const QRect docked = log.frameGeometry();
         QCOMPARE(docked.left(), main.left() + main.width() + 10);
         QCOMPARE(docked.top() + docked.height(), main.top() + main.height());
@@ -601,10 +601,10 @@ void MainWindowTest::logStaysDockedWhenTheMainWindowMoves() {
     log.show();
     expectDocked();  // already beside the centred window before it was first shown
     log.hide();
-    m_window->move(40, 300);  // moves made while the log is hidden take it along
+    window_->move(40, 300);  // moves made while the log is hidden take it along
     log.show();
     expectDocked();
-    m_window->move(5000, 20);  // beyond the screen: the log goes along, unclamped
+    window_->move(5000, 20);  // beyond the screen: the log goes along, unclamped
     expectDocked();
     QVERIFY(log.frameGeometry().left() > 5000);
 }
@@ -667,7 +667,7 @@ void MainWindowTest::savesAScreenshotPerTheme() {
         if (position > 0) {
             QTest::mouseClick(themes->raiseButton(), Qt::LeftButton);
         }
-        const QImage shot = m_window->grab().toImage();
+        const QImage shot = window_->grab().toImage();
         QCOMPARE(shot.size(), QSize(704, 637));
         // The background's top row is white in every theme.
         QCOMPARE(shot.pixelColor(2, 1), QColor(Qt::white));

@@ -12,11 +12,11 @@ class QTabWidget;
 // into its fields. Controls are found by their object names.
 class WindowDriver {
 public:
-    explicit WindowDriver(QWidget* window) : m_window(window) {}
+    explicit WindowDriver(QWidget* window) : window_(window) {}
 
     template <typename T>
     T* find(const QString& name) const {
-        return m_window->findChild<T*>(name);
+        return window_->findChild<T*>(name);
     }
 
     CategoryButtons* buttons(int group, int page) const;
@@ -37,5 +37,5 @@ public:
     void generate() const;
 
 private:
-    QWidget* m_window;
+    QWidget* window_;
 };

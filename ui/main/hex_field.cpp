@@ -33,10 +33,9 @@ bool IsClipboardOrUndoShortcut(const QKeyEvent* event) {
 
 }  // namespace
 
-HexField::HexField(Paste paste, int maxDigits, QWidget* parent)
-    : QLineEdit(parent), m_paste(paste) {
+HexField::HexField(Paste paste, int maxDigits, QWidget* parent) : QLineEdit(parent), paste_(paste) {
     setMaxLength(maxDigits);
-    if (m_paste == Paste::Refused) {
+    if (paste_ == Paste::Refused) {
         setValidator(new UpperHexValidator(this));
         setContextMenuPolicy(Qt::PreventContextMenu);
         setAcceptDrops(false);
@@ -45,10 +44,10 @@ HexField::HexField(Paste paste, int maxDigits, QWidget* parent)
 
 bool HexField::refusesKey(const QKeyEvent* event) const {
     const bool insertKey = event->key() == Qt::Key_Insert;
-    if (m_paste == Paste::Refused && insertKey) {
+    if (paste_ == Paste::Refused && insertKey) {
         return true;  // Shift+Insert pastes and Ctrl+Insert copies: the Insert key is closed
     }
-    if (m_paste == Paste::Allowed && insertKey && event->modifiers() == Qt::ShiftModifier) {
+    if (paste_ == Paste::Allowed && insertKey && event->modifiers() == Qt::ShiftModifier) {
         return false;
     }
     if (IsClipboardOrUndoShortcut(event)) {
@@ -102,7 +101,7 @@ void HexField::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void HexField::mousePressEvent(QMouseEvent* event) {
-    if (m_paste == Paste::Refused && event->button() == Qt::MiddleButton) {
+    if (paste_ == Paste::Refused && event->button() == Qt::MiddleButton) {
         event->accept();  // X11 pastes the primary selection with the middle button
         return;
     }
@@ -110,7 +109,7 @@ void HexField::mousePressEvent(QMouseEvent* event) {
 }
 
 void HexField::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_paste == Paste::Refused && event->button() == Qt::MiddleButton) {
+    if (paste_ == Paste::Refused && event->button() == Qt::MiddleButton) {
         event->accept();
         return;
     }

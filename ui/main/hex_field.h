@@ -25,5 +25,5 @@ protected:
 private:
     bool refusesKey(const QKeyEvent* event) const;
 
-    Paste m_paste;
+    Paste paste_;
 };

@@ -83,7 +83,7 @@ TForm1::TForm1(QWidget* parent)
     setWindowTitle(QStringLiteral("QARN - Korvane (v1.3)"));
     setFont(KorvaneWindowFont());
     setFixedSize(kClientSize);
-    m_placement = new WindowPlacement(this);
+    placement_ = new WindowPlacement(this);
 
     createBackground();
     createInstructionTabs();
@@ -105,13 +105,13 @@ void TForm1::createBackground() {
 }
 
 void TForm1::createInstructionTabs() {
-    m_tabStyle = new CompactTabStyle;
-    m_tabStyle->setParent(this);
+    tabStyle_ = new CompactTabStyle;
+    tabStyle_->setParent(this);
 
     Instr_types = new QTabWidget(Back_X);
     Instr_types->setObjectName(QStringLiteral("Instr_types"));
     Instr_types->setGeometry(6, 8, 693, 483);
-    Instr_types->tabBar()->setStyle(m_tabStyle);
+    Instr_types->tabBar()->setStyle(tabStyle_);
 
     int flatIndex = 0;
     const auto& groups = InstrCatalog().Groups;
@@ -125,8 +125,8 @@ void TForm1::createInstructionTabs() {
         auto* pageTabs = new QTabWidget(box);
         pageTabs->setObjectName(QStringLiteral("Pages_%1").arg(g + 1));
         pageTabs->setGeometry(8, 16, 658, 424);
-        pageTabs->tabBar()->setStyle(m_tabStyle);
-        m_pageTabs.push_back(pageTabs);
+        pageTabs->tabBar()->setStyle(tabStyle_);
+        pageTabs_.push_back(pageTabs);
 
         const auto& pages = groups[static_cast<std::size_t>(g)].Pages;
         for (int p = 0; p < static_cast<int>(pages.size()); ++p) {
@@ -200,13 +200,13 @@ QWidget* TForm1::createInstructionPage(int group, int page, int flatIndex) {
         addRemark();
     }
 
-    m_pages.push_back({group, page, buttons, list});
-    const InstructionPage& entry = m_pages.back();
-    const std::size_t index = m_pages.size() - 1;
+    pages_.push_back({group, page, buttons, list});
+    const InstructionPage& entry = pages_.back();
+    const std::size_t index = pages_.size() - 1;
     connect(buttons, &CategoryButtons::selectedItemChanged, this,
-            [this, index] { Name_XSelectedItemChange(m_pages[index]); });
+            [this, index] { Name_XSelectedItemChange(pages_[index]); });
     connect(list, &QListWidget::currentRowChanged, this,
-            [this, index] { Oper_Click(m_pages[index]); });
+            [this, index] { Oper_Click(pages_[index]); });
     connectCollapseGuard(entry.buttons);
     return tab;
 }
@@ -330,17 +330,17 @@ void TForm1::setTabOrders() {
 }
 
 void TForm1::FormCreate() {
-    m_settings = std::make_unique<SettingsStore>();
+    settings_ = std::make_unique<SettingsStore>();
 
     UpDown1->setPosition(
-        ValidThemePosition(m_settings->ReadSettingInt(kSettingsSection, kThemeValue, 0)));
+        ValidThemePosition(settings_->ReadSettingInt(kSettingsSection, kThemeValue, 0)));
     Back_X->setColorScheme(ThemeSchemes[static_cast<std::size_t>(UpDown1->position())]);
 
-    const int storedTab = m_settings->ReadSettingInt(kSettingsSection, kTabValue, 0);
+    const int storedTab = settings_->ReadSettingInt(kSettingsSection, kTabValue, 0);
     Instr_types->setCurrentIndex(storedTab >= 0 && storedTab < Instr_types->count() ? storedTab
                                                                                     : 0);
 
-    for (const InstructionPage& page : m_pages) {
+    for (const InstructionPage& page : pages_) {
         {
             const QSignalBlocker silent(page.descriptions);
             page.descriptions->setCurrentRow(0);
@@ -385,11 +385,11 @@ void TForm1::PC_2Exit() {
 
 const TForm1::InstructionPage* TForm1::visiblePage() const {
     const int group = Instr_types->currentIndex();
-    if (group < 0 || group >= static_cast<int>(m_pageTabs.size())) {
+    if (group < 0 || group >= static_cast<int>(pageTabs_.size())) {
         return nullptr;
     }
-    const int page = m_pageTabs[static_cast<std::size_t>(group)]->currentIndex();
-    for (const InstructionPage& candidate : m_pages) {
+    const int page = pageTabs_[static_cast<std::size_t>(group)]->currentIndex();
+    for (const InstructionPage& candidate : pages_) {
         if (candidate.group == group && candidate.page == page) {
             return &candidate;
         }
@@ -422,8 +422,8 @@ void TForm1::GenCode_XClick() {
     ValDisp_X->setText(ToQString(result.OperandText));
     CodeHex_X->setText(code);
     String_X->setText(commandLine);
-    if (m_logWindow) {
-        m_logWindow->AppendLogRow(code, commandLine);
+    if (logWindow_) {
+        logWindow_->AppendLogRow(code, commandLine);
     }
 }
 
@@ -435,7 +435,7 @@ void TForm1::applyTheme(int position) {
     Back_X->setColorScheme(ThemeSchemes[static_cast<std::size_t>(ValidThemePosition(position))]);
     colourCategory(Rn_X);
     colourCategory(Rm_X);
-    for (const InstructionPage& page : m_pages) {
+    for (const InstructionPage& page : pages_) {
         colourCategory(page.buttons);
     }
 }
@@ -445,11 +445,11 @@ void TForm1::UpDown1Click() {
 }
 
 void TForm1::FormCloseQuery() {
-    if (!m_settings) {
+    if (!settings_) {
         return;
     }
-    m_settings->WriteSettingInt(kSettingsSection, kThemeValue, UpDown1->position());
-    m_settings->WriteSettingInt(kSettingsSection, kTabValue, Instr_types->currentIndex());
+    settings_->WriteSettingInt(kSettingsSection, kThemeValue, UpDown1->position());
+    settings_->WriteSettingInt(kSettingsSection, kTabValue, Instr_types->currentIndex());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -458,19 +458,19 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::setLogWindow(TForm2* logWindow) {
-    m_logWindow = logWindow;
-    if (m_logWindow) {
-        m_logWindow->setFont(font());  // a window of its own does not inherit the font
+    logWindow_ = logWindow;
+    if (logWindow_) {
+        logWindow_->setFont(font());  // a window of its own does not inherit the font
     }
-    m_placement->setLogWindow(m_logWindow);
+    placement_->setLogWindow(logWindow_);
 }
 
 void TForm1::iLogClick() {
-    if (!m_logWindow) {
+    if (!logWindow_) {
         return;
     }
-    const bool show = !m_logWindow->isVisible();
-    m_logWindow->setVisible(show);
+    const bool show = !logWindow_->isVisible();
+    logWindow_->setVisible(show);
     iLog->setText(show ? QStringLiteral("Hide log") : QStringLiteral("Show log"));
     activateWindow();
     raise();

@@ -74,12 +74,12 @@ private:
     void connectCollapseGuard(CategoryButtons* list);
     const InstructionPage* visiblePage() const;
 
-    std::unique_ptr<SettingsStore> m_settings;
-    std::vector<InstructionPage> m_pages;
-    std::vector<QTabWidget*> m_pageTabs;  // Pages_1 .. Pages_7
-    QPointer<TForm2> m_logWindow;
-    QStyle* m_tabStyle = nullptr;
-    WindowPlacement* m_placement = nullptr;
+    std::unique_ptr<SettingsStore> settings_;
+    std::vector<InstructionPage> pages_;
+    std::vector<QTabWidget*> pageTabs_;  // Pages_1 .. Pages_7
+    QPointer<TForm2> logWindow_;
+    QStyle* tabStyle_ = nullptr;
+    WindowPlacement* placement_ = nullptr;
 
     GradientPanel* Back_X = nullptr;
     QTabWidget* Instr_types = nullptr;

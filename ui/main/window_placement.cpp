@@ -9,14 +9,14 @@
 
 #include "log_docking.h"
 
-WindowPlacement::WindowPlacement(QWidget* mainWindow) : QObject(mainWindow), m_main(mainWindow) {
-    m_main->installEventFilter(this);
+WindowPlacement::WindowPlacement(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
+    main_->installEventFilter(this);
 }
 
 void WindowPlacement::setLogWindow(QWidget* logWindow) {
-    m_log = logWindow;
-    if (m_log) {
-        m_log->installEventFilter(this);
+    log_ = logWindow;
+    if (log_) {
+        log_->installEventFilter(this);
         dockLogWindow();
     }
 }
@@ -27,63 +27,63 @@ QSize WindowPlacement::frameMargins(const QWidget* window) const {
 
 QSize WindowPlacement::outerSize(const QWidget* window) const {
     const QSize margins = frameMargins(window);
-    if (!margins.isEmpty() || window == m_main) {
+    if (!margins.isEmpty() || window == main_) {
         return window->size() + margins;
     }
     // Not mapped yet: its decorations will be those the main window already has.
-    return window->size() + frameMargins(m_main);
+    return window->size() + frameMargins(main_);
 }
 
 void WindowPlacement::dockLogWindow() {
-    if (!m_log) {
+    if (!log_) {
         return;
     }
-    m_log->move(DockedLogPosition(m_main->frameGeometry(), outerSize(m_log)));
+    log_->move(DockedLogPosition(main_->frameGeometry(), outerSize(log_)));
 }
 
 void WindowPlacement::centreMainWindow() {
-    const QScreen* desktop = m_main->screen() ? m_main->screen() : QGuiApplication::primaryScreen();
+    const QScreen* desktop = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();
     if (desktop == nullptr) {
         return;
     }
     const QRect area = desktop->geometry();
-    const QSize outer = outerSize(m_main);
-    m_main->move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-                 area.top() + std::max(0, (area.height() - outer.height()) / 2));
+    const QSize outer = outerSize(main_);
+    main_->move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                area.top() + std::max(0, (area.height() - outer.height()) / 2));
     dockLogWindow();  // a move that changes nothing sends no move event
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Show:
-            if (watched == m_main && !m_mainShown) {
-                m_mainShown = true;
+            if (watched == main_ && !mainShown_) {
+                mainShown_ = true;
                 centreMainWindow();
-                if (QWindow* window = m_main->windowHandle()) {
+                if (QWindow* window = main_->windowHandle()) {
                     window->installEventFilter(this);
                 }
-            } else if (m_log && watched == m_log) {
+            } else if (log_ && watched == log_) {
                 dockLogWindow();
-                m_logFramePending = true;
-                if (QWindow* window = m_log->windowHandle()) {
+                logFramePending_ = true;
+                if (QWindow* window = log_->windowHandle()) {
                     window->installEventFilter(this);
                 }
             }
             break;
         case QEvent::Move:
-            if (watched == m_main) {
+            if (watched == main_) {
                 dockLogWindow();
             }
             break;
         case QEvent::Expose:
             // The first exposure after mapping is when the frame has become known.
-            if (watched == m_main->windowHandle() && !m_mainFrameKnown) {
-                m_mainFrameKnown = true;
-                if (!frameMargins(m_main).isNull()) {
+            if (watched == main_->windowHandle() && !mainFrameKnown_) {
+                mainFrameKnown_ = true;
+                if (!frameMargins(main_).isNull()) {
                     centreMainWindow();
                 }
-            } else if (m_log && watched == m_log->windowHandle() && m_logFramePending) {
-                m_logFramePending = false;
+            } else if (log_ && watched == log_->windowHandle() && logFramePending_) {
+                logFramePending_ = false;
                 dockLogWindow();
             }
             break;

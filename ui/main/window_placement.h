@@ -28,9 +28,9 @@ private:
     QSize frameMargins(const QWidget* window) const;
     QSize outerSize(const QWidget* window) const;
 
-    QWidget* m_main;
-    QPointer<QWidget> m_log;
-    bool m_mainShown = false;
-    bool m_mainFrameKnown = false;
-    bool m_logFramePending = false;
+    QWidget* main_;
+    QPointer<QWidget> log_;
+    bool mainShown_ = false;
+    bool mainFrameKnown_ = false;
+    bool logFramePending_ = false;
 };
