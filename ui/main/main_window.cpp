@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <span>
 
 #include "category_buttons.h"
 #include "code_generator.h"
@@ -44,13 +45,29 @@ QString ControlName(const char* stem, int group, int page, const char* suffix = 
         .arg(QLatin1String(suffix));
 }
 
-// A line edit with its caption label standing right above it.
+// Names a control after the window design and puts it in its place.
+template <typename Widget>
+Widget* Placed(Widget* widget, const QString& name, const QRect& geometry) {
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QString LinesText(std::span<const std::string_view> lines) {
+    QStringList texts;
+    for (const std::string_view line : lines) {
+        texts << ToQString(line);
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+// A line edit with its caption label standing right above it, in the edit's parent.
 template <typename Edit>
-Edit* LabelledEdit(Edit* edit, const QString& caption, const QRect& geometry, int labelLines,
-                   QWidget* parent) {
-    edit->setGeometry(geometry);
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(edit->objectName() + QStringLiteral("Label"));
+Edit* LabelledEdit(Edit* edit, const QString& name, const QString& caption, const QRect& geometry,
+                   int labelLines) {
+    Placed(edit, name, geometry);
+    auto* label = new QLabel(caption, edit->parentWidget());
+    label->setObjectName(name + QStringLiteral("Label"));
     label->setWordWrap(labelLines > 1);
     label->setBuddy(edit);
     const int height = label->fontMetrics().height() * labelLines;
@@ -59,13 +76,6 @@ Edit* LabelledEdit(Edit* edit, const QString& caption, const QRect& geometry, in
         labelLines > 1 ? geometry.width() : label->fontMetrics().horizontalAdvance(caption) + 2;
     label->setGeometry(geometry.left(), geometry.top() - 3 - height, width, height);
     return edit;
-}
-
-QLineEdit* ReadOnlyField(const char* name, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QLatin1String(name));
-    field->setReadOnly(true);
-    return field;
 }
 
 QFont Bold(QFont font) {
@@ -98,33 +108,28 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::createBackground() {
-    Back_X = new GradientPanel(this);
-    Back_X->setObjectName(QStringLiteral("Back_X"));
+    Back_X = Placed(new GradientPanel(this), QStringLiteral("Back_X"),
+                    {-1, -1, kClientSize.width() + 2, kClientSize.height() + 2});
     Back_X->setFillDirection(FillDirection::Vertical);
-    Back_X->setGeometry(-1, -1, kClientSize.width() + 2, kClientSize.height() + 2);
 }
 
 void TForm1::createInstructionTabs() {
     tabStyle_ = new CompactTabStyle;
     tabStyle_->setParent(this);
 
-    Instr_types = new QTabWidget(Back_X);
-    Instr_types->setObjectName(QStringLiteral("Instr_types"));
-    Instr_types->setGeometry(6, 8, 693, 483);
+    Instr_types = Placed(new QTabWidget(Back_X), QStringLiteral("Instr_types"), {6, 8, 693, 483});
     Instr_types->tabBar()->setStyle(tabStyle_);
 
     int flatIndex = 0;
     const auto& groups = InstrCatalog().Groups;
     for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
         auto* groupTab = new QWidget;
-        auto* box = new QGroupBox(QStringLiteral("Instructions"), groupTab);
-        box->setObjectName(QStringLiteral("Instructions_%1").arg(g + 1));
-        box->setGeometry(6, 2, 672, 448);
+        auto* box = Placed(new QGroupBox(QStringLiteral("Instructions"), groupTab),
+                           QStringLiteral("Instructions_%1").arg(g + 1), {6, 2, 672, 448});
         box->setAutoFillBackground(true);
 
-        auto* pageTabs = new QTabWidget(box);
-        pageTabs->setObjectName(QStringLiteral("Pages_%1").arg(g + 1));
-        pageTabs->setGeometry(8, 16, 658, 424);
+        auto* pageTabs =
+            Placed(new QTabWidget(box), QStringLiteral("Pages_%1").arg(g + 1), {8, 16, 658, 424});
         pageTabs->tabBar()->setStyle(tabStyle_);
         pageTabs_.push_back(pageTabs);
 
@@ -151,9 +156,9 @@ QWidget* TForm1::createInstructionPage(int group, int page, int flatIndex) {
         descriptions << ToQString(entry.Description);
     }
 
-    auto* buttons = new CategoryButtons(tab);
-    buttons->setObjectName(ControlName("Name", group, page, "X"));
-    buttons->setGeometry(ButtonListLeft, ButtonListTop, ButtonListWidth, layout.buttonListHeight);
+    auto* buttons =
+        Placed(new CategoryButtons(tab), ControlName("Name", group, page, "X"),
+               {ButtonListLeft, ButtonListTop, ButtonListWidth, layout.buttonListHeight});
     buttons->setCategoryCaption(QStringLiteral("Name"));
     buttons->setButtonWidth(catalogPage.ButtonWidth);
     buttons->setButtonHeight(kButtonHeight);
@@ -165,28 +170,22 @@ QWidget* TForm1::createInstructionPage(int group, int page, int flatIndex) {
         if (remark.name == nullptr) {
             return;
         }
-        auto* box = new QGroupBox(QStringLiteral("Remark"), tab);
-        box->setObjectName(QLatin1String(remark.name));
-        box->setGeometry(remark.left, remark.top, remark.width, remark.height);
-        auto* memo = new QPlainTextEdit(box);
-        memo->setObjectName(box->objectName() + QStringLiteral("Memo"));
-        memo->setGeometry(remark.memoLeft, remark.memoTop, remark.memoWidth, remark.memoHeight);
+        auto* box = Placed(new QGroupBox(QStringLiteral("Remark"), tab), QLatin1String(remark.name),
+                           {remark.left, remark.top, remark.width, remark.height});
+        auto* memo = Placed(new QPlainTextEdit(box), box->objectName() + QStringLiteral("Memo"),
+                            {remark.memoLeft, remark.memoTop, remark.memoWidth, remark.memoHeight});
         memo->setReadOnly(true);
         memo->setFont(Bold(font()));
-        QStringList lines;
-        for (const std::string_view line : catalogPage.RemarkLines) {
-            lines << ToQString(line);
-        }
-        memo->setPlainText(lines.join(QLatin1Char('\n')));
+        memo->setPlainText(LinesText(catalogPage.RemarkLines));
     };
     const bool remarkFirst = layout.descriptionWidth < ButtonListWidth;
     if (remarkFirst) {
         addRemark();
     }
 
-    auto* list = new QListWidget(tab);
-    list->setObjectName(ControlName("Oper", group, page));
-    list->setGeometry(DescriptionLeft, DescriptionTop, layout.descriptionWidth, DescriptionHeight);
+    auto* list =
+        Placed(new QListWidget(tab), ControlName("Oper", group, page),
+               {DescriptionLeft, DescriptionTop, layout.descriptionWidth, DescriptionHeight});
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
     list->addItems(descriptions);
@@ -201,29 +200,26 @@ QWidget* TForm1::createInstructionPage(int group, int page, int flatIndex) {
     }
 
     pages_.push_back({group, page, buttons, list});
-    const InstructionPage& entry = pages_.back();
     const std::size_t index = pages_.size() - 1;
     connect(buttons, &CategoryButtons::selectedItemChanged, this,
             [this, index] { Name_XSelectedItemChange(pages_[index]); });
     connect(list, &QListWidget::currentRowChanged, this,
             [this, index] { Oper_Click(pages_[index]); });
-    connectCollapseGuard(entry.buttons);
+    connectCollapseGuard(buttons);
     return tab;
 }
 
 void TForm1::createRegistersBox() {
-    RegVal_X = new QGroupBox(QStringLiteral("Registers and values"), Back_X);
-    RegVal_X->setObjectName(QStringLiteral("RegVal_X"));
-    RegVal_X->setGeometry(6, 495, 380, 137);
+    RegVal_X = Placed(new QGroupBox(QStringLiteral("Registers and values"), Back_X),
+                      QStringLiteral("RegVal_X"), {6, 495, 380, 137});
 
     QStringList registers;
     for (int r = 0; r < kRegisterCount; ++r) {
         registers << QStringLiteral("R%1").arg(r);
     }
     const auto createPicker = [&](const char* name, const char* caption, int left) {
-        auto* picker = new CategoryButtons(RegVal_X);
-        picker->setObjectName(QLatin1String(name));
-        picker->setGeometry(left, 15, 128, 116);
+        auto* picker =
+            Placed(new CategoryButtons(RegVal_X), QLatin1String(name), {left, 15, 128, 116});
         picker->setCategoryCaption(QLatin1String(caption));
         picker->setButtonWidth(kRegisterButtonWidth);
         picker->setButtonHeight(kButtonHeight);
@@ -234,47 +230,44 @@ void TForm1::createRegistersBox() {
     Rn_X = createPicker("Rn_X", "Rn", 4);
     Rm_X = createPicker("Rm_X", "Rm", 135);
 
-    ValDisp_X = new HexField(HexField::Paste::Refused, 3, RegVal_X);
-    ValDisp_X->setObjectName(QStringLiteral("ValDisp_X"));
-    LabelledEdit(ValDisp_X, QStringLiteral("Displacement or immediate data (hex)"),
-                 QRect(269, 40, 103, 21), 2, RegVal_X);
+    ValDisp_X = LabelledEdit(
+        new HexField(HexField::Paste::Refused, 3, RegVal_X), QStringLiteral("ValDisp_X"),
+        QStringLiteral("Displacement or immediate data (hex)"), {269, 40, 103, 21}, 2);
     ValDisp_X->setText(QStringLiteral("0"));
 
-    PC_1 = ReadOnlyField("PC_1", RegVal_X);
-    LabelledEdit(PC_1, QStringLiteral("PC address (hex)"), QRect(269, 79, 27, 21), 1, RegVal_X);
+    PC_1 = LabelledEdit(new QLineEdit(RegVal_X), QStringLiteral("PC_1"),
+                        QStringLiteral("PC address (hex)"), {269, 79, 27, 21}, 1);
+    PC_1->setReadOnly(true);
     PC_1->setText(QStringLiteral("060"));
 
-    PC_2 = new HexField(HexField::Paste::Allowed, 5, RegVal_X);
-    PC_2->setObjectName(QStringLiteral("PC_2"));
-    PC_2->setGeometry(304, 79, 68, 21);
+    PC_2 = Placed(new HexField(HexField::Paste::Allowed, 5, RegVal_X), QStringLiteral("PC_2"),
+                  {304, 79, 68, 21});
     PC_2->setText(QStringLiteral("04000"));
     connect(PC_2, &HexField::focusLeft, this, &TForm1::PC_2Exit);
 
-    iLog = new QPushButton(QStringLiteral("Show log"), RegVal_X);
-    iLog->setObjectName(QStringLiteral("iLog"));
-    iLog->setGeometry(267, 106, 105, 23);
+    iLog = Placed(new QPushButton(QStringLiteral("Show log"), RegVal_X), QStringLiteral("iLog"),
+                  {267, 106, 105, 23});
     iLog->setToolTip(QStringLiteral("Show log window"));
     connect(iLog, &QPushButton::clicked, this, &TForm1::iLogClick);
 }
 
 void TForm1::createResultBox() {
-    Result_X = new QGroupBox(QStringLiteral("Result"), Back_X);
-    Result_X->setObjectName(QStringLiteral("Result_X"));
-    Result_X->setGeometry(392, 495, 307, 61);
+    Result_X = Placed(new QGroupBox(QStringLiteral("Result"), Back_X), QStringLiteral("Result_X"),
+                      {392, 495, 307, 61});
 
-    String_X = ReadOnlyField("String_X", Result_X);
-    LabelledEdit(String_X, QStringLiteral("Command line"), QRect(9, 30, 149, 21), 1, Result_X);
-    CodeHex_X = ReadOnlyField("CodeHex_X", Result_X);
-    LabelledEdit(CodeHex_X, QStringLiteral("Code (hex)"), QRect(164, 30, 64, 21), 1, Result_X);
+    String_X = LabelledEdit(new QLineEdit(Result_X), QStringLiteral("String_X"),
+                            QStringLiteral("Command line"), {9, 30, 149, 21}, 1);
+    CodeHex_X = LabelledEdit(new QLineEdit(Result_X), QStringLiteral("CodeHex_X"),
+                             QStringLiteral("Code (hex)"), {164, 30, 64, 21}, 1);
     for (QLineEdit* field : {String_X, CodeHex_X}) {
+        field->setReadOnly(true);
         QPalette palette = field->palette();
         palette.setColor(QPalette::Base, kReadOnlyFieldColour);
         field->setPalette(palette);
     }
 
-    GenCode_X = new WrappedButton(QStringLiteral("Generate code"), Result_X);
-    GenCode_X->setObjectName(QStringLiteral("GenCode_X"));
-    GenCode_X->setGeometry(234, 18, 65, 33);
+    GenCode_X = Placed(new WrappedButton(QStringLiteral("Generate code"), Result_X),
+                       QStringLiteral("GenCode_X"), {234, 18, 65, 33});
     GenCode_X->setFont(Bold(font()));
     GenCode_X->setAutoDefault(false);
     GenCode_X->setDefault(false);
@@ -282,40 +275,27 @@ void TForm1::createResultBox() {
 }
 
 void TForm1::createHelpBox() {
-    HelpFrame_0 = new QGroupBox(QStringLiteral("Help"), Back_X);
-    HelpFrame_0->setObjectName(QStringLiteral("HelpFrame_0"));
-    HelpFrame_0->setGeometry(392, 559, 306, 73);
-
-    Memo1 = new QPlainTextEdit(HelpFrame_0);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, 15, 291, 49);
+    HelpFrame_0 = Placed(new QGroupBox(QStringLiteral("Help"), Back_X),
+                         QStringLiteral("HelpFrame_0"), {392, 559, 306, 73});
+    Memo1 = Placed(new QPlainTextEdit(HelpFrame_0), QStringLiteral("Memo1"), {8, 15, 291, 49});
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->viewport()->setAutoFillBackground(false);
     Memo1->setFrameShape(QFrame::StyledPanel);
-    QStringList legend;
-    for (const std::string_view line : InstrCatalog().NotationLegend) {
-        legend << ToQString(line);
-    }
-    Memo1->setPlainText(legend.join(QLatin1Char('\n')));
+    Memo1->setPlainText(LinesText(InstrCatalog().NotationLegend));
 }
 
 void TForm1::createTopBar() {
-    About_X = new QPushButton(QStringLiteral("?"), Back_X);
-    About_X->setObjectName(QStringLiteral("About_X"));
-    About_X->setGeometry(367, 9, 46, 19);
+    About_X = Placed(new QPushButton(QStringLiteral("?"), Back_X), QStringLiteral("About_X"),
+                     {367, 9, 46, 19});
     About_X->setFont(Bold(font()));
     About_X->setAutoDefault(false);
     connect(About_X, &QPushButton::clicked, this, &TForm1::About_XClick);
 
-    iThemes = new QLabel(QStringLiteral("Themes:"), Back_X);
-    iThemes->setObjectName(QStringLiteral("iThemes"));
-    iThemes->setGeometry(606, 11, 41, 13);
-
-    UpDown1 = new UpDown(Back_X);
-    UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    UpDown1->setGeometry(655, 6, 43, 22);
+    iThemes = Placed(new QLabel(QStringLiteral("Themes:"), Back_X), QStringLiteral("iThemes"),
+                     {606, 11, 41, 13});
+    UpDown1 = Placed(new UpDown(Back_X), QStringLiteral("UpDown1"), {655, 6, 43, 22});
     UpDown1->setRange(0, ThemeCount - 1);
     UpDown1->setToolTip(QStringLiteral("Change color theme"));
     connect(UpDown1, &UpDown::clicked, this, &TForm1::UpDown1Click);
