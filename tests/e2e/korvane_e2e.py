@@ -1,0 +1,677 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios for the built korvane program.
+
+Each scenario starts its own Xvfb server and openbox window manager, runs the program on them
+with a fresh configuration folder, drives it with xdotool by the fixed positions of its controls
+and by the keyboard, reads the clipboard back with xclip and the window geometry with xwininfo and
+xprop, and tears every process down again, also when a check fails.
+
+    korvane_e2e.py <scenario> <program> <artefact dir> <work dir>
+
+Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing on a machine that is not CI).
+"""
+
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import traceback
+from fractions import Fraction
+
+SKIP = 77
+
+# Tool, then the Debian package that brings it.
+TOOLS = [
+    ("Xvfb", "xvfb"),
+    ("openbox", "openbox"),
+    ("xdotool", "xdotool"),
+    ("xclip", "xclip"),
+    ("xwininfo", "x11-utils"),
+    ("xprop", "x11-utils"),
+    ("import", "imagemagick"),
+]
+
+SCREEN = (1280, 1024)
+MAIN_TITLE = "QARN - Korvane (v1.3)"
+LOG_TITLE = "Log"
+
+# Generous: the sanitizer build starts several times slower than a plain one.
+START_TIMEOUT = 60.0
+STEP_TIMEOUT = 15.0
+
+# Centres of the main window's fixed controls in client coordinates. The controls stand on a
+# background panel placed at (-1, -1), and those in "Registers and values" (panel 6, 495) and
+# "Result" (panel 392, 495) are placed relative to their group box.
+MEMO1 = (540, 597)  # Help memo, (392, 559) + (8, 15), 291 x 49; clear of its scroll bar
+VALDISP_X = (325, 544)  # (6, 495) + (269, 40), 103 x 21
+ILOG = (324, 611)  # (6, 495) + (267, 106), 105 x 23
+GENCODE_X = (657, 528)  # (392, 495) + (234, 18), 65 x 33
+UPDOWN1_RAISE = (686, 16)  # (655, 6), 43 x 22: the right half raises the position
+
+# Centres of the log window's buttons in its client coordinates.
+COPY_ALL = (44, 197)  # (9, 185), 70 x 25
+COPY_SELECTION = (126, 197)  # (86, 185), 80 x 25
+CLEAR_WINDOW = (211, 197)  # (174, 185), 75 x 25
+
+# Background sample: left of "Registers and values", where only the gradient panel shows.
+BACKGROUND_SAMPLE = (2, 600)
+BACKGROUND_PANEL_HEIGHT = 637 + 2  # the panel overhangs the client area by 1 on each side
+
+# Theme position -> (ColorFace, ColorGrad) of its colour scheme.
+THEME_COLOURS = {
+    0: (0xFFFFFF, 0xFFE1A4),  # Desert
+    3: (0xFFFFFF, 0xC1E0FF),  # Sky
+}
+
+# Where scenarios that are not about placement put the main window before anything else, so that
+# they do not depend on where it starts.
+PARKING = (20, 40)
+
+GROUP_COUNT = 7
+MAX_PAGES = 3
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_equal(seen, expected, what):
+    if seen != expected:
+        raise Failure(f"{what}: expected {expected!r}, seen {seen!r}")
+
+
+def wait_for(what, probe, timeout=STEP_TIMEOUT, interval=0.05):
+    """Polls probe() until it returns (True, value); fails with the last value on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        ok, value = probe()
+        if ok:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}; last seen: {value!r}")
+        time.sleep(interval)
+
+
+def gradient_colour(face, grad, row, height):
+    """The background's colour in a row: face + row * (grad - face) / height, rounded."""
+    channels = []
+    for shift in (16, 8, 0):
+        f = (face >> shift) & 0xFF
+        g = (grad >> shift) & 0xFF
+        value = f + Fraction(row * (g - f), height)
+        channels.append(int(value + Fraction(1, 2)) if value >= 0 else 0)
+    return tuple(channels)
+
+
+def expected_background(theme):
+    face, grad = THEME_COLOURS[theme]
+    return gradient_colour(face, grad, BACKGROUND_SAMPLE[1] + 1, BACKGROUND_PANEL_HEIGHT)
+
+
+class Rect:
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+    @property
+    def right(self):  # first column right of the rectangle
+        return self.x + self.width
+
+    @property
+    def bottom(self):  # first row below the rectangle
+        return self.y + self.height
+
+    def __eq__(self, other):
+        return isinstance(other, Rect) and vars(self) == vars(other)
+
+    def __repr__(self):
+        return f"Rect(x={self.x}, y={self.y}, w={self.width}, h={self.height})"
+
+
+class Desktop:
+    """One private X server with openbox, the program on it, and everything to drive both."""
+
+    def __init__(self, program, workdir, artefacts, scenario):
+        self.program = program
+        self.workdir = workdir
+        self.artefacts = artefacts
+        self.scenario = scenario
+        self.processes = []
+        self.app = None
+        self.app_log = None
+        self.display = None
+        self.sentinels = 0
+        self.config_home = os.path.join(workdir, "config")
+        runtime = os.path.join(workdir, "runtime")
+        shutil.rmtree(workdir, ignore_errors=True)
+        os.makedirs(self.config_home)
+        os.makedirs(runtime, mode=0o700)
+        self.env = {
+            key: value
+            for key, value in os.environ.items()
+            if key not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                           "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS")
+        }
+        self.env.update({
+            "XDG_CONFIG_HOME": self.config_home,
+            "XDG_RUNTIME_DIR": runtime,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_AUTO_SCREEN_SCALE_FACTOR": "0",
+            "NO_AT_BRIDGE": "1",
+        })
+
+    # --- processes -------------------------------------------------------------------------
+
+    def spawn(self, args, log_name, **kwargs):
+        log = open(os.path.join(self.workdir, log_name), "ab")
+        process = subprocess.Popen(args, env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                                   start_new_session=True, **kwargs)
+        log.close()
+        self.processes.append(process)
+        return process
+
+    def start(self):
+        self.start_x_server()
+        self.start_window_manager()
+
+    def start_x_server(self):
+        # Xvfb picks a free display number itself and writes it to the pipe once it is ready, so
+        # scenarios that run side by side never fight over a display.
+        read_end, write_end = os.pipe()
+        try:
+            server = self.spawn(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+                "xvfb.log", pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        text = b""
+        deadline = time.monotonic() + START_TIMEOUT
+        try:
+            while not text.endswith(b"\n"):
+                remaining = deadline - time.monotonic()
+                ready, _, _ = select.select([read_end], [], [], max(0.0, remaining))
+                if not ready:
+                    raise Failure("Xvfb did not report a display in time")
+                chunk = os.read(read_end, 64)
+                if not chunk:
+                    raise Failure(f"Xvfb ended before it was ready (status {server.poll()}); "
+                                  f"see {self.workdir}/xvfb.log")
+                text += chunk
+        finally:
+            os.close(read_end)
+        self.display = ":" + text.decode().strip()
+        self.env["DISPLAY"] = self.display
+
+    def start_window_manager(self):
+        wm = self.spawn(["openbox", "--sm-disable"], "openbox.log")
+
+        def probe():
+            if wm.poll() is not None:
+                raise Failure(f"openbox ended at start (status {wm.returncode})")
+            out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_status=False)
+            return "window id" in out, out.strip()
+
+        wait_for("openbox to manage the screen", probe, START_TIMEOUT)
+
+    def start_app(self):
+        self.app_log = os.path.join(self.workdir, f"korvane-{len(self.processes)}.log")
+        self.app = self.spawn([self.program], os.path.basename(self.app_log))
+        main = self.wait_for_window(MAIN_TITLE, START_TIMEOUT)
+        self.wait_for_stable_frame(main)
+        return main
+
+    def app_output(self):
+        try:
+            with open(self.app_log, encoding="utf-8", errors="replace") as log:
+                return log.read()
+        except (OSError, TypeError):
+            return ""
+
+    def wait_for_app_exit(self, timeout=START_TIMEOUT):
+        try:
+            return self.app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after its main window was closed")
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for process in reversed(self.processes):
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                process.wait(5)
+
+    # --- X queries -------------------------------------------------------------------------
+
+    def run(self, args, check_status=True, binary=False, timeout=STEP_TIMEOUT):
+        result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
+        if check_status and result.returncode != 0:
+            raise Failure(f"{' '.join(args)} failed ({result.returncode}): "
+                          f"{result.stderr.decode(errors='replace').strip()}")
+        return result.stdout if binary else result.stdout.decode(errors="replace")
+
+    def find_windows(self, title):
+        out = self.run(["xdotool", "search", "--onlyvisible", "--name",
+                        "^" + re.escape(title) + "$"], check_status=False)
+        return [int(line) for line in out.split()]
+
+    def wait_for_window(self, title, timeout=STEP_TIMEOUT):
+        def probe():
+            if self.app is not None and self.app.poll() is not None:
+                raise Failure(f"the program ended (status {self.app.returncode}) before "
+                              f"showing {title!r}:\n{self.app_output()}")
+            found = self.find_windows(title)
+            return len(found) == 1, found
+
+        return wait_for(f"the window {title!r}", probe, timeout)[0]
+
+    def wait_for_hidden(self, title):
+        wait_for(f"the window {title!r} to hide", lambda: (not self.find_windows(title), title))
+
+    def client_rect(self, window):
+        out = self.run(["xwininfo", "-id", str(window)])
+
+        def field(name):
+            match = re.search(rf"^\s*{name}:\s*(-?\d+)", out, re.MULTILINE)
+            check(match, f"xwininfo shows no {name} for window {window}")
+            return int(match.group(1))
+
+        return Rect(field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                    field("Width"), field("Height"))
+
+    def frame_extents(self, window):
+        out = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check_status=False)
+        match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(v) for v in match.groups()) if match else None
+
+    def frame_rect(self, window):
+        extents = self.frame_extents(window)
+        check(extents is not None, f"window {window} has no _NET_FRAME_EXTENTS")
+        left, right, top, bottom = extents
+        client = self.client_rect(window)
+        return Rect(client.x - left, client.y - top, client.width + left + right,
+                    client.height + top + bottom)
+
+    def wait_for_stable_frame(self, window):
+        """Waits until the window manager has framed the window and it has stopped moving."""
+        last = []
+
+        def probe():
+            if self.frame_extents(window) is None:
+                return False, None
+            frame = self.frame_rect(window)
+            last.append(frame)
+            return len(last) >= 4 and all(f == frame for f in last[-4:]), frame
+
+        return wait_for("the window's frame to settle", probe)
+
+    def screen_pixel(self, x, y):
+        data = self.run(["import", "-window", "root", "-depth", "8", "ppm:-"], binary=True)
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        check(header, "import gave no PPM picture")
+        width = int(header.group(1))
+        offset = header.end() + (y * width + x) * 3
+        return tuple(data[offset:offset + 3])
+
+    def screenshot(self, name, window=None):
+        os.makedirs(self.artefacts, exist_ok=True)
+        path = os.path.join(self.artefacts, f"e2e_{self.scenario}_{name}.png")
+        target = "root" if window is None else str(window)
+        self.run(["import", "-window", target, path])
+        return path
+
+    def move_window(self, window, x, y):
+        """Moves a window through the window manager so that its client area starts at x, y."""
+        self.run(["xdotool", "windowmove", str(window), str(x), str(y)])
+
+        def probe():
+            client = self.client_rect(window)
+            return (client.x, client.y) == (x, y), client
+
+        wait_for(f"the window to move to {x}, {y}", probe)
+        return self.wait_for_stable_frame(window)
+
+    # --- input -----------------------------------------------------------------------------
+
+    def click(self, window, point):
+        self.run(["xdotool", "mousemove", "--window", str(window), str(point[0]), str(point[1]),
+                  "click", "1"])
+
+    def keys(self, *names):
+        if names:
+            self.run(["xdotool", "key", "--delay", "20", *names])
+
+    def type(self, text):
+        self.run(["xdotool", "type", "--delay", "20", text])
+
+    def activate(self, window):
+        self.run(["xdotool", "windowactivate", "--sync", str(window)])
+
+    # --- clipboard -------------------------------------------------------------------------
+
+    def read_clipboard(self):
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env,
+                                capture_output=True, timeout=STEP_TIMEOUT)
+        return result.stdout if result.returncode == 0 else None
+
+    def clipboard_after(self, action):
+        """Puts a marker text on the clipboard, runs action, returns the text that replaced it."""
+        self.sentinels += 1
+        marker = f"korvane-e2e-marker-{self.sentinels}".encode()
+        owner = self.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], "xclip.log",
+                           stdin=subprocess.PIPE)
+        owner.stdin.write(marker)
+        owner.stdin.close()
+        wait_for("xclip to own the clipboard", lambda: (self.read_clipboard() == marker,
+                                                        self.read_clipboard()))
+        action()
+
+        def probe():
+            text = self.read_clipboard()
+            return text is not None and text != marker, text
+
+        return wait_for("the program to fill the clipboard", probe)
+
+
+class Korvane:
+    """The program's two windows as the user sees them."""
+
+    def __init__(self, desktop, at=PARKING):
+        """Starts the program; at is where its main window is moved first, None to leave it."""
+        self.desktop = desktop
+        self.main = desktop.start_app()
+        self.log = None
+        if at is not None:
+            self.move(*at)
+
+    def move(self, x, y):
+        self.desktop.move_window(self.main, x, y)
+
+    def select_instruction(self, group, page, entry):
+        d = self.desktop
+        d.activate(self.main)
+        d.click(self.main, MEMO1)  # a fixed control just before the group tabs in the tab chain
+        d.keys("Tab", *["Left"] * (GROUP_COUNT - 1), *["Right"] * group)
+        d.keys("Tab", *["Left"] * (MAX_PAGES - 1), *["Right"] * page)
+        d.keys("Tab", "Home", *["Right"] * entry)
+
+    def select_group(self, group):
+        d = self.desktop
+        d.activate(self.main)
+        d.click(self.main, MEMO1)
+        d.keys("Tab", *["Left"] * (GROUP_COUNT - 1), *["Right"] * group)
+
+    def set_operand(self, text):
+        d = self.desktop
+        d.click(self.main, VALDISP_X)
+        d.keys("End", "BackSpace", "BackSpace", "BackSpace")
+        d.type(text)
+
+    def generate(self):
+        self.desktop.click(self.main, GENCODE_X)
+
+    def toggle_log(self):
+        self.desktop.click(self.main, ILOG)
+
+    def show_log(self):
+        self.toggle_log()
+        self.log = self.desktop.wait_for_window(LOG_TITLE)
+        self.desktop.wait_for_stable_frame(self.log)
+        return self.log
+
+    def hide_log(self):
+        self.toggle_log()
+        self.desktop.wait_for_hidden(LOG_TITLE)
+
+    def copy_all(self):
+        return self.desktop.clipboard_after(lambda: self.desktop.click(self.log, COPY_ALL))
+
+    def copy_selection(self):
+        return self.desktop.clipboard_after(lambda: self.desktop.click(self.log, COPY_SELECTION))
+
+    def clear_log(self):
+        self.desktop.click(self.log, CLEAR_WINDOW)
+
+    def background(self):
+        origin = self.desktop.client_rect(self.main)
+        return self.desktop.screen_pixel(origin.x + BACKGROUND_SAMPLE[0],
+                                         origin.y + BACKGROUND_SAMPLE[1])
+
+    def wait_for_background(self, theme, what):
+        expected = expected_background(theme)
+        seen = wait_for(what, lambda: (self.background() == expected, self.background()))
+        check_equal(seen, expected, what)
+
+    def close_main_window(self):
+        """Closes the main window through the window manager (Alt+F4) and waits for the exit."""
+        self.desktop.activate(self.main)
+        self.desktop.keys("alt+F4")
+        status = self.desktop.wait_for_app_exit()
+        check_equal(status, 0, "exit status of the program after Alt+F4")
+
+
+# --- scenarios -----------------------------------------------------------------------------
+
+def scenario_copy_all(desktop):
+    """BRA with 7FF, generated and copied with "Copy all": code, TAB, command line, CR LF."""
+    app = Korvane(desktop)
+    app.select_instruction(group=1, page=0, entry=4)  # Branch / Branch to / "BRA disp x 2, PC "
+    app.set_operand("7FF")
+    app.generate()
+    app.show_log()
+    desktop.screenshot("main", app.main)
+    desktop.screenshot("log", app.log)
+    desktop.screenshot("screen")
+    check_equal(app.copy_all(), b"A7FF\tBRA 0x06005002\r\n", "clipboard after Copy all")
+
+
+def scenario_copy_selection(desktop):
+    """Several rows: "Copy selection" copies the current row, first row by default, no CR LF."""
+    app = Korvane(desktop)
+    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+    rows = [
+        (b"7FF", b"A7FF\tBRA 0x06005002"),
+        (b"1", b"A001\tBRA 0x06004006"),
+        (b"800", b"A800\tBRA 0x06003004"),  # the displacement is signed: -0x800 x 2
+    ]
+    for operand, _ in rows:
+        app.set_operand(operand.decode())
+        app.generate()
+    app.select_instruction(group=0, page=0, entry=1)  # Arithmetic / ADD #imm, Rn
+    app.set_operand("7f")
+    app.generate()
+    rows.append((b"7f", b"707F\tADD #0x7F, R0"))
+
+    app.show_log()
+    desktop.screenshot("log", app.log)
+    check_equal(app.copy_selection(), rows[0][1], "clipboard after Copy selection")
+    check_equal(app.copy_all(), b"".join(line + b"\r\n" for _, line in rows),
+                "clipboard after Copy all")
+
+    # The focus is on "Copy all"; the grid follows "Clear window" in the tab chain.
+    desktop.keys("Tab", "Tab", "ctrl+End")
+    check_equal(app.copy_selection(), rows[-1][1], "Copy selection with the last row current")
+
+    app.clear_log()
+    check_equal(app.copy_all(), b"", "clipboard after Clear window and Copy all")
+
+
+def read_settings(path):
+    """The [Settings] section of the config file as a dict, None when there is none."""
+    if not os.path.exists(path):
+        return None
+    section = None
+    values = None
+    with open(path, encoding="utf-8") as config:
+        for line in config:
+            line = line.strip()
+            if line.startswith("[") and line.endswith("]"):
+                section = line[1:-1]
+                if section == "Settings" and values is None:
+                    values = {}
+            elif section == "Settings" and "=" in line:
+                key, value = line.split("=", 1)
+                values[key.strip()] = value.strip()
+    return values
+
+
+def scenario_settings_restart(desktop):
+    """Theme and group survive Alt+F4 and a restart, through $XDG_CONFIG_HOME/QARN.conf."""
+    config = os.path.join(desktop.config_home, "QARN.conf")
+    app = Korvane(desktop)
+    app.wait_for_background(0, "the Desert background on a first start")
+
+    for _ in range(3):  # Desert -> Grass -> Silver -> Sky
+        desktop.click(app.main, UPDOWN1_RAISE)
+    app.wait_for_background(3, "the Sky background after three presses of the right arrow")
+    app.select_group(6)  # Transfer
+    check_equal(read_settings(config), None, "settings before the first close")
+    desktop.screenshot("before_close", app.main)
+    app.close_main_window()
+    check_equal(read_settings(config), {"Theme": "3", "Tab": "6"}, "settings after Alt+F4")
+
+    app = Korvane(desktop)
+    desktop.screenshot("restarted", app.main)
+    app.wait_for_background(3, "the Sky background after the restart")
+    # The default selection is the first entry of the stored group's first page.
+    app.generate()
+    app.show_log()
+    check_equal(app.copy_all(), b"9000\tMOV.W @(0x06004004), R0\r\n",
+                "clipboard of a row generated with the default selection after the restart")
+    # A second close with the log showing writes the same values again and ends the program.
+    app.close_main_window()
+    check_equal(read_settings(config), {"Theme": "3", "Tab": "6"}, "settings after second close")
+
+
+def check_docked(desktop, main, log, what):
+    """The log frame stands 10 px right of the main frame, bottom edges level, exactly."""
+    def probe():
+        m = desktop.frame_rect(main)
+        lg = desktop.frame_rect(log)
+        return lg.x == m.right + 10 and lg.bottom == m.bottom, (m, lg)
+
+    try:
+        wait_for(what, probe, timeout=5)
+    except Failure:
+        m, lg = probe()[1]
+        raise Failure(f"{what}: main frame {m}, log frame {lg}; expected log left "
+                      f"{m.right + 10} (seen {lg.x}), log bottom {m.bottom} (seen {lg.bottom})")
+
+
+def scenario_start_placement(desktop):
+    """At start the main window is centred, the log hidden; shown, the log stands docked beside it."""
+    app = Korvane(desktop, at=None)
+    check_equal(desktop.find_windows(LOG_TITLE), [], "visible log windows at start")
+    main_frame = desktop.frame_rect(app.main)
+    check_equal((main_frame.x, main_frame.y),
+                ((SCREEN[0] - main_frame.width) // 2, (SCREEN[1] - main_frame.height) // 2),
+                f"main frame position at start (centred on {SCREEN[0]} x {SCREEN[1]}, "
+                f"frame {main_frame.width} x {main_frame.height})")
+    app.show_log()
+    log_client = desktop.client_rect(app.log)
+    check_equal((log_client.width, log_client.height), (259, 218), "log client size")
+    check_docked(desktop, app.main, app.log, "log docked when first shown")
+    desktop.screenshot("screen")
+
+
+def scenario_log_follows_move(desktop):
+    """A shown log window follows every move of the main window."""
+    app = Korvane(desktop)
+    app.show_log()
+    for x, y in ((40, 60), (300, 200)):
+        app.move(x, y)
+        check_docked(desktop, app.main, app.log, f"log docked after moving the main window to "
+                                                 f"{x}, {y}")
+    desktop.screenshot("screen")
+
+
+def scenario_log_hidden_move(desktop):
+    """Moves of the main window while the log is hidden place the log where it is next shown."""
+    app = Korvane(desktop)
+    # Never shown yet: created hidden, then the main window moves.
+    app.move(200, 300)
+    app.show_log()
+    check_docked(desktop, app.main, app.log,
+                 "log docked when first shown after a move of the main window")
+    # Shown before, hidden with "Hide log", then the main window moves.
+    app.hide_log()
+    app.move(40, 60)
+    app.show_log()
+    check_docked(desktop, app.main, app.log,
+                 "log docked when shown again after a move of the main window while it was hidden")
+    desktop.screenshot("screen")
+
+
+SCENARIOS = {
+    "copy_all": scenario_copy_all,
+    "copy_selection": scenario_copy_selection,
+    "settings_restart": scenario_settings_restart,
+    "start_placement": scenario_start_placement,
+    "log_follows_move": scenario_log_follows_move,
+    "log_hidden_move": scenario_log_hidden_move,
+}
+
+
+def missing_tools():
+    return [(tool, package) for tool, package in TOOLS if shutil.which(tool) is None]
+
+
+def main(argv):
+    if len(argv) != 5 or argv[1] not in SCENARIOS:
+        print(f"usage: {argv[0]} {{{','.join(SCENARIOS)}}} <program> <artefact dir> <work dir>",
+              file=sys.stderr)
+        return 2
+    scenario, program, artefacts, workdir = argv[1:]
+
+    missing = missing_tools()
+    if missing:
+        for tool, package in missing:
+            print(f"missing tool: {tool} (Debian package {package})", file=sys.stderr)
+        if os.environ.get("CI"):
+            print("CI is set: the end-to-end tests must run there, failing", file=sys.stderr)
+            return 1
+        return SKIP
+
+    desktop = Desktop(program, os.path.join(workdir, scenario), artefacts, scenario)
+    started = time.monotonic()
+    try:
+        desktop.start()
+        SCENARIOS[scenario](desktop)
+    except Exception as error:  # report every fault as a failure with its context
+        if not isinstance(error, Failure):
+            traceback.print_exc()
+        print(f"FAILED {scenario}: {error}", file=sys.stderr)
+        try:
+            print(f"screenshot: {desktop.screenshot('failure')}", file=sys.stderr)
+        except Exception:
+            pass
+        output = desktop.app_output()
+        if output:
+            print(f"program output:\n{output}", file=sys.stderr)
+        return 1
+    finally:
+        desktop.close()
+    print(f"passed {scenario} in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
