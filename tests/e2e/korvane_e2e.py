@@ -11,6 +11,8 @@ xprop, and tears every process down again, also when a check fails.
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing on a machine that is not CI).
 """
 
+import ctypes
+import glob
 import os
 import re
 import select
@@ -42,6 +44,8 @@ LOG_TITLE = "Log"
 # Generous: the sanitizer build starts several times slower than a plain one.
 START_TIMEOUT = 60.0
 STEP_TIMEOUT = 15.0
+# How long a window may take to reach its final place after it has first settled.
+SETTLE_TIMEOUT = 8.0
 
 # Centres of the main window's fixed controls in client coordinates. The controls stand on a
 # background panel placed at (-1, -1), and those in "Registers and values" (panel 6, 495) and
@@ -73,6 +77,20 @@ PARKING = (20, 40)
 
 GROUP_COUNT = 7
 MAX_PAGES = 3
+
+
+try:
+    _LIBC = ctypes.CDLL(None, use_errno=True)
+except OSError:
+    _LIBC = None
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_this_script():
+    """Runs in each child before exec: if this script is killed outright (a test timeout), the
+    kernel ends the child too, so no X server or program outlives its scenario."""
+    if _LIBC is not None:
+        _LIBC.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 class Failure(Exception):
@@ -146,7 +164,6 @@ class Desktop:
         self.scenario = scenario
         self.processes = []
         self.app = None
-        self.app_log = None
         self.display = None
         self.sentinels = 0
         self.config_home = os.path.join(workdir, "config")
@@ -173,7 +190,8 @@ class Desktop:
     def spawn(self, args, log_name, **kwargs):
         log = open(os.path.join(self.workdir, log_name), "ab")
         process = subprocess.Popen(args, env=self.env, stdout=log, stderr=subprocess.STDOUT,
-                                   start_new_session=True, **kwargs)
+                                   start_new_session=True, preexec_fn=_die_with_this_script,
+                                   **kwargs)
         log.close()
         self.processes.append(process)
         return process
@@ -223,18 +241,24 @@ class Desktop:
         wait_for("openbox to manage the screen", probe, START_TIMEOUT)
 
     def start_app(self):
-        self.app_log = os.path.join(self.workdir, f"korvane-{len(self.processes)}.log")
-        self.app = self.spawn([self.program], os.path.basename(self.app_log))
+        log_name = f"korvane-{len(self.processes):02d}.log"
+        self.app = self.spawn([self.program], log_name)
         main = self.wait_for_window(MAIN_TITLE, START_TIMEOUT)
         self.wait_for_stable_frame(main)
         return main
 
     def app_output(self):
-        try:
-            with open(self.app_log, encoding="utf-8", errors="replace") as log:
-                return log.read()
-        except (OSError, TypeError):
-            return ""
+        """What every run of the program in this scenario wrote to stdout and stderr."""
+        output = []
+        for path in sorted(glob.glob(os.path.join(self.workdir, "korvane-*.log"))):
+            with open(path, encoding="utf-8", errors="replace") as log:
+                output.append(log.read())
+        return "".join(output)
+
+    def check_no_sanitizer_reports(self):
+        output = self.app_output()
+        for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
+            check(marker not in output, f"the program reported {marker!r}:\n{output}")
 
     def wait_for_app_exit(self, timeout=START_TIMEOUT):
         try:
@@ -569,7 +593,7 @@ def check_docked(desktop, main, log, what):
         return lg.x == m.right + 10 and lg.bottom == m.bottom, (m, lg)
 
     try:
-        wait_for(what, probe, timeout=5)
+        wait_for(what, probe, SETTLE_TIMEOUT)
     except Failure:
         m, lg = probe()[1]
         raise Failure(f"{what}: main frame {m}, log frame {lg}; expected log left "
@@ -580,11 +604,14 @@ def scenario_start_placement(desktop):
     """At start the main window is centred, the log hidden; shown, the log stands docked beside it."""
     app = Korvane(desktop, at=None)
     check_equal(desktop.find_windows(LOG_TITLE), [], "visible log windows at start")
-    main_frame = desktop.frame_rect(app.main)
-    check_equal((main_frame.x, main_frame.y),
-                ((SCREEN[0] - main_frame.width) // 2, (SCREEN[1] - main_frame.height) // 2),
-                f"main frame position at start (centred on {SCREEN[0]} x {SCREEN[1]}, "
-                f"frame {main_frame.width} x {main_frame.height})")
+
+    def centred():
+        frame = desktop.frame_rect(app.main)
+        expected = ((SCREEN[0] - frame.width) // 2, (SCREEN[1] - frame.height) // 2)
+        return (frame.x, frame.y) == expected, f"{frame}, centred would be at {expected}"
+
+    # The program may place the window more than once while the window manager frames it.
+    wait_for("the main window's frame to stand centred on the screen", centred, SETTLE_TIMEOUT)
     app.show_log()
     log_client = desktop.client_rect(app.log)
     check_equal((log_client.width, log_client.height), (259, 218), "log client size")
@@ -634,6 +661,10 @@ def missing_tools():
     return [(tool, package) for tool, package in TOOLS if shutil.which(tool) is None]
 
 
+def _stop(signum, _frame):
+    raise SystemExit(f"stopped by signal {signum}")
+
+
 def main(argv):
     if len(argv) != 5 or argv[1] not in SCENARIOS:
         print(f"usage: {argv[0]} {{{','.join(SCENARIOS)}}} <program> <artefact dir> <work dir>",
@@ -650,11 +681,18 @@ def main(argv):
             return 1
         return SKIP
 
+    for stale in glob.glob(os.path.join(artefacts, f"e2e_{scenario}_*.png")):
+        os.remove(stale)
+    # A test runner stops a scenario with a signal: clean up as after a failure.
+    for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(signum, _stop)
+
     desktop = Desktop(program, os.path.join(workdir, scenario), artefacts, scenario)
     started = time.monotonic()
     try:
         desktop.start()
         SCENARIOS[scenario](desktop)
+        desktop.check_no_sanitizer_reports()
     except Exception as error:  # report every fault as a failure with its context
         if not isinstance(error, Failure):
             traceback.print_exc()
