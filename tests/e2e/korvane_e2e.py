@@ -13,6 +13,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing on a machine that
 
 import ctypes
 import glob
+import math
 import os
 import re
 import select
@@ -55,6 +56,7 @@ VALDISP_X = (325, 544)  # (6, 495) + (269, 40), 103 x 21
 ILOG = (324, 611)  # (6, 495) + (267, 106), 105 x 23
 GENCODE_X = (657, 528)  # (392, 495) + (234, 18), 65 x 33
 UPDOWN1_RAISE = (686, 16)  # (655, 6), 43 x 22: the right half raises the position
+UPDOWN1_LOWER = (665, 16)  # and the left half lowers it
 
 # Centres of the log window's buttons in its client coordinates.
 COPY_ALL = (44, 197)  # (9, 185), 70 x 25
@@ -68,6 +70,7 @@ BACKGROUND_PANEL_HEIGHT = 637 + 2  # the panel overhangs the client area by 1 on
 # Theme position -> (ColorFace, ColorGrad) of its colour scheme.
 THEME_COLOURS = {
     0: (0xFFFFFF, 0xFFE1A4),  # Desert
+    2: (0xFFFFFF, 0xDEE0DA),  # Silver
     3: (0xFFFFFF, 0xC1E0FF),  # Sky
 }
 
@@ -119,14 +122,22 @@ def wait_for(what, probe, timeout=STEP_TIMEOUT, interval=0.05):
         time.sleep(interval)
 
 
+def wait_for_value(what, read, expected, timeout=STEP_TIMEOUT):
+    """Polls read() until it gives expected; fails with the last value on timeout."""
+    def probe():
+        value = read()
+        return value == expected, value
+
+    return wait_for(what, probe, timeout)
+
+
 def gradient_colour(face, grad, row, height):
     """The background's colour in a row: face + row * (grad - face) / height, rounded."""
     channels = []
     for shift in (16, 8, 0):
         f = (face >> shift) & 0xFF
         g = (grad >> shift) & 0xFF
-        value = f + Fraction(row * (g - f), height)
-        channels.append(int(value + Fraction(1, 2)) if value >= 0 else 0)
+        channels.append(math.floor(f + Fraction(row * (g - f), height) + Fraction(1, 2)))
     return tuple(channels)
 
 
@@ -404,8 +415,7 @@ class Desktop:
                            stdin=subprocess.PIPE)
         owner.stdin.write(marker)
         owner.stdin.close()
-        wait_for("xclip to own the clipboard", lambda: (self.read_clipboard() == marker,
-                                                        self.read_clipboard()))
+        wait_for_value("xclip to own the clipboard", self.read_clipboard, marker)
         action()
 
         def probe():
@@ -480,9 +490,7 @@ class Korvane:
                                          origin.y + BACKGROUND_SAMPLE[1])
 
     def wait_for_background(self, theme, what):
-        expected = expected_background(theme)
-        seen = wait_for(what, lambda: (self.background() == expected, self.background()))
-        check_equal(seen, expected, what)
+        wait_for_value(what, self.background, expected_background(theme))
 
     def close_main_window(self):
         """Closes the main window through the window manager (Alt+F4) and waits for the exit."""
@@ -573,16 +581,20 @@ def scenario_settings_restart(desktop):
     check_equal(read_settings(config), {"Theme": "3", "Tab": "6"}, "settings after Alt+F4")
 
     app = Korvane(desktop)
-    desktop.screenshot("restarted", app.main)
     app.wait_for_background(3, "the Sky background after the restart")
+    desktop.screenshot("restarted", app.main)
     # The default selection is the first entry of the stored group's first page.
     app.generate()
     app.show_log()
     check_equal(app.copy_all(), b"9000\tMOV.W @(0x06004004), R0\r\n",
                 "clipboard of a row generated with the default selection after the restart")
-    # A second close with the log showing writes the same values again and ends the program.
+    # Every close writes both values, here with the log window showing.
+    desktop.click(app.main, UPDOWN1_LOWER)  # Sky -> Silver
+    app.wait_for_background(2, "the Silver background after a press of the left arrow")
+    app.select_group(0)  # Arithmetic
     app.close_main_window()
-    check_equal(read_settings(config), {"Theme": "3", "Tab": "6"}, "settings after second close")
+    check_equal(desktop.find_windows(LOG_TITLE), [], "visible log windows after the close")
+    check_equal(read_settings(config), {"Theme": "2", "Tab": "0"}, "settings after second close")
 
 
 def check_docked(desktop, main, log, what):
