@@ -75,7 +75,9 @@ fi
 # Both programs see the same environment: the private display, the X11 platform plugin, and
 # empty configuration and runtime folders, so the user's settings are never read or written.
 mkdir -m 700 "$work/config" "$work/runtime"
+display=":$(head -n1 "$work/display")"
+echo "Xvfb $display without a window manager; settings in a temporary XDG_CONFIG_HOME"
 env -u WAYLAND_DISPLAY -u SESSION_MANAGER \
-    DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb \
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb \
     XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
     "$watcher" "${watcher_options[@]}" bare="$bare" korvane="$korvane"
