@@ -4,10 +4,13 @@
 #include "log_window.h"
 #include "main_window.h"
 #include "wayland_fallback.h"
+#include "window_font.h"
 
 int main(int argc, char* argv[]) {
     PreferXWaylandOnWayland();
     KorvaneApplication application(argc, argv);
+    // Both windows, their dialogs and every control share the window font from the start.
+    QApplication::setFont(KorvaneWindowFont());
 
     // The main window first, then the log window, hidden, beside it.
     TForm1 mainWindow;

@@ -191,6 +191,13 @@ void MainWindowTest::layoutMatchesTheDesign() {
     // One-line labels show their whole text.
     auto* pcLabel = ui.find<QLabel>(QStringLiteral("PC_1Label"));
     QVERIFY(pcLabel->width() >= pcLabel->fontMetrics().horizontalAdvance(pcLabel->text()));
+    // The operand's label keeps to its two lines, inside its box, above its field.
+    auto* operandLabel = ui.find<QLabel>(QStringLiteral("ValDisp_XLabel"));
+    const int lineHeight = operandLabel->fontMetrics().height();
+    QVERIFY(operandLabel->heightForWidth(operandLabel->width()) > lineHeight);
+    QVERIFY(operandLabel->heightForWidth(operandLabel->width()) <= 2 * lineHeight);
+    QVERIFY(operandLabel->geometry().right() < operandLabel->parentWidget()->width());
+    QVERIFY(operandLabel->geometry().bottom() < ui.field("ValDisp_X")->geometry().top());
 
     // On "Logical operations" the remark box comes before the description list.
     const QObjectList children = ui.buttons(3, 0)->parentWidget()->children();

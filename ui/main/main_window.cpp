@@ -71,9 +71,17 @@ Edit* LabelledEdit(Edit* edit, const QString& name, const QString& caption, cons
     label->setWordWrap(labelLines > 1);
     label->setBuddy(edit);
     const int height = label->fontMetrics().height() * labelLines;
-    // A one-line label is as wide as its text; a wrapped one as wide as its field.
-    const int width =
-        labelLines > 1 ? geometry.width() : label->fontMetrics().horizontalAdvance(caption) + 2;
+    // A one-line label is as wide as its text. A wrapped one is as wide as its field, or wider
+    // up to the edge of its box where the font needs that for the text to keep to its lines.
+    int width = geometry.width();
+    if (labelLines == 1) {
+        width = label->fontMetrics().horizontalAdvance(caption) + 2;
+    } else {
+        const int room = edit->parentWidget()->width() - geometry.left() - 2;
+        while (label->heightForWidth(width) > height && width < room) {
+            ++width;
+        }
+    }
     label->setGeometry(geometry.left(), geometry.top() - 3 - height, width, height);
     return edit;
 }
@@ -123,7 +131,7 @@ void TForm1::createInstructionTabs() {
     int flatIndex = 0;
     const auto& groups = InstrCatalog().Groups;
     for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
-        auto* groupTab = new QWidget;
+        auto* groupTab = new QWidget(Instr_types);
         auto* box = Placed(new QGroupBox(QStringLiteral("Instructions"), groupTab),
                            QStringLiteral("Instructions_%1").arg(g + 1), {6, 2, 672, 448});
         box->setAutoFillBackground(true);
@@ -135,19 +143,19 @@ void TForm1::createInstructionTabs() {
 
         const auto& pages = groups[static_cast<std::size_t>(g)].Pages;
         for (int p = 0; p < static_cast<int>(pages.size()); ++p) {
-            pageTabs->addTab(createInstructionPage(g, p, flatIndex++),
+            pageTabs->addTab(createInstructionPage(pageTabs, g, p, flatIndex++),
                              ToQString(pages[static_cast<std::size_t>(p)].Caption));
         }
         Instr_types->addTab(groupTab, ToQString(groups[static_cast<std::size_t>(g)].Caption));
     }
 }
 
-QWidget* TForm1::createInstructionPage(int group, int page, int flatIndex) {
+QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, int flatIndex) {
     const TInstrPage& catalogPage = InstrCatalog()
                                         .Groups[static_cast<std::size_t>(group)]
                                         .Pages[static_cast<std::size_t>(page)];
     const PageLayout& layout = PageLayouts[static_cast<std::size_t>(flatIndex)];
-    auto* tab = new QWidget;
+    auto* tab = new QWidget(pageTabs);
 
     QStringList captions;
     QStringList descriptions;

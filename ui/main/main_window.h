@@ -56,7 +56,7 @@ private:
 
     void createBackground();
     void createInstructionTabs();
-    QWidget* createInstructionPage(int group, int page, int flatIndex);
+    QWidget* createInstructionPage(QWidget* pageTabs, int group, int page, int flatIndex);
     void createRegistersBox();
     void createResultBox();
     void createHelpBox();

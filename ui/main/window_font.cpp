@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 
+#include "category_buttons.h"
 #include "instr_catalog.h"
 #include "qt_text.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int kDesignPixelSize = 11;  // Tahoma 8 pt at 96 dpi
 constexpr int kSmallestPixelSize = 8;
-constexpr int kCaptionPadding = 4;  // each side of a caption inside its button
 
 // Wine ships a metric-compatible Tahoma that fontconfig does not index.
 constexpr const char* kTahomaFiles[] = {
@@ -20,16 +20,15 @@ constexpr const char* kTahomaFiles[] = {
 };
 
 bool TahomaAvailable() {
-    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
-        return true;
-    }
-    bool loaded = false;
+    // Registering the files first spares a scan of every installed family.
+    bool registered = false;
     for (const char* path : kTahomaFiles) {
         if (QFile::exists(QString::fromLatin1(path))) {
-            loaded = QFontDatabase::addApplicationFont(QString::fromLatin1(path)) >= 0 || loaded;
+            registered =
+                QFontDatabase::addApplicationFont(QString::fromLatin1(path)) >= 0 || registered;
         }
     }
-    return loaded && QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
+    return registered || QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
 }
 
 bool EveryCaptionFits(const QFont& font) {
@@ -48,18 +47,18 @@ bool EveryCaptionFits(const QFont& font) {
 }  // namespace
 
 int CaptionWidthInButton(const QFont& font, const QString& caption) {
-    return QFontMetrics(font).horizontalAdvance(caption) + 2 * kCaptionPadding;
+    return QFontMetrics(font).horizontalAdvance(caption) + 2 * CategoryButtons::CaptionPadding;
 }
 
 QFont KorvaneWindowFont() {
     static const QFont font = [] {
         QFont chosen;
-        if (TahomaAvailable()) {
-            chosen = QFont(QStringLiteral("Tahoma"));
-        } else {
-            chosen = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        }
         chosen.setPixelSize(kDesignPixelSize);
+        if (TahomaAvailable()) {
+            chosen.setFamily(QStringLiteral("Tahoma"));
+            return chosen;  // the face the layout was drawn for
+        }
+        chosen.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
         while (!EveryCaptionFits(chosen) && chosen.pixelSize() > kSmallestPixelSize) {
             chosen.setPixelSize(chosen.pixelSize() - 1);
         }

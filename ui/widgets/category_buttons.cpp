@@ -23,7 +23,6 @@ constexpr QRgb kTextColor = qRgb(0x00, 0x00, 0x00);
 constexpr int kMinCaptionHeight = 20;
 constexpr int kCaptionPadding = 6;    // added to the bold font's height
 constexpr int kCaptionTextLeft = 18;  // room for the expand arrow
-constexpr int kTextPadding = 4;       // each side of a caption inside its button
 constexpr int kWheelNotch = 120;      // angle of one wheel notch, in eighths of a degree
 
 }  // namespace
@@ -342,7 +341,7 @@ void CategoryButtons::paintCaption(QPainter& painter) const {
     bold.setBold(true);
     painter.setFont(bold);
     painter.setPen(QColor(kTextColor));
-    painter.drawText(strip.adjusted(kCaptionTextLeft, 0, -kTextPadding, 0),
+    painter.drawText(strip.adjusted(kCaptionTextLeft, 0, -CategoryButtons::CaptionPadding, 0),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption_);
     painter.setFont(font());
 }
@@ -363,8 +362,9 @@ void CategoryButtons::paintButton(QPainter& painter, int index) const {
     painter.save();
     painter.setClipRect(face.adjusted(1, 1, -1, -1));
     painter.setPen(QColor(kTextColor));
-    painter.drawText(cell.adjusted(kTextPadding, 0, -kTextPadding, 0),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, captions_.at(index));
+    painter.drawText(
+        cell.adjusted(CategoryButtons::CaptionPadding, 0, -CategoryButtons::CaptionPadding, 0),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, captions_.at(index));
     painter.restore();
 
     if (index == selected_ && hasFocus()) {

@@ -16,6 +16,9 @@ class CategoryButtons : public QWidget {
     Q_OBJECT
 
 public:
+    // Room left on each side of a caption inside its button.
+    static constexpr int CaptionPadding = 3;
+
     explicit CategoryButtons(QWidget* parent = nullptr);
 
     void setCategoryCaption(const QString& caption);
