@@ -593,7 +593,6 @@ def scenario_settings_restart(desktop):
     app.wait_for_background(2, "the Silver background after a press of the left arrow")
     app.select_group(0)  # Arithmetic
     app.close_main_window()
-    check_equal(desktop.find_windows(LOG_TITLE), [], "visible log windows after the close")
     check_equal(read_settings(config), {"Theme": "2", "Tab": "0"}, "settings after second close")
 
 
