@@ -254,9 +254,35 @@ class Desktop:
     def start_app(self):
         log_name = f"korvane-{len(self.processes):02d}.log"
         self.app = self.spawn([self.program], log_name)
-        main = self.wait_for_window(MAIN_TITLE, START_TIMEOUT)
+        try:
+            main = self.wait_for_window(MAIN_TITLE, START_TIMEOUT)
+        except Failure as failure:
+            raise Failure(f"{failure}\n{self.window_tree()}\n{self.backtrace(self.app)}") \
+                from failure
         self.wait_for_stable_frame(main)
         return main
+
+    def window_tree(self):
+        """Every window on the display with its map state, to tell a hidden window from none."""
+        tree = self.run(["xwininfo", "-root", "-tree"], check_status=False)
+        lines = [line for line in tree.splitlines() if "Korvane" in line or "Log" in line]
+        states = []
+        for line in lines:
+            window = line.split()[0]
+            info = self.run(["xwininfo", "-id", window], check_status=False)
+            state = [l.strip() for l in info.splitlines() if "Map State" in l or "Absolute" in l]
+            states.append(f"{line.strip()} {state}")
+        return "windows:\n" + "\n".join(states)
+
+    @staticmethod
+    def backtrace(process):
+        """Where a program that is still running stands, when gdb is there to tell."""
+        if process.poll() is not None or shutil.which("gdb") is None:
+            return "(no backtrace)"
+        result = subprocess.run(["gdb", "-p", str(process.pid), "-batch", "-ex",
+                                 "thread apply all bt 30"], capture_output=True, timeout=60)
+        lines = result.stdout.decode(errors="replace").splitlines()
+        return "\n".join(line for line in lines if line.startswith(("#", "Thread")))
 
     def app_output(self):
         """What every run of the program in this scenario wrote to stdout and stderr."""

@@ -9,8 +9,23 @@
 
 #include "log_docking.h"
 
+namespace {
+
+constexpr int kSettleIntervalMs = 20;
+constexpr int kSettleTicks = 100;   // two seconds of checking after the last placement
+constexpr int kLargestFrame = 256;  // wider "decorations" are a frame still being built
+
+bool Plausible(const QMargins& frame) {
+    const auto fits = [](int side) { return side >= 0 && side <= kLargestFrame; };
+    return fits(frame.left()) && fits(frame.top()) && fits(frame.right()) && fits(frame.bottom());
+}
+
+}  // namespace
+
 WindowPlacement::WindowPlacement(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
     main_->installEventFilter(this);
+    settleTimer_.setInterval(kSettleIntervalMs);
+    connect(&settleTimer_, &QTimer::timeout, this, &WindowPlacement::settle);
 }
 
 void WindowPlacement::setLogWindow(QWidget* logWindow) {
@@ -21,36 +36,95 @@ void WindowPlacement::setLogWindow(QWidget* logWindow) {
     }
 }
 
-QSize WindowPlacement::frameMargins(const QWidget* window) const {
-    return window->frameGeometry().size() - window->size();
+QMargins WindowPlacement::knownFrame(const QWidget* window) const {
+    const QWindow* handle = window->windowHandle();
+    if (handle == nullptr || !window->isVisible()) {
+        return {};
+    }
+    const QMargins frame = handle->frameMargins();
+    return Plausible(frame) ? frame : QMargins();
+}
+
+QMargins WindowPlacement::expectedFrame(const QWidget* window) const {
+    QMargins frame = knownFrame(window);
+    if (frame.isNull() && window != main_) {
+        frame = knownFrame(main_);  // the same window manager will decorate it alike
+    }
+    return frame;
 }
 
 QSize WindowPlacement::outerSize(const QWidget* window) const {
-    const QSize margins = frameMargins(window);
-    if (!margins.isEmpty() || window == main_) {
-        return window->size() + margins;
+    return window->size().grownBy(expectedFrame(window));
+}
+
+bool WindowPlacement::placeFrame(QWidget* window, const QPoint& framePosition) const {
+    // Placed by its client area: Qt's own idea of a frame can lag behind the window manager's,
+    // for instance right after a hidden window is shown again.
+    const QMargins frame = expectedFrame(window);
+    const QPoint clientPosition = framePosition + QPoint(frame.left(), frame.top());
+    if (window->geometry().topLeft() == clientPosition) {
+        return true;
     }
-    // Not mapped yet: its decorations will be those the main window already has.
-    return window->size() + frameMargins(main_);
+    window->setGeometry(QRect(clientPosition, window->size()));
+    return false;
+}
+
+QPoint WindowPlacement::centredFramePosition() const {
+    const QScreen* desktop = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();
+    if (desktop == nullptr) {
+        return main_->frameGeometry().topLeft();
+    }
+    const QRect area = desktop->geometry();
+    const QSize outer = outerSize(main_);
+    return {area.left() + std::max(0, (area.width() - outer.width()) / 2),
+            area.top() + std::max(0, (area.height() - outer.height()) / 2)};
+}
+
+QPoint WindowPlacement::dockedFramePosition() const {
+    const QMargins frame = expectedFrame(main_);
+    const QRect mainFrame(main_->geometry().topLeft() - QPoint(frame.left(), frame.top()),
+                          outerSize(main_));
+    return DockedLogPosition(mainFrame, outerSize(log_));
+}
+
+void WindowPlacement::centreMainWindow() {
+    placeFrame(main_, centredFramePosition());
+    dockLogWindow();  // a move that changes nothing sends no move event
 }
 
 void WindowPlacement::dockLogWindow() {
     if (!log_) {
         return;
     }
-    log_->move(DockedLogPosition(main_->frameGeometry(), outerSize(log_)));
+    placeFrame(log_, dockedFramePosition());
+    if (log_->isVisible()) {
+        dockPending_ = true;
+        startSettling();
+    }
 }
 
-void WindowPlacement::centreMainWindow() {
-    const QScreen* desktop = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();
-    if (desktop == nullptr) {
-        return;
+void WindowPlacement::startSettling() {
+    settleTicksLeft_ = kSettleTicks;
+    if (!settleTimer_.isActive()) {
+        settleTimer_.start();
     }
-    const QRect area = desktop->geometry();
-    const QSize outer = outerSize(main_);
-    main_->move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-                area.top() + std::max(0, (area.height() - outer.height()) / 2));
-    dockLogWindow();  // a move that changes nothing sends no move event
+}
+
+void WindowPlacement::settle() {
+    // Done once a window stands in place by a frame the window manager has reported.
+    if (centrePending_ && placeFrame(main_, centredFramePosition()) &&
+        !knownFrame(main_).isNull()) {
+        centrePending_ = false;
+    }
+    if (dockPending_ && log_ && log_->isVisible() && placeFrame(log_, dockedFramePosition()) &&
+        (!knownFrame(log_).isNull() || knownFrame(main_).isNull())) {
+        dockPending_ = false;
+    }
+    if ((!centrePending_ && !dockPending_) || --settleTicksLeft_ <= 0) {
+        centrePending_ = false;
+        dockPending_ = false;
+        settleTimer_.stop();
+    }
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
@@ -58,32 +132,15 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Show:
             if (watched == main_ && !mainShown_) {
                 mainShown_ = true;
+                centrePending_ = true;
                 centreMainWindow();
-                if (QWindow* window = main_->windowHandle()) {
-                    window->installEventFilter(this);
-                }
+                startSettling();
             } else if (log_ && watched == log_) {
                 dockLogWindow();
-                logFramePending_ = true;
-                if (QWindow* window = log_->windowHandle()) {
-                    window->installEventFilter(this);
-                }
             }
             break;
         case QEvent::Move:
             if (watched == main_) {
-                dockLogWindow();
-            }
-            break;
-        case QEvent::Expose:
-            // The first exposure after mapping is when the frame has become known.
-            if (watched == main_->windowHandle() && !mainFrameKnown_) {
-                mainFrameKnown_ = true;
-                if (!frameMargins(main_).isNull()) {
-                    centreMainWindow();
-                }
-            } else if (log_ && watched == log_->windowHandle() && logFramePending_) {
-                logFramePending_ = false;
                 dockLogWindow();
             }
             break;

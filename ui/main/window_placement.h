@@ -1,15 +1,21 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
 
 class QWidget;
 
 // Centres the main window on the desktop when it is first shown and keeps the log window
-// docked beside it whenever the main window moves, all in outer (frame) coordinates. A window
-// manager tells a window's frame only once the window is mapped, so each placement is made
-// first from the best estimate and made again the moment the real frame is known.
+// docked beside it whenever the main window moves, all in outer (frame) coordinates.
+//
+// A window manager decorates a window only after it is mapped and answers placement requests
+// asynchronously, so each placement is made at once from the best estimate and then checked
+// for a short while against the real frame, and made again until the window stands where it
+// should.
 class WindowPlacement : public QObject {
     Q_OBJECT
 public:
@@ -25,12 +31,23 @@ protected:
 
 private:
     void centreMainWindow();
-    QSize frameMargins(const QWidget* window) const;
+    QPoint centredFramePosition() const;
+    QPoint dockedFramePosition() const;
+    // The frame around a window as far as it is known; empty before the window is mapped.
+    QMargins knownFrame(const QWidget* window) const;
+    // The known frame, or for a log not yet mapped the main window's.
+    QMargins expectedFrame(const QWidget* window) const;
     QSize outerSize(const QWidget* window) const;
+    // Asks for the window's frame to stand at the position; true when it already does.
+    bool placeFrame(QWidget* window, const QPoint& framePosition) const;
+    void startSettling();
+    void settle();
 
     QWidget* main_;
     QPointer<QWidget> log_;
     bool mainShown_ = false;
-    bool mainFrameKnown_ = false;
-    bool logFramePending_ = false;
+    bool centrePending_ = false;
+    bool dockPending_ = false;
+    int settleTicksLeft_ = 0;
+    QTimer settleTimer_;
 };
