@@ -10,7 +10,7 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonLayout {
     const char* objectName;
     const char* text;
     QRect geometry;
@@ -18,19 +18,19 @@ struct ButtonSpec {
 };
 
 // The buttons stand in one line under the grid: "Copy all", "Copy selection", "Clear window".
-constexpr ButtonSpec kCopyAllButton{"Copy", "Copy all", {9, 185, 70, 25}, &TForm2::CopyClick};
-constexpr ButtonSpec kClearButton{
+constexpr ButtonLayout kCopyAllButton{"Copy", "Copy all", {9, 185, 70, 25}, &TForm2::CopyClick};
+constexpr ButtonLayout kClearButton{
     "Button1", "Clear window", {174, 185, 75, 25}, &TForm2::Button1Click};
-constexpr ButtonSpec kCopySelectionButton{
+constexpr ButtonLayout kCopySelectionButton{
     "Button2", "Copy selection", {86, 185, 80, 25}, &TForm2::Button2Click};
 constexpr QRect kGridGeometry{9, 8, 241, 168};
 
-QPushButton* createButton(TForm2* form, const ButtonSpec& spec) {
-    auto* button = new QPushButton(QString::fromUtf8(spec.text), form);
-    button->setObjectName(QLatin1StringView(spec.objectName));
-    button->setGeometry(spec.geometry);
+QPushButton* createButton(TForm2* form, const ButtonLayout& layout) {
+    auto* button = new QPushButton(QString::fromUtf8(layout.text), form);
+    button->setObjectName(QLatin1StringView(layout.objectName));
+    button->setGeometry(layout.geometry);
     button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, form, spec.onClick);
+    QObject::connect(button, &QPushButton::clicked, form, layout.onClick);
     return button;
 }
 
