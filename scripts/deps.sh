@@ -12,7 +12,7 @@ KORVANE_BUILD_PACKAGES=(
 KORVANE_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     binutils-sh-elf
-    libxcb1-dev python3 xvfb xauth xdotool xclip openbox x11-utils imagemagick
+    libxcb1-dev python3 xvfb xauth xfonts-base xdotool xclip openbox x11-utils imagemagick
     desktop-file-utils appstream
     binutils-mingw-w64-i686
 )
