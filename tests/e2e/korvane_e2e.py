@@ -35,6 +35,7 @@ TOOLS = [
     ("xclip", "xclip"),
     ("xwininfo", "x11-utils"),
     ("xprop", "x11-utils"),
+    ("xmessage", "x11-utils"),
     ("import", "imagemagick"),
 ]
 
@@ -250,6 +251,28 @@ class Desktop:
             return "window id" in out, out.strip()
 
         wait_for("openbox to manage the screen", probe, START_TIMEOUT)
+
+        # openbox announces itself before its event loop runs, and a window mapped in between
+        # can be left unmanaged. Ready means: a probe window gets mapped, with a frame.
+        title = "korvane-e2e-wm-probe"
+        xmessage = self.spawn(["xmessage", "-name", title, "-title", title, "-geometry", "+0+0",
+                               "window manager probe"], "wm-probe.log")
+        try:
+            def managed():
+                found = self.find_windows(title)
+                if len(found) != 1:
+                    return False, found
+                extents = self.run(["xprop", "-id", str(found[0]), "_NET_FRAME_EXTENTS"],
+                                   check_status=False)
+                return "=" in extents, extents.strip()
+
+            wait_for("openbox to manage a first window", managed, START_TIMEOUT)
+        finally:
+            os.killpg(xmessage.pid, signal.SIGTERM)
+            xmessage.wait(timeout=STEP_TIMEOUT)
+            self.processes.remove(xmessage)
+        wait_for("the probe window to go", lambda: (not self.find_windows(title), title),
+                 START_TIMEOUT)
 
     def start_app(self):
         log_name = f"korvane-{len(self.processes):02d}.log"
