@@ -40,6 +40,8 @@ TOOLS = [
 ]
 
 SCREEN = (1280, 1024)
+WM_ATTEMPTS = 3
+WM_PROBE_TIMEOUT = 15  # seconds for openbox to manage its probe window
 MAIN_TITLE = "QARN - Korvane (v1.3)"
 LOG_TITLE = "Log"
 
@@ -242,21 +244,32 @@ class Desktop:
         self.env["DISPLAY"] = self.display
 
     def start_window_manager(self):
-        wm = self.spawn(["openbox", "--sm-disable"], "openbox.log")
+        # Now and then openbox comes up announcing itself but never manages a window, so it is
+        # only taken once it has managed a probe window, and started afresh otherwise.
+        for attempt in range(1, WM_ATTEMPTS + 1):
+            wm = self.spawn(["openbox", "--sm-disable"], "openbox.log")
+            try:
+                self.wait_for_managing_window_manager(wm)
+                return
+            except Failure as failure:
+                self.stop_process(wm)
+                if attempt == WM_ATTEMPTS:
+                    raise
+                print(f"openbox attempt {attempt} failed ({failure}); starting it again",
+                      flush=True)
 
-        def probe():
+    def wait_for_managing_window_manager(self, wm):
+        def announced():
             if wm.poll() is not None:
                 raise Failure(f"openbox ended at start (status {wm.returncode})")
             out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_status=False)
             return "window id" in out, out.strip()
 
-        wait_for("openbox to manage the screen", probe, START_TIMEOUT)
+        wait_for("openbox to announce itself", announced, START_TIMEOUT)
 
-        # openbox announces itself before its event loop runs, and a window mapped in between
-        # can be left unmanaged. Ready means: a probe window gets mapped, with a frame.
         title = "korvane-e2e-wm-probe"
-        xmessage = self.spawn(["xmessage", "-name", title, "-title", title, "-geometry", "+0+0",
-                               "window manager probe"], "wm-probe.log")
+        probe = self.spawn(["xmessage", "-name", title, "-title", title, "-geometry", "+0+0",
+                            "window manager probe"], "wm-probe.log")
         try:
             def managed():
                 found = self.find_windows(title)
@@ -266,13 +279,24 @@ class Desktop:
                                    check_status=False)
                 return "=" in extents, extents.strip()
 
-            wait_for("openbox to manage a first window", managed, START_TIMEOUT)
+            wait_for("openbox to manage a probe window", managed, WM_PROBE_TIMEOUT)
         finally:
-            os.killpg(xmessage.pid, signal.SIGTERM)
-            xmessage.wait(timeout=STEP_TIMEOUT)
-            self.processes.remove(xmessage)
+            self.stop_process(probe)
         wait_for("the probe window to go", lambda: (not self.find_windows(title), title),
-                 START_TIMEOUT)
+                 STEP_TIMEOUT)
+
+    def stop_process(self, process):
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            process.wait(timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+        if process in self.processes:
+            self.processes.remove(process)
 
     def start_app(self):
         log_name = f"korvane-{len(self.processes):02d}.log"
