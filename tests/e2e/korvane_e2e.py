@@ -15,6 +15,7 @@ import ctypes
 import glob
 import math
 import os
+import random
 import re
 import select
 import shutil
@@ -40,7 +41,7 @@ TOOLS = [
 ]
 
 SCREEN = (1280, 1024)
-WM_ATTEMPTS = 3
+DESKTOP_ATTEMPTS = 3
 WM_PROBE_TIMEOUT = 15  # seconds for openbox to manage its probe window
 MAIN_TITLE = "QARN - Korvane (v1.3)"
 LOG_TITLE = "Log"
@@ -211,52 +212,65 @@ class Desktop:
         return process
 
     def start(self):
-        self.start_x_server()
-        self.start_window_manager()
-
-    def start_x_server(self):
-        # Xvfb picks a free display number itself and writes it to the pipe once it is ready, so
-        # scenarios that run side by side never fight over a display.
-        read_end, write_end = os.pipe()
-        try:
-            server = self.spawn(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
-                "xvfb.log", pass_fds=(write_end,))
-        finally:
-            os.close(write_end)
-        text = b""
-        deadline = time.monotonic() + START_TIMEOUT
-        try:
-            while not text.endswith(b"\n"):
-                remaining = deadline - time.monotonic()
-                ready, _, _ = select.select([read_end], [], [], max(0.0, remaining))
-                if not ready:
-                    raise Failure("Xvfb did not report a display in time")
-                chunk = os.read(read_end, 64)
-                if not chunk:
-                    raise Failure(f"Xvfb ended before it was ready (status {server.poll()}); "
-                                  f"see {self.workdir}/xvfb.log")
-                text += chunk
-        finally:
-            os.close(read_end)
-        self.display = ":" + text.decode().strip()
-        self.env["DISPLAY"] = self.display
-
-    def start_window_manager(self):
-        # Now and then openbox comes up announcing itself but never manages a window, so it is
-        # only taken once it has managed a probe window, and started afresh otherwise.
-        for attempt in range(1, WM_ATTEMPTS + 1):
+        # Now and then a desktop comes up whose openbox announces itself but never manages a
+        # window, not even after openbox is restarted. Such a desktop is thrown away and a new
+        # one started on another display; the program is started only on a desktop whose
+        # window manager has managed a probe window.
+        for attempt in range(1, DESKTOP_ATTEMPTS + 1):
+            server = self.start_x_server()
             wm = self.spawn(["openbox", "--sm-disable"], "openbox.log")
             try:
                 self.wait_for_managing_window_manager(wm)
                 return
             except Failure as failure:
                 self.stop_process(wm)
-                if attempt == WM_ATTEMPTS:
+                self.stop_process(server)
+                if attempt == DESKTOP_ATTEMPTS:
                     raise
-                print(f"openbox attempt {attempt} failed ({failure}); starting it again",
-                      flush=True)
+                print(f"desktop {self.display} (attempt {attempt}) is not usable: {failure}; "
+                      "starting another", flush=True)
+
+    def start_x_server(self):
+        # A random display number well above the usual ones; Xvfb reports through the pipe once
+        # it is ready, or ends at once when the number is taken, and the next one is tried.
+        for number in random.sample(range(100, 1000), 20):
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            read_end, write_end = os.pipe()
+            try:
+                server = self.spawn(
+                    ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                     f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+                    "xvfb.log", pass_fds=(write_end,))
+            finally:
+                os.close(write_end)
+            try:
+                text = self.read_display(read_end, server)
+            finally:
+                os.close(read_end)
+            if text:
+                self.display = ":" + text
+                self.env["DISPLAY"] = self.display
+                return server
+            self.stop_process(server)
+        raise Failure(f"no free display for Xvfb; see {self.workdir}/xvfb.log")
+
+    @staticmethod
+    def read_display(read_end, server):
+        """The display number Xvfb writes once it is ready; empty when it ended first."""
+        text = b""
+        deadline = time.monotonic() + START_TIMEOUT
+        while not text.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            ready, _, _ = select.select([read_end], [], [], max(0.0, remaining))
+            if not ready:
+                raise Failure("Xvfb did not report a display in time")
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                server.wait()
+                return ""
+            text += chunk
+        return text.decode().strip()
 
     def wait_for_managing_window_manager(self, wm):
         def announced():
