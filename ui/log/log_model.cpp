@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "qt_text.h"
+
 namespace {
 
 constexpr char kKeySeparator = '=';
 constexpr char kTab = '\t';
-
-QString fromUtf8(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 void appendUtf8(std::string& buffer, const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -63,7 +61,7 @@ QString LogModel::line(int index) const {
     if (index < 0 || index >= lineCount()) {
         return {};
     }
-    return fromUtf8(lineBytes(index));
+    return ToQString(lineBytes(index));
 }
 
 QString LogModel::copySelectionText(int row) const {
@@ -74,7 +72,7 @@ QString LogModel::copySelectionText(int row) const {
     if (const auto separator = bytes.find(kKeySeparator); separator != std::string::npos) {
         bytes[separator] = kTab;
     }
-    return QString::fromStdString(bytes);
+    return ToQString(bytes);
 }
 
 QString LogModel::copyAllText() const {
@@ -89,7 +87,7 @@ QString LogModel::copyAllText() const {
                      kKeySeparator, kTab);
         bytes.append(kLineBreak);
     }
-    return QString::fromStdString(bytes);
+    return ToQString(bytes);
 }
 
 int LogModel::rowCount(const QModelIndex& parent) const {
@@ -110,10 +108,10 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
     const std::string_view lineText = lineBytes(index.row());
     const std::size_t separator = lineText.find(kKeySeparator);
     if (index.column() == CodeColumn) {
-        return fromUtf8(lineText.substr(0, separator));
+        return ToQString(lineText.substr(0, separator));
     }
     return separator == std::string_view::npos ? QString()
-                                               : fromUtf8(lineText.substr(separator + 1));
+                                               : ToQString(lineText.substr(separator + 1));
 }
 
 QVariant LogModel::headerData(int section, Qt::Orientation orientation, int role) const {
