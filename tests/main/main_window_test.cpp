@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -61,7 +63,10 @@ private slots:
     void generatedCodesAreLoggedWhetherShownOrNot();
     void logStaysDockedWhenTheMainWindowMoves();
     void aboutBoxShowsTwoLinesAndClosesOnEscape();
+    void windowFontIsTheExpectedOne();
+    void boldTextLooksBold();
     void everyCaptionFitsItsButton();
+    void everyLabelShowsItsWholeText();
     void savesAScreenshotPerTheme();
 
 private:
@@ -77,6 +82,47 @@ namespace {
 
 QList<CategoryButtons*> AllLists(QWidget* window) {
     return window->findChildren<CategoryButtons*>();
+}
+
+bool IsInk(QRgb pixel) {
+    return qGray(pixel) < 128;
+}
+
+// How many pixels the text covers, drawn in black on white in the font.
+int TextInk(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 20, metrics.height() + 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(10, 5 + metrics.ascent(), text);
+    painter.end();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// How many pixels of a label its text covers, as the label draws it.
+int LabelInk(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// The tests run once with Tahoma and once in an environment without it (see CMakeLists.txt);
+// the screenshots are named after the case.
+bool TahomaExpected() {
+    return qEnvironmentVariable("KORVANE_EXPECTED_FONT") != QStringLiteral("fallback");
 }
 
 }  // namespace
@@ -158,22 +204,32 @@ void MainWindowTest::layoutMatchesTheDesign() {
         {"Back_X", {-1, -1, 706, 639}},       {"Instr_types", {6, 8, 693, 483}},
         {"RegVal_X", {6, 495, 380, 137}},     {"Result_X", {392, 495, 307, 61}},
         {"HelpFrame_0", {392, 559, 306, 73}}, {"Memo1", {8, 15, 291, 49}},
-        {"About_X", {367, 9, 46, 19}},        {"iThemes", {606, 11, 41, 13}},
-        {"UpDown1", {655, 6, 43, 22}},        {"Rn_X", {4, 15, 128, 116}},
-        {"Rm_X", {135, 15, 128, 116}},        {"ValDisp_X", {269, 40, 103, 21}},
-        {"PC_1", {269, 79, 27, 21}},          {"PC_2", {304, 79, 68, 21}},
-        {"iLog", {267, 106, 105, 23}},        {"String_X", {9, 30, 149, 21}},
-        {"CodeHex_X", {164, 30, 64, 21}},     {"GenCode_X", {234, 18, 65, 33}},
-        {"Instructions_3", {6, 2, 672, 448}}, {"Pages_7", {8, 16, 658, 424}},
-        {"Name_41X", {4, 3, 640, 140}},       {"Oper_41", {4, 150, 480, 240}},
-        {"GroupBox5", {492, 144, 152, 249}},  {"Name_21X", {4, 3, 640, 68}},
-        {"GroupBox2", {4, 75, 640, 68}},      {"Name_73X", {4, 3, 640, 92}},
+        {"About_X", {367, 9, 46, 19}},        {"UpDown1", {655, 6, 43, 22}},
+        {"Rn_X", {4, 15, 128, 116}},          {"Rm_X", {135, 15, 128, 116}},
+        {"ValDisp_X", {269, 40, 103, 21}},    {"PC_1", {269, 79, 27, 21}},
+        {"PC_2", {304, 79, 68, 21}},          {"iLog", {267, 106, 105, 23}},
+        {"String_X", {9, 30, 149, 21}},       {"CodeHex_X", {164, 30, 64, 21}},
+        {"GenCode_X", {234, 18, 65, 33}},     {"Instructions_3", {6, 2, 672, 448}},
+        {"Pages_7", {8, 16, 658, 424}},       {"Name_41X", {4, 3, 640, 140}},
+        {"Oper_41", {4, 150, 480, 240}},      {"GroupBox5", {492, 144, 152, 249}},
+        {"Name_21X", {4, 3, 640, 68}},        {"GroupBox2", {4, 75, 640, 68}},
+        {"Name_73X", {4, 3, 640, 92}},
     };
     for (const auto& control : controls) {
         auto* widget = ui.find<QWidget>(QLatin1String(control.name));
         QVERIFY2(widget != nullptr, control.name);
         QCOMPARE(widget->geometry(), control.geometry);
     }
+    // "Themes:" keeps its place before the theme selector; a font wider than Tahoma widens it
+    // to the left.
+    const QRect themes = ui.find<QLabel>(QStringLiteral("iThemes"))->geometry();
+    QCOMPARE(themes.right(), 646);
+    QCOMPARE(themes.top(), 11);
+    QCOMPARE(themes.height(), 13);
+    if (TahomaExpected()) {
+        QCOMPARE(themes.left(), 606);
+    }
+    QVERIFY(themes.left() > ui.find<QWidget>(QStringLiteral("About_X"))->geometry().right());
     QCOMPARE(ui.find<QPushButton>(QStringLiteral("GenCode_X"))->text(),
              QStringLiteral("Generate code"));
     QVERIFY(!ui.find<QPushButton>(QStringLiteral("GenCode_X"))->isDefault());
@@ -193,9 +249,11 @@ void MainWindowTest::layoutMatchesTheDesign() {
     QVERIFY(pcLabel->width() >= pcLabel->fontMetrics().horizontalAdvance(pcLabel->text()));
     // The operand's label keeps to its two lines, inside its box, above its field.
     auto* operandLabel = ui.find<QLabel>(QStringLiteral("ValDisp_XLabel"));
-    const int lineHeight = operandLabel->fontMetrics().height();
-    QVERIFY(operandLabel->heightForWidth(operandLabel->width()) > lineHeight);
-    QVERIFY(operandLabel->heightForWidth(operandLabel->width()) <= 2 * lineHeight);
+    const int textHeight = operandLabel->heightForWidth(operandLabel->width());
+    const int lineHeight = operandLabel->heightForWidth(10 * operandLabel->width());
+    QVERIFY(textHeight > lineHeight);
+    QVERIFY(textHeight <= 2 * lineHeight);
+    QVERIFY(textHeight <= operandLabel->height());
     QVERIFY(operandLabel->geometry().right() < operandLabel->parentWidget()->width());
     QVERIFY(operandLabel->geometry().bottom() < ui.field("ValDisp_X")->geometry().top());
 
@@ -641,6 +699,48 @@ void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
     QVERIFY(text.contains(QStringLiteral("2026")));
 }
 
+void MainWindowTest::windowFontIsTheExpectedOne() {
+    openWindow();
+    const QFontInfo shown(window_->font());
+    QVERIFY(shown.pixelSize() <= 11);
+    if (TahomaExpected()) {
+        QCOMPARE(shown.family(), QStringLiteral("Tahoma"));
+        QCOMPARE(shown.pixelSize(), 11);
+    } else {
+        QVERIFY2(shown.family() != QStringLiteral("Tahoma"), "the fallback case found Tahoma");
+    }
+}
+
+void MainWindowTest::boldTextLooksBold() {
+    WindowDriver ui(openWindow());
+    const QFont regular = window_->font();
+    QFont captionFont = ui.buttons(0, 0)->font();  // the category caption is drawn in bold
+    captionFont.setBold(true);
+    const struct {
+        const char* what;
+        QFont font;
+        QString text;
+    } boldTexts[] = {
+        {"About_X", ui.find<QWidget>(QStringLiteral("About_X"))->font(), QStringLiteral("?")},
+        {"GenCode_X", ui.find<QWidget>(QStringLiteral("GenCode_X"))->font(),
+         QStringLiteral("Generate code")},
+        {"category caption", captionFont, QStringLiteral("Name Rn Rm")},
+        {"remark memo", ui.find<QWidget>(QStringLiteral("GroupBox2Memo"))->font(),
+         QStringLiteral("Worse result in terms of speed")},
+    };
+    for (const auto& bold : boldTexts) {
+        QVERIFY2(bold.font.bold(), bold.what);
+        // Heavier strokes, not merely wider letters: clearly more ink for the same text.
+        const int regularInk = TextInk(regular, bold.text);
+        const int boldInk = TextInk(bold.font, bold.text);
+        QVERIFY2(boldInk * 4 >= regularInk * 5,
+                 qPrintable(QStringLiteral("%1 in %2: %3 pixels of ink bold, %4 regular")
+                                .arg(QLatin1String(bold.what), QFontInfo(bold.font).family())
+                                .arg(boldInk)
+                                .arg(regularInk)));
+    }
+}
+
 void MainWindowTest::everyCaptionFitsItsButton() {
     WindowDriver ui(openWindow());
     const auto& groups = InstrCatalog().Groups;
@@ -666,6 +766,29 @@ void MainWindowTest::everyCaptionFitsItsButton() {
     }
 }
 
+void MainWindowTest::everyLabelShowsItsWholeText() {
+    openWindow();
+    const QList<QLabel*> labels = window_->findChildren<QLabel*>();
+    QVERIFY(labels.size() >= 5);
+    for (QLabel* label : labels) {
+        // Given room to spare below and, unless it wraps, to the right, a label draws more of its
+        // text only if its own size cut some of it.
+        const QRect designed = label->geometry();
+        const int shown = LabelInk(label);
+        label->resize(designed.width() + (label->wordWrap() ? 0 : 100), designed.height() + 100);
+        const int whole = LabelInk(label);
+        label->setGeometry(designed);
+        QVERIFY2(shown > 0 && shown == whole,
+                 qPrintable(QStringLiteral("\"%1\" (%2, %3 px wide): %4 pixels of ink shown of %5 "
+                                           "(font %6)")
+                                .arg(label->text(), label->objectName())
+                                .arg(designed.width())
+                                .arg(shown)
+                                .arg(whole)
+                                .arg(QFontInfo(label->font()).family())));
+    }
+}
+
 void MainWindowTest::savesAScreenshotPerTheme() {
     WindowDriver ui(openWindow());
     auto* themes = ui.find<UpDown>(QStringLiteral("UpDown1"));
@@ -678,8 +801,10 @@ void MainWindowTest::savesAScreenshotPerTheme() {
         QCOMPARE(shot.size(), QSize(704, 637));
         // The background's top row is white in every theme.
         QCOMPARE(shot.pixelColor(2, 1), QColor(Qt::white));
-        QVERIFY(shot.save(
-            artefacts.filePath(QStringLiteral("main_window_theme_%1.png").arg(position))));
+        QVERIFY(shot.save(artefacts.filePath(
+            QStringLiteral("main_window_%1_theme_%2.png")
+                .arg(TahomaExpected() ? QStringLiteral("tahoma") : QStringLiteral("fallback_font"))
+                .arg(position))));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <span>
 
 #include "category_buttons.h"
@@ -70,17 +72,22 @@ Edit* LabelledEdit(Edit* edit, const QString& name, const QString& caption, cons
     label->setObjectName(name + QStringLiteral("Label"));
     label->setWordWrap(labelLines > 1);
     label->setBuddy(edit);
-    const int height = label->fontMetrics().height() * labelLines;
+    int height = label->fontMetrics().height() * labelLines;
     // A one-line label is as wide as its text. A wrapped one is as wide as its field, or wider
-    // up to the edge of its box where the font needs that for the text to keep to its lines.
+    // up to the edge of its box where the font needs that for the text to keep to its lines,
+    // and as tall as those lines are in the font.
     int width = geometry.width();
     if (labelLines == 1) {
         width = label->fontMetrics().horizontalAdvance(caption) + 2;
     } else {
         const int room = edit->parentWidget()->width() - geometry.left() - 2;
-        while (label->heightForWidth(width) > height && width < room) {
+        const int oneLine = label->heightForWidth(label->fontMetrics().horizontalAdvance(caption) +
+                                                  label->fontMetrics().averageCharWidth());
+        const int lines = std::max(height, oneLine * labelLines);
+        while (label->heightForWidth(width) > lines && width < room) {
             ++width;
         }
+        height = std::max(height, label->heightForWidth(width));
     }
     label->setGeometry(geometry.left(), geometry.top() - 3 - height, width, height);
     return edit;
@@ -301,8 +308,14 @@ void TForm1::createTopBar() {
     About_X->setAutoDefault(false);
     connect(About_X, &QPushButton::clicked, this, &TForm1::About_XClick);
 
-    iThemes = Placed(new QLabel(QStringLiteral("Themes:"), Back_X), QStringLiteral("iThemes"),
-                     {606, 11, 41, 13});
+    // Laid out for Tahoma. A wider font widens the label to the left, over the empty end of the
+    // tab line, so that it keeps its gap to the theme selector.
+    const QString themesCaption = QStringLiteral("Themes:");
+    QRect themesLabel{606, 11, 41, 13};
+    themesLabel.setLeft(
+        std::min(themesLabel.left(),
+                 themesLabel.right() + 1 - OneLineTextWidth(QFontMetrics(font()), themesCaption)));
+    iThemes = Placed(new QLabel(themesCaption, Back_X), QStringLiteral("iThemes"), themesLabel);
     UpDown1 = Placed(new UpDown(Back_X), QStringLiteral("UpDown1"), {655, 6, 43, 22});
     UpDown1->setRange(0, ThemeCount - 1);
     UpDown1->setToolTip(QStringLiteral("Change color theme"));
