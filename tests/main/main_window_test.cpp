@@ -1,5 +1,7 @@
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +56,10 @@ private slots:
     void pcLowIsNormalisedWhenTheFocusLeaves_data();
     void pcLowIsNormalisedWhenTheFocusLeaves();
     void pcLowAcceptsPasteThroughShiftInsert();
+    void deleteKeepsItsMeaningInTheHexFields_data();
+    void deleteKeepsItsMeaningInTheHexFields();
+    void pcLowTakesAPasteFromItsContextMenu();
+    void pcLowIsLeftAloneWhileAnotherWindowHasTheFocus();
     void themesStopAtTheirBoundsAndRecolourEveryList();
     void storedSettingsAreApplied_data();
     void storedSettingsAreApplied();
@@ -515,6 +521,111 @@ void MainWindowTest::pcLowAcceptsPasteThroughShiftInsert() {
     QCOMPARE(ui.field("PC_2")->text(), QStringLiteral("zz"));
     ui.clickWidget("ValDisp_X");
     QCOMPARE(ui.field("PC_2")->text(), QStringLiteral("04000"));
+}
+
+void MainWindowTest::deleteKeepsItsMeaningInTheHexFields_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("keyText");  // what the platform attaches to the key
+    QTest::addColumn<QString>("after");
+
+    const QString x11Delete = QStringLiteral("\x7f");
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    const int shift = Qt::ShiftModifier;
+    const int keypad = Qt::KeypadModifier;
+    QTest::newRow("operand, Delete as X11 sends it") << "ValDisp_X"
+                                                     << "7F1" << none << x11Delete << "F1";
+    QTest::newRow("operand, Ctrl+Delete deletes the word") << "ValDisp_X"
+                                                           << "7F1" << ctrl << x11Delete << "";
+    QTest::newRow("operand, keypad Delete") << "ValDisp_X"
+                                            << "7F1" << keypad << ""
+                                            << "F1";
+    QTest::newRow("operand, Shift+Delete cuts nothing") << "ValDisp_X"
+                                                        << "7F1" << shift << x11Delete << "7F1";
+    QTest::newRow("PC low, Delete as X11 sends it") << "PC_2"
+                                                    << "14008" << none << x11Delete << "4008";
+    QTest::newRow("PC low, Ctrl+Delete deletes the word") << "PC_2"
+                                                          << "14008" << ctrl << x11Delete << "";
+    QTest::newRow("PC low, Shift+Delete cuts nothing") << "PC_2"
+                                                       << "14008" << shift << x11Delete << "14008";
+}
+
+void MainWindowTest::deleteKeepsItsMeaningInTheHexFields() {
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(int, modifiers);
+    QFETCH(QString, keyText);
+    WindowDriver ui(openWindow());
+    const QByteArray name = field.toLatin1();
+    ui.retype(name.constData(), before);
+    QLineEdit* edit = ui.field(name.constData());
+    QCOMPARE(edit->text(), before);
+    QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+    if (modifiers == Qt::ShiftModifier) {
+        edit->selectAll();  // what a cut would take
+    } else {
+        edit->setCursorPosition(0);
+    }
+
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Delete, keyText,
+                        Qt::KeyboardModifiers(modifiers));
+
+    QTEST(edit->text(), "after");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+}
+
+void MainWindowTest::pcLowTakesAPasteFromItsContextMenu() {
+    WindowDriver ui(openWindow());
+    QLineEdit* pcLow = ui.field("PC_2");
+    ui.retype("PC_2", QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("08000"));
+
+    // The menu takes the focus while it is open; the field is not repaired for that.
+    bool pasted = false;
+    QTimer::singleShot(100, this, [&pasted] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr) {
+            return;
+        }
+        for (QAction* action : popup->actions()) {
+            if (action->text().startsWith(QStringLiteral("&Paste"))) {
+                action->trigger();
+                pasted = true;
+            }
+        }
+        popup->close();
+    });
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, pcLow->rect().center(),
+                                 pcLow->mapToGlobal(pcLow->rect().center()));
+    QApplication::sendEvent(pcLow, &rightClick);
+    QTRY_VERIFY(pasted);
+    QCOMPARE(pcLow->text(), QStringLiteral("08000"));
+}
+
+void MainWindowTest::pcLowIsLeftAloneWhileAnotherWindowHasTheFocus() {
+    WindowDriver ui(openWindow());
+    QLineEdit* pcLow = ui.field("PC_2");
+    ui.retype("PC_2", QStringLiteral("12"));
+
+    // Another window, of this program or another one, takes the focus and gives it back.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(pcLow->text(), QStringLiteral("12"));
+    other.hide();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTRY_VERIFY(pcLow->hasFocus());
+    QTest::keyClicks(pcLow, QStringLiteral("345"));
+    QCOMPARE(pcLow->text(), QStringLiteral("12345"));
+
+    // Only the move to another control of this window repairs it.
+    ui.clickWidget("ValDisp_X");
+    QCOMPARE(pcLow->text(), QStringLiteral("12344"));
 }
 
 void MainWindowTest::themesStopAtTheirBoundsAndRecolourEveryList() {

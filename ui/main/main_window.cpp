@@ -120,7 +120,11 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The controls go before this window stops being one; focus changes on the way out are
+    // none of its business.
+    disconnect(focusWatch_);
+}
 
 void TForm1::createBackground() {
     Back_X = Placed(new GradientPanel(this), QStringLiteral("Back_X"),
@@ -258,7 +262,17 @@ void TForm1::createRegistersBox() {
     PC_2 = Placed(new HexField(HexField::Paste::Allowed, 5, RegVal_X), QStringLiteral("PC_2"),
                   {304, 79, 68, 21});
     PC_2->setText(QStringLiteral("04000"));
-    connect(PC_2, &HexField::focusLeft, this, &TForm1::PC_2Exit);
+    // The field is repaired when the focus moves on to another control of this window; not
+    // when its own context menu or another window or program takes the focus for a while.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == nullptr || now->window() != this) {
+            return;
+        }
+        if (now != PC_2 && lastFocusedControl_ == PC_2) {
+            PC_2Exit();
+        }
+        lastFocusedControl_ = now;
+    });
 
     iLog = Placed(new QPushButton(QStringLiteral("Show log"), RegVal_X), QStringLiteral("iLog"),
                   {267, 106, 105, 23});

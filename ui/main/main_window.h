@@ -78,6 +78,8 @@ private:
     std::vector<InstructionPage> pages_;
     std::vector<QTabWidget*> pageTabs_;  // Pages_1 .. Pages_7
     QPointer<TForm2> logWindow_;
+    QPointer<QWidget> lastFocusedControl_;  // the last control of this window to hold the focus
+    QMetaObject::Connection focusWatch_;
     QStyle* tabStyle_ = nullptr;
     WindowPlacement* placement_ = nullptr;
 
