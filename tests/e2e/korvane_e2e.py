@@ -57,6 +57,7 @@ SETTLE_TIMEOUT = 8.0
 # "Result" (panel 392, 495) are placed relative to their group box.
 MEMO1 = (540, 597)  # Help memo, (392, 559) + (8, 15), 291 x 49; clear of its scroll bar
 VALDISP_X = (325, 544)  # (6, 495) + (269, 40), 103 x 21
+PC_2 = (344, 584)  # (6, 495) + (304, 79), 68 x 21
 ILOG = (324, 611)  # (6, 495) + (267, 106), 105 x 23
 GENCODE_X = (657, 528)  # (392, 495) + (234, 18), 65 x 33
 UPDOWN1_RAISE = (686, 16)  # (655, 6), 43 x 22: the right half raises the position
@@ -405,6 +406,21 @@ class Desktop:
 
         return wait_for(f"the window {title!r}", probe, timeout)[0]
 
+    def program_windows(self):
+        """Every mapped window of the program, its popup menus included."""
+        out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
+                       check_status=False)
+        return [int(line) for line in out.split()]
+
+    def start_other_program(self):
+        """Starts a window of another program and returns it once it is managed."""
+        title = "korvane-e2e-other-program"
+        self.spawn(["xmessage", "-name", title, "-title", title, "-geometry", "+900+40",
+                    "another program"], "other-program.log")
+        window = self.wait_for_window(title)
+        self.wait_for_stable_frame(window)
+        return window
+
     def wait_for_hidden(self, title):
         wait_for(f"the window {title!r} to hide", lambda: (not self.find_windows(title), title))
 
@@ -473,9 +489,9 @@ class Desktop:
 
     # --- input -----------------------------------------------------------------------------
 
-    def click(self, window, point):
+    def click(self, window, point, button=1):
         self.run(["xdotool", "mousemove", "--window", str(window), str(point[0]), str(point[1]),
-                  "click", "1"])
+                  "click", str(button)])
 
     def keys(self, *names):
         if names:
@@ -494,15 +510,24 @@ class Desktop:
                                 capture_output=True, timeout=STEP_TIMEOUT)
         return result.stdout if result.returncode == 0 else None
 
-    def clipboard_after(self, action):
-        """Puts a marker text on the clipboard, runs action, returns the text that replaced it."""
-        self.sentinels += 1
-        marker = f"korvane-e2e-marker-{self.sentinels}".encode()
+    def put_on_clipboard(self, text):
+        """Makes xclip own the clipboard with the text (bytes)."""
         owner = self.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], "xclip.log",
                            stdin=subprocess.PIPE)
-        owner.stdin.write(marker)
+        owner.stdin.write(text)
         owner.stdin.close()
-        wait_for_value("xclip to own the clipboard", self.read_clipboard, marker)
+        wait_for_value("xclip to own the clipboard", self.read_clipboard, text)
+
+    def put_marker_on_clipboard(self):
+        """Puts a new marker text on the clipboard and returns it."""
+        self.sentinels += 1
+        marker = f"korvane-e2e-marker-{self.sentinels}".encode()
+        self.put_on_clipboard(marker)
+        return marker
+
+    def clipboard_after(self, action):
+        """Puts a marker text on the clipboard, runs action, returns the text that replaced it."""
+        marker = self.put_marker_on_clipboard()
         action()
 
         def probe():
@@ -544,6 +569,12 @@ class Korvane:
         d = self.desktop
         d.click(self.main, VALDISP_X)
         d.keys("End", "BackSpace", "BackSpace", "BackSpace")
+        d.type(text)
+
+    def retype_pc_low(self, text):
+        d = self.desktop
+        d.click(self.main, PC_2)
+        d.keys("End", *["BackSpace"] * 5)
         d.type(text)
 
     def generate(self):
@@ -745,6 +776,66 @@ def scenario_log_hidden_move(desktop):
     desktop.screenshot("screen")
 
 
+def scenario_delete_in_hex_fields(desktop):
+    """Delete and Ctrl+Delete edit the operand and PC low fields; Shift+Delete cuts nothing."""
+    app = Korvane(desktop)
+    app.select_instruction(group=0, page=0, entry=1)  # Arithmetic / ADD #imm, Rn
+    app.set_operand("7F1")
+    desktop.keys("Home", "Delete")  # "F1"
+    desktop.keys("End", "Left", "ctrl+Delete")  # "F"
+    marker = desktop.put_marker_on_clipboard()
+    desktop.keys("shift+Home", "shift+Delete")  # would cut "F"
+    app.generate()
+
+    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+    app.set_operand("0")
+    app.retype_pc_low("14008")
+    desktop.keys("Home", "Delete")  # "4008", repaired to 04008 when Generate takes the focus
+    app.generate()
+
+    app.show_log()  # handled after every key above
+    check_equal(desktop.read_clipboard(), marker, "clipboard after Shift+Delete in the operand")
+    check_equal(app.copy_all(), b"700F\tADD #0x0F, R0\r\nA000\tBRA 0x0600400C\r\n",
+                "clipboard after Copy all")
+
+
+def scenario_pc_low_context_menu_paste(desktop):
+    """The PC low field's own context menu pastes into it; opening the menu repairs nothing."""
+    app = Korvane(desktop)
+    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+    app.set_operand("0")
+    app.retype_pc_low("")
+    desktop.put_on_clipboard(b"08000")
+    before = set(desktop.program_windows())
+    desktop.click(app.main, PC_2, button=3)
+    wait_for("the context menu", lambda: (bool(set(desktop.program_windows()) - before),
+                                          desktop.program_windows()))
+    desktop.screenshot("context_menu")
+    desktop.keys("p")  # &Paste
+    wait_for("the context menu to close",
+             lambda: (set(desktop.program_windows()) <= before, desktop.program_windows()))
+    app.generate()
+    app.show_log()
+    check_equal(app.copy_all(), b"A000\tBRA 0x06008004\r\n",
+                "code generated at the address pasted through the context menu")
+
+
+def scenario_pc_low_other_program(desktop):
+    """A half-typed PC low survives a switch to another program and back."""
+    app = Korvane(desktop)
+    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+    app.set_operand("0")
+    app.retype_pc_low("12")
+    other = desktop.start_other_program()
+    desktop.activate(other)
+    desktop.activate(app.main)  # the focus comes back to the PC low field
+    desktop.type("345")
+    app.generate()
+    app.show_log()
+    check_equal(app.copy_all(), b"A000\tBRA 0x06012348\r\n",
+                "code generated at the address typed before and after the switch")
+
+
 SCENARIOS = {
     "copy_all": scenario_copy_all,
     "copy_selection": scenario_copy_selection,
@@ -752,6 +843,9 @@ SCENARIOS = {
     "start_placement": scenario_start_placement,
     "log_follows_move": scenario_log_follows_move,
     "log_hidden_move": scenario_log_hidden_move,
+    "delete_in_hex_fields": scenario_delete_in_hex_fields,
+    "pc_low_context_menu_paste": scenario_pc_low_context_menu_paste,
+    "pc_low_other_program": scenario_pc_low_other_program,
 }
 
 
