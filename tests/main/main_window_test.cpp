@@ -46,6 +46,8 @@ private slots:
     void startsWithFirstEntriesAndDefaultFields();
     void layoutMatchesTheDesign();
     void descriptionFollowsButtonAndBack();
+    void descriptionKeepsItsHighlight_data();
+    void descriptionKeepsItsHighlight();
     void listsStayExpanded();
     void tabsKeepTheirSelections();
     void generatesThroughTheControls_data();
@@ -301,6 +303,46 @@ void MainWindowTest::descriptionFollowsButtonAndBack() {
     ui.clickButton(list, 8);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(descriptions->currentRow(), 8);
+}
+
+void MainWindowTest::descriptionKeepsItsHighlight_data() {
+    QTest::addColumn<int>("action");
+    QTest::newRow("click below the last line") << 0;
+    QTest::newRow("Ctrl+click on the highlighted line") << 1;
+    QTest::newRow("Ctrl+Space") << 2;
+}
+
+void MainWindowTest::descriptionKeepsItsHighlight() {
+    QFETCH(int, action);
+    WindowDriver ui(openWindow());
+    CategoryButtons* list = ui.buttons(0, 0);
+    QListWidget* descriptions = ui.descriptions(0, 0);
+    ui.clickButton(list, 3);
+    QVERIFY(descriptions->item(3)->isSelected());
+
+    QWidget* viewport = descriptions->viewport();
+    const QRect lastLine =
+        descriptions->visualItemRect(descriptions->item(descriptions->count() - 1));
+    switch (action) {
+        case 0: {
+            const QPoint below(lastLine.center().x(), lastLine.bottom() + 10);
+            QVERIFY(viewport->rect().contains(below));
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+            break;
+        }
+        case 1:
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier,
+                              descriptions->visualItemRect(descriptions->item(3)).center());
+            break;
+        default:
+            descriptions->setFocus();
+            QTest::keyClick(descriptions, Qt::Key_Space, Qt::ControlModifier);
+            break;
+    }
+
+    QCOMPARE(list->selectedIndex(), 3);
+    QCOMPARE(descriptions->currentRow(), 3);
+    QCOMPARE(descriptions->selectedItems(), QList<QListWidgetItem*>{descriptions->item(3)});
 }
 
 void MainWindowTest::listsStayExpanded() {

@@ -17,6 +17,7 @@
 #include "category_buttons.h"
 #include "code_generator.h"
 #include "compact_tab_style.h"
+#include "description_list.h"
 #include "field_rules.h"
 #include "gradient_panel.h"
 #include "hex_field.h"
@@ -203,7 +204,7 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
     }
 
     auto* list =
-        Placed(new QListWidget(tab), ControlName("Oper", group, page),
+        Placed(new DescriptionList(tab), ControlName("Oper", group, page),
                {DescriptionLeft, DescriptionTop, layout.descriptionWidth, DescriptionHeight});
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
