@@ -836,6 +836,38 @@ def scenario_pc_low_other_program(desktop):
                 "code generated at the address typed before and after the switch")
 
 
+def scenario_log_stays_where_put(desktop):
+    """A log window dragged elsewhere stays there when shown again, until the main window moves."""
+    app = Korvane(desktop)
+    app.show_log()
+    check_docked(desktop, app.main, app.log, "log docked when first shown")
+    desktop.move_window(app.log, 150, 700)  # as the window manager moves a dragged window
+    put = desktop.frame_rect(app.log)
+
+    def check_where_put(what):
+        desktop.wait_for_stable_frame(app.log)
+        check_equal(desktop.frame_rect(app.log), put, f"log frame {what}")
+
+    app.hide_log()
+    app.show_log()
+    check_where_put("after Hide log and Show log")
+
+    desktop.activate(app.log)
+    desktop.keys("alt+F4")  # the log's close box, through the window manager
+    desktop.wait_for_hidden(LOG_TITLE)
+    app.show_log()
+    check_where_put("after its close box and Show log")
+
+    desktop.run(["xdotool", "windowminimize", "--sync", str(app.main)])
+    desktop.activate(app.main)
+    app.log = desktop.wait_for_window(LOG_TITLE)
+    check_where_put("after the program was minimised and restored")
+    desktop.screenshot("screen")
+
+    app.move(60, 80)
+    check_docked(desktop, app.main, app.log, "log docked again after the main window moved")
+
+
 SCENARIOS = {
     "copy_all": scenario_copy_all,
     "copy_selection": scenario_copy_selection,
@@ -846,6 +878,7 @@ SCENARIOS = {
     "delete_in_hex_fields": scenario_delete_in_hex_fields,
     "pc_low_context_menu_paste": scenario_pc_low_context_menu_paste,
     "pc_low_other_program": scenario_pc_low_other_program,
+    "log_stays_where_put": scenario_log_stays_where_put,
 }
 
 

@@ -70,6 +70,7 @@ private slots:
     void logButtonShowsAndHidesTheLog();
     void generatedCodesAreLoggedWhetherShownOrNot();
     void logStaysDockedWhenTheMainWindowMoves();
+    void logStaysWhereTheUserPutItUntilTheMainWindowMoves();
     void aboutBoxShowsTwoLinesAndClosesOnEscape();
     void windowFontIsTheExpectedOne();
     void boldTextLooksBold();
@@ -825,6 +826,30 @@ void MainWindowTest::logStaysDockedWhenTheMainWindowMoves() {
     window_->move(5000, 20);  // beyond the screen: the log goes along, unclamped
     expectDocked();
     QVERIFY(log.frameGeometry().left() > 5000);
+}
+
+void MainWindowTest::logStaysWhereTheUserPutItUntilTheMainWindowMoves() {
+    WindowDriver ui(openWindow());
+    TForm2 log(window_.get());
+    window_->setLogWindow(&log);
+    ui.clickWidget("iLog");
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    const QPoint putThere(60, 50);
+    log.move(putThere);  // dragged elsewhere
+
+    ui.clickWidget("iLog");  // hidden and shown again with the button
+    ui.clickWidget("iLog");
+    QVERIFY(log.isVisible());
+    QCOMPARE(log.pos(), putThere);
+    QVERIFY(log.close());  // and with its close box
+    ui.clickWidget("iLog");
+    QVERIFY(log.isVisible());
+    QCOMPARE(log.pos(), putThere);
+
+    window_->move(window_->pos() + QPoint(30, 20));  // the next move of the main window docks it
+    const QRect main = window_->frameGeometry();
+    QCOMPARE(log.frameGeometry().topLeft(),
+             QPoint(main.right() + 1 + 10, main.bottom() + 1 - log.frameGeometry().height()));
 }
 
 void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
