@@ -55,6 +55,7 @@ SETTLE_TIMEOUT = 8.0
 # Centres of the main window's fixed controls in client coordinates. The controls stand on a
 # background panel placed at (-1, -1), and those in "Registers and values" (panel 6, 495) and
 # "Result" (panel 392, 495) are placed relative to their group box.
+ABOUT_X = (389, 17)  # (367, 9), 46 x 19
 MEMO1 = (540, 597)  # Help memo, (392, 559) + (8, 15), 291 x 49; clear of its scroll bar
 VALDISP_X = (325, 544)  # (6, 495) + (269, 40), 103 x 21
 PC_2 = (344, 584)  # (6, 495) + (304, 79), 68 x 21
@@ -868,6 +869,21 @@ def scenario_log_stays_where_put(desktop):
     check_docked(desktop, app.main, app.log, "log docked again after the main window moved")
 
 
+def scenario_about_box(desktop):
+    """The About box stands centred on the screen, wherever the main window is."""
+    app = Korvane(desktop)
+    desktop.click(app.main, ABOUT_X)
+    box = desktop.wait_for_window("Information")
+    desktop.wait_for_stable_frame(box)
+    frame = desktop.frame_rect(box)
+    centred = ((SCREEN[0] - frame.width) // 2, (SCREEN[1] - frame.height) // 2)
+    desktop.screenshot("screen")
+    check(abs(frame.x - centred[0]) <= 1 and abs(frame.y - centred[1]) <= 1,
+          f"About box frame {frame}, centred would be at {centred}")
+    desktop.keys("Escape")
+    desktop.wait_for_hidden("Information")
+
+
 SCENARIOS = {
     "copy_all": scenario_copy_all,
     "copy_selection": scenario_copy_selection,
@@ -879,6 +895,7 @@ SCENARIOS = {
     "pc_low_context_menu_paste": scenario_pc_low_context_menu_paste,
     "pc_low_other_program": scenario_pc_low_other_program,
     "log_stays_where_put": scenario_log_stays_where_put,
+    "about_box": scenario_about_box,
 }
 
 

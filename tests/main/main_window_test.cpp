@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <memory>
 
 #include "category_buttons.h"
@@ -854,15 +856,18 @@ void MainWindowTest::logStaysWhereTheUserPutItUntilTheMainWindowMoves() {
 
 void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
     WindowDriver ui(openWindow());
+    window_->move(10, 10);  // away from the centre of the screen
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     qsizetype buttons = 0;
+    QRect boxFrame;
     QTimer::singleShot(100, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
             return;
         }
+        boxFrame = box->frameGeometry();
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
@@ -875,6 +880,17 @@ void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
     QCOMPARE(buttons, 1);
     QCOMPARE(text.split(QLatin1Char('\n')).size(), 2);
     QVERIFY(text.contains(QStringLiteral("2026")));
+    // Centred on the screen, not on the main window.
+    const QRect screen = window_->screen()->geometry();
+    QVERIFY2(std::abs(boxFrame.center().x() - screen.center().x()) <= 1 &&
+                 std::abs(boxFrame.center().y() - screen.center().y()) <= 1,
+             qPrintable(QStringLiteral("box at %1,%2 %3x%4 on a %5x%6 screen")
+                            .arg(boxFrame.x())
+                            .arg(boxFrame.y())
+                            .arg(boxFrame.width())
+                            .arg(boxFrame.height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
 }
 
 void MainWindowTest::windowFontIsTheExpectedOne() {

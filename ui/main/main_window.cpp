@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <span>
 
+#include "about_box.h"
 #include "category_buttons.h"
 #include "code_generator.h"
 #include "compact_tab_style.h"
@@ -493,11 +493,6 @@ void TForm1::iLogClick() {
 }
 
 void TForm1::About_XClick() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
-                    QStringLiteral("Korvane 1.3, written by the QARN developers, 2026.\n"
-                                   "Questions and reports: the Korvane issue tracker."),
-                    QMessageBox::Ok, this);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
+    AboutBox box(this);
     box.exec();
 }
