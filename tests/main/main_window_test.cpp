@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,6 +48,8 @@ private slots:
 
     void startsWithFirstEntriesAndDefaultFields();
     void layoutMatchesTheDesign();
+    void groupBoxFramesPassAboveTheirControls_data();
+    void groupBoxFramesPassAboveTheirControls();
     void descriptionFollowsButtonAndBack();
     void descriptionKeepsItsHighlight_data();
     void descriptionKeepsItsHighlight();
@@ -272,6 +275,51 @@ void MainWindowTest::layoutMatchesTheDesign() {
     const QObjectList children = ui.buttons(3, 0)->parentWidget()->children();
     QCOMPARE(children.indexOf(ui.find<QWidget>(QStringLiteral("GroupBox5"))), 1);
     QCOMPARE(children.indexOf(ui.descriptions(3, 0)), 2);
+}
+
+void MainWindowTest::groupBoxFramesPassAboveTheirControls_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("control");  // one of those that stand nearest the top
+    QTest::newRow("register pickers") << "RegVal_X"
+                                      << "Rm_X";
+    QTest::newRow("generate button") << "Result_X"
+                                     << "GenCode_X";
+    QTest::newRow("help memo") << "HelpFrame_0"
+                               << "Memo1";
+    QTest::newRow("wide remark memo") << "GroupBox2"
+                                      << "GroupBox2Memo";
+    QTest::newRow("narrow remark memo") << "GroupBox5"
+                                        << "GroupBox5Memo";
+    QTest::newRow("page tabs") << "Instructions_1"
+                               << "Pages_1";
+}
+
+void MainWindowTest::groupBoxFramesPassAboveTheirControls() {
+    QFETCH(QString, box);
+    QFETCH(QString, control);
+    WindowDriver ui(openWindow());
+    auto* frameBox = ui.find<QGroupBox>(box);
+    auto* child = ui.find<QWidget>(control);
+    QVERIFY(frameBox != nullptr && child != nullptr);
+
+    // The box as it draws itself, without its controls: the frame's top line is the first row
+    // darker than the top row at a column of the control clear of the caption.
+    QImage image(frameBox->size(), QImage::Format_RGB32);
+    frameBox->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const int x = child->geometry().right() - 10;
+    QVERIFY(x > frameBox->fontMetrics().horizontalAdvance(frameBox->title()) + 20);
+    const int background = qGray(image.pixel(x, 0));
+    int frameTop = -1;
+    for (int y = 0; y < image.height() && frameTop < 0; ++y) {
+        if (qGray(image.pixel(x, y)) < background - 16) {
+            frameTop = y;
+        }
+    }
+    QVERIFY2(frameTop >= 0 && frameTop < child->geometry().top(),
+             qPrintable(QStringLiteral("frame line at %1, %2 starts at %3")
+                            .arg(frameTop)
+                            .arg(control)
+                            .arg(child->geometry().top())));
 }
 
 void MainWindowTest::descriptionFollowsButtonAndBack() {

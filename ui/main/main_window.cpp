@@ -20,6 +20,7 @@
 #include "description_list.h"
 #include "field_rules.h"
 #include "gradient_panel.h"
+#include "group_box_style.h"
 #include "hex_field.h"
 #include "instr_catalog.h"
 #include "log_window.h"
@@ -133,6 +134,16 @@ void TForm1::createBackground() {
     Back_X->setFillDirection(FillDirection::Vertical);
 }
 
+QGroupBox* TForm1::groupBox(const QString& caption, QWidget* parent) {
+    if (groupBoxStyle_ == nullptr) {
+        groupBoxStyle_ = new GroupBoxStyle;
+        groupBoxStyle_->setParent(this);
+    }
+    auto* box = new QGroupBox(caption, parent);
+    box->setStyle(groupBoxStyle_);
+    return box;
+}
+
 void TForm1::createInstructionTabs() {
     tabStyle_ = new CompactTabStyle;
     tabStyle_->setParent(this);
@@ -144,7 +155,7 @@ void TForm1::createInstructionTabs() {
     const auto& groups = InstrCatalog().Groups;
     for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
         auto* groupTab = new QWidget(Instr_types);
-        auto* box = Placed(new QGroupBox(QStringLiteral("Instructions"), groupTab),
+        auto* box = Placed(groupBox(QStringLiteral("Instructions"), groupTab),
                            QStringLiteral("Instructions_%1").arg(g + 1), {6, 2, 672, 448});
         box->setAutoFillBackground(true);
 
@@ -190,7 +201,7 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
         if (remark.name == nullptr) {
             return;
         }
-        auto* box = Placed(new QGroupBox(QStringLiteral("Remark"), tab), QLatin1String(remark.name),
+        auto* box = Placed(groupBox(QStringLiteral("Remark"), tab), QLatin1String(remark.name),
                            {remark.left, remark.top, remark.width, remark.height});
         auto* memo = Placed(new QPlainTextEdit(box), box->objectName() + QStringLiteral("Memo"),
                             {remark.memoLeft, remark.memoTop, remark.memoWidth, remark.memoHeight});
@@ -230,7 +241,7 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
 }
 
 void TForm1::createRegistersBox() {
-    RegVal_X = Placed(new QGroupBox(QStringLiteral("Registers and values"), Back_X),
+    RegVal_X = Placed(groupBox(QStringLiteral("Registers and values"), Back_X),
                       QStringLiteral("RegVal_X"), {6, 495, 380, 137});
 
     QStringList registers;
@@ -282,7 +293,7 @@ void TForm1::createRegistersBox() {
 }
 
 void TForm1::createResultBox() {
-    Result_X = Placed(new QGroupBox(QStringLiteral("Result"), Back_X), QStringLiteral("Result_X"),
+    Result_X = Placed(groupBox(QStringLiteral("Result"), Back_X), QStringLiteral("Result_X"),
                       {392, 495, 307, 61});
 
     String_X = LabelledEdit(new QLineEdit(Result_X), QStringLiteral("String_X"),
@@ -305,8 +316,8 @@ void TForm1::createResultBox() {
 }
 
 void TForm1::createHelpBox() {
-    HelpFrame_0 = Placed(new QGroupBox(QStringLiteral("Help"), Back_X),
-                         QStringLiteral("HelpFrame_0"), {392, 559, 306, 73});
+    HelpFrame_0 = Placed(groupBox(QStringLiteral("Help"), Back_X), QStringLiteral("HelpFrame_0"),
+                         {392, 559, 306, 73});
     Memo1 = Placed(new QPlainTextEdit(HelpFrame_0), QStringLiteral("Memo1"), {8, 15, 291, 49});
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
