@@ -40,6 +40,9 @@ TOOLS = [
     ("import", "imagemagick"),
 ]
 
+FONTS_WITHOUT_TAHOMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                    "fonts", "without-tahoma.conf")
+
 SCREEN = (1280, 1024)
 DESKTOP_ATTEMPTS = 3
 WM_PROBE_TIMEOUT = 15  # seconds for openbox to manage its probe window
@@ -200,6 +203,17 @@ class Desktop:
             "QT_QPA_PLATFORM": "xcb",
             "QT_AUTO_SCREEN_SCALE_FACTOR": "0",
             "NO_AT_BRIDGE": "1",
+        })
+
+    def hide_tahoma(self):
+        """Makes the machine look like one without Tahoma to the program: no data folder holds
+        Wine's copy and fontconfig rejects any other."""
+        no_data = os.path.join(self.workdir, "no-tahoma-data")
+        os.makedirs(no_data, exist_ok=True)
+        self.env.update({
+            "XDG_DATA_HOME": no_data,
+            "XDG_DATA_DIRS": no_data,
+            "FONTCONFIG_FILE": FONTS_WITHOUT_TAHOMA,
         })
 
     # --- processes -------------------------------------------------------------------------
@@ -634,6 +648,12 @@ def scenario_copy_all(desktop):
     check_equal(app.copy_all(), b"A7FF\tBRA 0x06005002\r\n", "clipboard after Copy all")
 
 
+def scenario_copy_all_without_tahoma(desktop):
+    """The same on a machine without Tahoma, in the fallback font."""
+    desktop.hide_tahoma()
+    scenario_copy_all(desktop)
+
+
 def scenario_copy_selection(desktop):
     """Several rows: "Copy selection" copies the current row, first row by default, no CR LF."""
     app = Korvane(desktop)
@@ -886,6 +906,7 @@ def scenario_about_box(desktop):
 
 SCENARIOS = {
     "copy_all": scenario_copy_all,
+    "copy_all_without_tahoma": scenario_copy_all_without_tahoma,
     "copy_selection": scenario_copy_selection,
     "settings_restart": scenario_settings_restart,
     "start_placement": scenario_start_placement,
