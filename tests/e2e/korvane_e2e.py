@@ -592,8 +592,18 @@ class Korvane:
         d.keys("End", *["BackSpace"] * 5)
         d.type(text)
 
+    def select_branch_by_zero(self):
+        """BRA with a displacement of 0: its target, the PC + 4, shows the PC it was made at."""
+        self.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+        self.set_operand("0")
+
     def generate(self):
         self.desktop.click(self.main, GENCODE_X)
+
+    def generate_and_copy_all(self):
+        self.generate()
+        self.show_log()
+        return self.copy_all()
 
     def toggle_log(self):
         self.desktop.click(self.main, ILOG)
@@ -808,8 +818,7 @@ def scenario_delete_in_hex_fields(desktop):
     desktop.keys("shift+Home", "shift+Delete")  # would cut "F"
     app.generate()
 
-    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
-    app.set_operand("0")
+    app.select_branch_by_zero()
     app.retype_pc_low("14008")
     desktop.keys("Home", "Delete")  # "4008", repaired to 04008 when Generate takes the focus
     app.generate()
@@ -823,8 +832,7 @@ def scenario_delete_in_hex_fields(desktop):
 def scenario_pc_low_context_menu_paste(desktop):
     """The PC low field's own context menu pastes into it; opening the menu repairs nothing."""
     app = Korvane(desktop)
-    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
-    app.set_operand("0")
+    app.select_branch_by_zero()
     app.retype_pc_low("")
     desktop.put_on_clipboard(b"08000")
     before = set(desktop.program_windows())
@@ -835,25 +843,20 @@ def scenario_pc_low_context_menu_paste(desktop):
     desktop.keys("p")  # &Paste
     wait_for("the context menu to close",
              lambda: (set(desktop.program_windows()) <= before, desktop.program_windows()))
-    app.generate()
-    app.show_log()
-    check_equal(app.copy_all(), b"A000\tBRA 0x06008004\r\n",
+    check_equal(app.generate_and_copy_all(), b"A000\tBRA 0x06008004\r\n",
                 "code generated at the address pasted through the context menu")
 
 
 def scenario_pc_low_other_program(desktop):
     """A half-typed PC low survives a switch to another program and back."""
     app = Korvane(desktop)
-    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
-    app.set_operand("0")
+    app.select_branch_by_zero()
     app.retype_pc_low("12")
     other = desktop.start_other_program()
     desktop.activate(other)
     desktop.activate(app.main)  # the focus comes back to the PC low field
     desktop.type("345")
-    app.generate()
-    app.show_log()
-    check_equal(app.copy_all(), b"A000\tBRA 0x06012348\r\n",
+    check_equal(app.generate_and_copy_all(), b"A000\tBRA 0x06012348\r\n",
                 "code generated at the address typed before and after the switch")
 
 
