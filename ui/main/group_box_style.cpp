@@ -2,9 +2,7 @@
 
 #include <qdrawutil.h>
 #include <QPainter>
-#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
-#include <algorithm>
 
 namespace {
 

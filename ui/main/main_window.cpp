@@ -111,6 +111,8 @@ TForm1::TForm1(QWidget* parent)
     setFont(KorvaneWindowFont());
     setFixedSize(kClientSize);
     placement_ = new WindowPlacement(this);
+    groupBoxStyle_ = new GroupBoxStyle;
+    groupBoxStyle_->setParent(this);
 
     createBackground();
     createInstructionTabs();
@@ -135,10 +137,6 @@ void TForm1::createBackground() {
 }
 
 QGroupBox* TForm1::groupBox(const QString& caption, QWidget* parent) {
-    if (groupBoxStyle_ == nullptr) {
-        groupBoxStyle_ = new GroupBoxStyle;
-        groupBoxStyle_->setParent(this);
-    }
     auto* box = new QGroupBox(caption, parent);
     box->setStyle(groupBoxStyle_);
     return box;
