@@ -111,8 +111,6 @@ TForm1::TForm1(QWidget* parent)
     setFont(KorvaneWindowFont());
     setFixedSize(kClientSize);
     placement_ = new WindowPlacement(this);
-    groupBoxStyle_ = new GroupBoxStyle;
-    groupBoxStyle_->setParent(this);
 
     createBackground();
     createInstructionTabs();
@@ -143,8 +141,12 @@ QGroupBox* TForm1::groupBox(const QString& caption, QWidget* parent) {
 }
 
 void TForm1::createInstructionTabs() {
+    // The styles of tabs and group boxes, made after the background so that they outlive the
+    // controls that use them when the window goes.
     tabStyle_ = new CompactTabStyle;
     tabStyle_->setParent(this);
+    groupBoxStyle_ = new GroupBoxStyle;
+    groupBoxStyle_->setParent(this);
 
     Instr_types = Placed(new QTabWidget(Back_X), QStringLiteral("Instr_types"), {6, 8, 693, 483});
     Instr_types->tabBar()->setStyle(tabStyle_);
