@@ -40,6 +40,9 @@ TOOLS = [
     ("import", "imagemagick"),
 ]
 
+FONTS_WITHOUT_TAHOMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                    "fonts", "without-tahoma.conf")
+
 SCREEN = (1280, 1024)
 DESKTOP_ATTEMPTS = 3
 WM_PROBE_TIMEOUT = 15  # seconds for openbox to manage its probe window
@@ -55,8 +58,10 @@ SETTLE_TIMEOUT = 8.0
 # Centres of the main window's fixed controls in client coordinates. The controls stand on a
 # background panel placed at (-1, -1), and those in "Registers and values" (panel 6, 495) and
 # "Result" (panel 392, 495) are placed relative to their group box.
+ABOUT_X = (389, 17)  # (367, 9), 46 x 19
 MEMO1 = (540, 597)  # Help memo, (392, 559) + (8, 15), 291 x 49; clear of its scroll bar
 VALDISP_X = (325, 544)  # (6, 495) + (269, 40), 103 x 21
+PC_2 = (344, 584)  # (6, 495) + (304, 79), 68 x 21
 ILOG = (324, 611)  # (6, 495) + (267, 106), 105 x 23
 GENCODE_X = (657, 528)  # (392, 495) + (234, 18), 65 x 33
 UPDOWN1_RAISE = (686, 16)  # (655, 6), 43 x 22: the right half raises the position
@@ -198,6 +203,17 @@ class Desktop:
             "QT_QPA_PLATFORM": "xcb",
             "QT_AUTO_SCREEN_SCALE_FACTOR": "0",
             "NO_AT_BRIDGE": "1",
+        })
+
+    def hide_tahoma(self):
+        """Makes the machine look like one without Tahoma to the program: no data folder holds
+        Wine's copy and fontconfig rejects any other."""
+        no_data = os.path.join(self.workdir, "no-tahoma-data")
+        os.makedirs(no_data, exist_ok=True)
+        self.env.update({
+            "XDG_DATA_HOME": no_data,
+            "XDG_DATA_DIRS": no_data,
+            "FONTCONFIG_FILE": FONTS_WITHOUT_TAHOMA,
         })
 
     # --- processes -------------------------------------------------------------------------
@@ -405,6 +421,21 @@ class Desktop:
 
         return wait_for(f"the window {title!r}", probe, timeout)[0]
 
+    def program_windows(self):
+        """Every mapped window of the program, its popup menus included."""
+        out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
+                       check_status=False)
+        return [int(line) for line in out.split()]
+
+    def start_other_program(self):
+        """Starts a window of another program and returns it once it is managed."""
+        title = "korvane-e2e-other-program"
+        self.spawn(["xmessage", "-name", title, "-title", title, "-geometry", "+900+40",
+                    "another program"], "other-program.log")
+        window = self.wait_for_window(title)
+        self.wait_for_stable_frame(window)
+        return window
+
     def wait_for_hidden(self, title):
         wait_for(f"the window {title!r} to hide", lambda: (not self.find_windows(title), title))
 
@@ -473,9 +504,9 @@ class Desktop:
 
     # --- input -----------------------------------------------------------------------------
 
-    def click(self, window, point):
+    def click(self, window, point, button=1):
         self.run(["xdotool", "mousemove", "--window", str(window), str(point[0]), str(point[1]),
-                  "click", "1"])
+                  "click", str(button)])
 
     def keys(self, *names):
         if names:
@@ -494,15 +525,24 @@ class Desktop:
                                 capture_output=True, timeout=STEP_TIMEOUT)
         return result.stdout if result.returncode == 0 else None
 
-    def clipboard_after(self, action):
-        """Puts a marker text on the clipboard, runs action, returns the text that replaced it."""
-        self.sentinels += 1
-        marker = f"korvane-e2e-marker-{self.sentinels}".encode()
+    def put_on_clipboard(self, text):
+        """Makes xclip own the clipboard with the text (bytes)."""
         owner = self.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], "xclip.log",
                            stdin=subprocess.PIPE)
-        owner.stdin.write(marker)
+        owner.stdin.write(text)
         owner.stdin.close()
-        wait_for_value("xclip to own the clipboard", self.read_clipboard, marker)
+        wait_for_value("xclip to own the clipboard", self.read_clipboard, text)
+
+    def put_marker_on_clipboard(self):
+        """Puts a new marker text on the clipboard and returns it."""
+        self.sentinels += 1
+        marker = f"korvane-e2e-marker-{self.sentinels}".encode()
+        self.put_on_clipboard(marker)
+        return marker
+
+    def clipboard_after(self, action):
+        """Puts a marker text on the clipboard, runs action, returns the text that replaced it."""
+        marker = self.put_marker_on_clipboard()
         action()
 
         def probe():
@@ -546,8 +586,24 @@ class Korvane:
         d.keys("End", "BackSpace", "BackSpace", "BackSpace")
         d.type(text)
 
+    def retype_pc_low(self, text):
+        d = self.desktop
+        d.click(self.main, PC_2)
+        d.keys("End", *["BackSpace"] * 5)
+        d.type(text)
+
+    def select_branch_by_zero(self):
+        """BRA with a displacement of 0: its target, the PC + 4, shows the PC it was made at."""
+        self.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+        self.set_operand("0")
+
     def generate(self):
         self.desktop.click(self.main, GENCODE_X)
+
+    def generate_and_copy_all(self):
+        self.generate()
+        self.show_log()
+        return self.copy_all()
 
     def toggle_log(self):
         self.desktop.click(self.main, ILOG)
@@ -600,6 +656,12 @@ def scenario_copy_all(desktop):
     desktop.screenshot("log", app.log)
     desktop.screenshot("screen")
     check_equal(app.copy_all(), b"A7FF\tBRA 0x06005002\r\n", "clipboard after Copy all")
+
+
+def scenario_copy_all_without_tahoma(desktop):
+    """The same on a machine without Tahoma, in the fallback font."""
+    desktop.hide_tahoma()
+    scenario_copy_all(desktop)
 
 
 def scenario_copy_selection(desktop):
@@ -745,13 +807,119 @@ def scenario_log_hidden_move(desktop):
     desktop.screenshot("screen")
 
 
+def scenario_delete_in_hex_fields(desktop):
+    """Delete and Ctrl+Delete edit the operand and PC low fields; Shift+Delete cuts nothing."""
+    app = Korvane(desktop)
+    app.select_instruction(group=0, page=0, entry=1)  # Arithmetic / ADD #imm, Rn
+    app.set_operand("7F1")
+    desktop.keys("Home", "Delete")  # "F1"
+    desktop.keys("End", "Left", "ctrl+Delete")  # "F"
+    marker = desktop.put_marker_on_clipboard()
+    desktop.keys("shift+Home", "shift+Delete")  # would cut "F"
+    app.generate()
+
+    app.select_branch_by_zero()
+    app.retype_pc_low("14008")
+    desktop.keys("Home", "Delete")  # "4008", repaired to 04008 when Generate takes the focus
+    app.generate()
+
+    app.show_log()  # handled after every key above
+    check_equal(desktop.read_clipboard(), marker, "clipboard after Shift+Delete in the operand")
+    check_equal(app.copy_all(), b"700F\tADD #0x0F, R0\r\nA000\tBRA 0x0600400C\r\n",
+                "clipboard after Copy all")
+
+
+def scenario_pc_low_context_menu_paste(desktop):
+    """The PC low field's own context menu pastes into it; opening the menu repairs nothing."""
+    app = Korvane(desktop)
+    app.select_branch_by_zero()
+    app.retype_pc_low("")
+    desktop.put_on_clipboard(b"08000")
+    before = set(desktop.program_windows())
+    desktop.click(app.main, PC_2, button=3)
+    wait_for("the context menu", lambda: (bool(set(desktop.program_windows()) - before),
+                                          desktop.program_windows()))
+    desktop.screenshot("context_menu")
+    desktop.keys("p")  # &Paste
+    wait_for("the context menu to close",
+             lambda: (set(desktop.program_windows()) <= before, desktop.program_windows()))
+    check_equal(app.generate_and_copy_all(), b"A000\tBRA 0x06008004\r\n",
+                "code generated at the address pasted through the context menu")
+
+
+def scenario_pc_low_other_program(desktop):
+    """A half-typed PC low survives a switch to another program and back."""
+    app = Korvane(desktop)
+    app.select_branch_by_zero()
+    app.retype_pc_low("12")
+    other = desktop.start_other_program()
+    desktop.activate(other)
+    desktop.activate(app.main)  # the focus comes back to the PC low field
+    desktop.type("345")
+    check_equal(app.generate_and_copy_all(), b"A000\tBRA 0x06012348\r\n",
+                "code generated at the address typed before and after the switch")
+
+
+def scenario_log_stays_where_put(desktop):
+    """A log window dragged elsewhere stays there when shown again, until the main window moves."""
+    app = Korvane(desktop)
+    app.show_log()
+    check_docked(desktop, app.main, app.log, "log docked when first shown")
+    desktop.move_window(app.log, 150, 700)  # as the window manager moves a dragged window
+    put = desktop.frame_rect(app.log)
+
+    def check_where_put(what):
+        desktop.wait_for_stable_frame(app.log)
+        check_equal(desktop.frame_rect(app.log), put, f"log frame {what}")
+
+    app.hide_log()
+    app.show_log()
+    check_where_put("after Hide log and Show log")
+
+    desktop.activate(app.log)
+    desktop.keys("alt+F4")  # the log's close box, through the window manager
+    desktop.wait_for_hidden(LOG_TITLE)
+    app.show_log()
+    check_where_put("after its close box and Show log")
+
+    desktop.run(["xdotool", "windowminimize", "--sync", str(app.main)])
+    desktop.activate(app.main)
+    app.log = desktop.wait_for_window(LOG_TITLE)
+    check_where_put("after the program was minimised and restored")
+    desktop.screenshot("screen")
+
+    app.move(60, 80)
+    check_docked(desktop, app.main, app.log, "log docked again after the main window moved")
+
+
+def scenario_about_box(desktop):
+    """The About box stands centred on the screen, wherever the main window is."""
+    app = Korvane(desktop)
+    desktop.click(app.main, ABOUT_X)
+    box = desktop.wait_for_window("Information")
+    desktop.wait_for_stable_frame(box)
+    frame = desktop.frame_rect(box)
+    centred = ((SCREEN[0] - frame.width) // 2, (SCREEN[1] - frame.height) // 2)
+    desktop.screenshot("screen")
+    check(abs(frame.x - centred[0]) <= 1 and abs(frame.y - centred[1]) <= 1,
+          f"About box frame {frame}, centred would be at {centred}")
+    desktop.keys("Escape")
+    desktop.wait_for_hidden("Information")
+
+
 SCENARIOS = {
     "copy_all": scenario_copy_all,
+    "copy_all_without_tahoma": scenario_copy_all_without_tahoma,
     "copy_selection": scenario_copy_selection,
     "settings_restart": scenario_settings_restart,
     "start_placement": scenario_start_placement,
     "log_follows_move": scenario_log_follows_move,
     "log_hidden_move": scenario_log_hidden_move,
+    "delete_in_hex_fields": scenario_delete_in_hex_fields,
+    "pc_low_context_menu_paste": scenario_pc_low_context_menu_paste,
+    "pc_low_other_program": scenario_pc_low_other_program,
+    "log_stays_where_put": scenario_log_stays_where_put,
+    "about_box": scenario_about_box,
 }
 
 

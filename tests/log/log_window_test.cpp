@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -46,6 +49,11 @@ private slots:
     void clearLeavesOneEmptyCurrentRow();
     void ctrlUpAndDownJumpToFirstAndLastRow();
     void ctrlClickKeepsTheCurrentRowHighlighted();
+    void copyShortcutCopiesTheCurrentRow_data();
+    void copyShortcutCopiesTheCurrentRow();
+    void typingDoesNotSearch();
+    void lastRowsShowWholeWhenScrolledToTheEnd();
+    void cellTextStandsTwoPixelsIn();
     void closeBoxOnlyHides();
     void screenshot();
 
@@ -375,6 +383,100 @@ void LogWindowTest::ctrlClickKeepsTheCurrentRowHighlighted() {
 
     QCOMPARE(currentRow(), 0);
     QVERIFY(grid->selectionModel()->isRowSelected(0, {}));
+}
+
+void LogWindowTest::copyShortcutCopiesTheCurrentRow_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C);
+    QTest::newRow("Ctrl+Insert") << int(Qt::Key_Insert);
+}
+
+void LogWindowTest::copyShortcutCopiesTheCurrentRow() {
+    QFETCH(int, key);
+    QTableView* grid = log_->grid();
+    showLog();
+    QTest::keyClick(grid, Qt::Key(key), Qt::ControlModifier);  // an empty log copies nothing
+    QCOMPARE(QGuiApplication::clipboard()->text(), kUntouched);
+
+    log_->AppendLogRow("E17F", "MOV #0x7F, R1");
+    log_->AppendLogRow("0009", "NOP");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 1)).center());
+    QTest::keyClick(grid, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0009\tNOP"));
+}
+
+void LogWindowTest::typingDoesNotSearch() {
+    showLog();
+    log_->AppendLogRow("E17F", "MOV #0x7F, R1");
+    log_->AppendLogRow("0009", "NOP");
+    log_->AppendLogRow("A7FF", "BRA 0x06005002");
+    QTableView* grid = log_->grid();
+    grid->setFocus();
+    QTest::keyClicks(grid, QStringLiteral("a0NOP"));
+    QCOMPARE(currentRow(), 0);
+}
+
+void LogWindowTest::lastRowsShowWholeWhenScrolledToTheEnd() {
+    showLog();
+    appendRows(20);
+    QTableView* grid = log_->grid();
+    const QRect viewport = grid->viewport()->rect();
+    QVERIFY2(viewport.height() % grid->rowHeight(0) != 0, "the rows fill the grid exactly");
+
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ControlModifier);
+    // The top row is whole under the titles, and so is the last row.
+    const QRect top = grid->visualRect(grid->model()->index(grid->rowAt(0), 0));
+    QCOMPARE(top.top(), 0);
+    const QRect last = grid->visualRect(grid->model()->index(19, 0));
+    QVERIFY(viewport.contains(last));
+
+    grid->verticalScrollBar()->setValue(0);
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    QCOMPARE(grid->visualRect(grid->model()->index(grid->rowAt(0), 0)).top(), 0);
+}
+
+namespace {
+
+// The first column and row of ink in the image inside the rectangle, darker than the threshold.
+QPoint FirstInk(const QImage& image, const QRect& area) {
+    QPoint first(-1, -1);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                first.setX(first.x() < 0 ? x : std::min(first.x(), x));
+                first.setY(first.y() < 0 ? y : first.y());
+            }
+        }
+    }
+    return first - area.topLeft();
+}
+
+}  // namespace
+
+void LogWindowTest::cellTextStandsTwoPixelsIn() {
+    showLog();
+    log_->AppendLogRow("E17F", "MOV #0x7F, R1");
+    log_->AppendLogRow("0009", "NOP");
+    QTableView* grid = log_->grid();
+    QCoreApplication::processEvents();
+    const QImage shown = grid->viewport()->grab().toImage();
+
+    // The same text with its line box at the top left corner of a white picture.
+    for (int column : {0, 1}) {
+        const QModelIndex cell = grid->model()->index(1, column);  // not highlighted
+        const QString text = cell.data().toString();
+        QImage reference(200, 30, QImage::Format_RGB32);
+        reference.fill(Qt::white);
+        QPainter painter(&reference);
+        painter.setFont(grid->font());
+        painter.setPen(Qt::black);
+        painter.drawText(reference.rect(), Qt::AlignLeft | Qt::AlignTop, text);
+        painter.end();
+
+        QCOMPARE(FirstInk(shown, grid->visualRect(cell)),
+                 FirstInk(reference, reference.rect()) + QPoint(2, 2));
+    }
 }
 
 void LogWindowTest::closeBoxOnlyHides() {

@@ -1,15 +1,21 @@
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -17,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <memory>
 
 #include "category_buttons.h"
@@ -41,7 +48,11 @@ private slots:
 
     void startsWithFirstEntriesAndDefaultFields();
     void layoutMatchesTheDesign();
+    void groupBoxFramesPassAboveTheirControls_data();
+    void groupBoxFramesPassAboveTheirControls();
     void descriptionFollowsButtonAndBack();
+    void descriptionKeepsItsHighlight_data();
+    void descriptionKeepsItsHighlight();
     void listsStayExpanded();
     void tabsKeepTheirSelections();
     void generatesThroughTheControls_data();
@@ -52,6 +63,10 @@ private slots:
     void pcLowIsNormalisedWhenTheFocusLeaves_data();
     void pcLowIsNormalisedWhenTheFocusLeaves();
     void pcLowAcceptsPasteThroughShiftInsert();
+    void deleteKeepsItsMeaningInTheHexFields_data();
+    void deleteKeepsItsMeaningInTheHexFields();
+    void pcLowTakesAPasteFromItsContextMenu();
+    void pcLowIsLeftAloneWhileAnotherWindowHasTheFocus();
     void themesStopAtTheirBoundsAndRecolourEveryList();
     void storedSettingsAreApplied_data();
     void storedSettingsAreApplied();
@@ -60,8 +75,12 @@ private slots:
     void logButtonShowsAndHidesTheLog();
     void generatedCodesAreLoggedWhetherShownOrNot();
     void logStaysDockedWhenTheMainWindowMoves();
+    void logStaysWhereTheUserPutItUntilTheMainWindowMoves();
     void aboutBoxShowsTwoLinesAndClosesOnEscape();
+    void windowFontIsTheExpectedOne();
+    void boldTextLooksBold();
     void everyCaptionFitsItsButton();
+    void everyLabelShowsItsWholeText();
     void savesAScreenshotPerTheme();
 
 private:
@@ -77,6 +96,47 @@ namespace {
 
 QList<CategoryButtons*> AllLists(QWidget* window) {
     return window->findChildren<CategoryButtons*>();
+}
+
+bool IsInk(QRgb pixel) {
+    return qGray(pixel) < 128;
+}
+
+// How many pixels the text covers, drawn in black on white in the font.
+int TextInk(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 20, metrics.height() + 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(10, 5 + metrics.ascent(), text);
+    painter.end();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// How many pixels of a label its text covers, as the label draws it.
+int LabelInk(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// The tests run once with Tahoma and once in an environment without it (see CMakeLists.txt);
+// the screenshots are named after the case.
+bool TahomaExpected() {
+    return qEnvironmentVariable("KORVANE_EXPECTED_FONT") != QStringLiteral("fallback");
 }
 
 }  // namespace
@@ -158,22 +218,32 @@ void MainWindowTest::layoutMatchesTheDesign() {
         {"Back_X", {-1, -1, 706, 639}},       {"Instr_types", {6, 8, 693, 483}},
         {"RegVal_X", {6, 495, 380, 137}},     {"Result_X", {392, 495, 307, 61}},
         {"HelpFrame_0", {392, 559, 306, 73}}, {"Memo1", {8, 15, 291, 49}},
-        {"About_X", {367, 9, 46, 19}},        {"iThemes", {606, 11, 41, 13}},
-        {"UpDown1", {655, 6, 43, 22}},        {"Rn_X", {4, 15, 128, 116}},
-        {"Rm_X", {135, 15, 128, 116}},        {"ValDisp_X", {269, 40, 103, 21}},
-        {"PC_1", {269, 79, 27, 21}},          {"PC_2", {304, 79, 68, 21}},
-        {"iLog", {267, 106, 105, 23}},        {"String_X", {9, 30, 149, 21}},
-        {"CodeHex_X", {164, 30, 64, 21}},     {"GenCode_X", {234, 18, 65, 33}},
-        {"Instructions_3", {6, 2, 672, 448}}, {"Pages_7", {8, 16, 658, 424}},
-        {"Name_41X", {4, 3, 640, 140}},       {"Oper_41", {4, 150, 480, 240}},
-        {"GroupBox5", {492, 144, 152, 249}},  {"Name_21X", {4, 3, 640, 68}},
-        {"GroupBox2", {4, 75, 640, 68}},      {"Name_73X", {4, 3, 640, 92}},
+        {"About_X", {367, 9, 46, 19}},        {"UpDown1", {655, 6, 43, 22}},
+        {"Rn_X", {4, 15, 128, 116}},          {"Rm_X", {135, 15, 128, 116}},
+        {"ValDisp_X", {269, 40, 103, 21}},    {"PC_1", {269, 79, 27, 21}},
+        {"PC_2", {304, 79, 68, 21}},          {"iLog", {267, 106, 105, 23}},
+        {"String_X", {9, 30, 149, 21}},       {"CodeHex_X", {164, 30, 64, 21}},
+        {"GenCode_X", {234, 18, 65, 33}},     {"Instructions_3", {6, 2, 672, 448}},
+        {"Pages_7", {8, 16, 658, 424}},       {"Name_41X", {4, 3, 640, 140}},
+        {"Oper_41", {4, 150, 480, 240}},      {"GroupBox5", {492, 144, 152, 249}},
+        {"Name_21X", {4, 3, 640, 68}},        {"GroupBox2", {4, 75, 640, 68}},
+        {"Name_73X", {4, 3, 640, 92}},
     };
     for (const auto& control : controls) {
         auto* widget = ui.find<QWidget>(QLatin1String(control.name));
         QVERIFY2(widget != nullptr, control.name);
         QCOMPARE(widget->geometry(), control.geometry);
     }
+    // "Themes:" keeps its place before the theme selector; a font wider than Tahoma widens it
+    // to the left.
+    const QRect themes = ui.find<QLabel>(QStringLiteral("iThemes"))->geometry();
+    QCOMPARE(themes.right(), 646);
+    QCOMPARE(themes.top(), 11);
+    QCOMPARE(themes.height(), 13);
+    if (TahomaExpected()) {
+        QCOMPARE(themes.left(), 606);
+    }
+    QVERIFY(themes.left() > ui.find<QWidget>(QStringLiteral("About_X"))->geometry().right());
     QCOMPARE(ui.find<QPushButton>(QStringLiteral("GenCode_X"))->text(),
              QStringLiteral("Generate code"));
     QVERIFY(!ui.find<QPushButton>(QStringLiteral("GenCode_X"))->isDefault());
@@ -193,9 +263,11 @@ void MainWindowTest::layoutMatchesTheDesign() {
     QVERIFY(pcLabel->width() >= pcLabel->fontMetrics().horizontalAdvance(pcLabel->text()));
     // The operand's label keeps to its two lines, inside its box, above its field.
     auto* operandLabel = ui.find<QLabel>(QStringLiteral("ValDisp_XLabel"));
-    const int lineHeight = operandLabel->fontMetrics().height();
-    QVERIFY(operandLabel->heightForWidth(operandLabel->width()) > lineHeight);
-    QVERIFY(operandLabel->heightForWidth(operandLabel->width()) <= 2 * lineHeight);
+    const int textHeight = operandLabel->heightForWidth(operandLabel->width());
+    const int lineHeight = operandLabel->heightForWidth(10 * operandLabel->width());
+    QVERIFY(textHeight > lineHeight);
+    QVERIFY(textHeight <= 2 * lineHeight);
+    QVERIFY(textHeight <= operandLabel->height());
     QVERIFY(operandLabel->geometry().right() < operandLabel->parentWidget()->width());
     QVERIFY(operandLabel->geometry().bottom() < ui.field("ValDisp_X")->geometry().top());
 
@@ -203,6 +275,51 @@ void MainWindowTest::layoutMatchesTheDesign() {
     const QObjectList children = ui.buttons(3, 0)->parentWidget()->children();
     QCOMPARE(children.indexOf(ui.find<QWidget>(QStringLiteral("GroupBox5"))), 1);
     QCOMPARE(children.indexOf(ui.descriptions(3, 0)), 2);
+}
+
+void MainWindowTest::groupBoxFramesPassAboveTheirControls_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("control");  // one of those that stand nearest the top
+    QTest::newRow("register pickers") << "RegVal_X"
+                                      << "Rm_X";
+    QTest::newRow("generate button") << "Result_X"
+                                     << "GenCode_X";
+    QTest::newRow("help memo") << "HelpFrame_0"
+                               << "Memo1";
+    QTest::newRow("wide remark memo") << "GroupBox2"
+                                      << "GroupBox2Memo";
+    QTest::newRow("narrow remark memo") << "GroupBox5"
+                                        << "GroupBox5Memo";
+    QTest::newRow("page tabs") << "Instructions_1"
+                               << "Pages_1";
+}
+
+void MainWindowTest::groupBoxFramesPassAboveTheirControls() {
+    QFETCH(QString, box);
+    QFETCH(QString, control);
+    WindowDriver ui(openWindow());
+    auto* frameBox = ui.find<QGroupBox>(box);
+    auto* child = ui.find<QWidget>(control);
+    QVERIFY(frameBox != nullptr && child != nullptr);
+
+    // The box as it draws itself, without its controls: the frame's top line is the first row
+    // darker than the top row at a column of the control clear of the caption.
+    QImage image(frameBox->size(), QImage::Format_RGB32);
+    frameBox->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const int x = child->geometry().right() - 10;
+    QVERIFY(x > frameBox->fontMetrics().horizontalAdvance(frameBox->title()) + 20);
+    const int background = qGray(image.pixel(x, 0));
+    int frameTop = -1;
+    for (int y = 0; y < image.height() && frameTop < 0; ++y) {
+        if (qGray(image.pixel(x, y)) < background - 16) {
+            frameTop = y;
+        }
+    }
+    QVERIFY2(frameTop >= 0 && frameTop < child->geometry().top(),
+             qPrintable(QStringLiteral("frame line at %1, %2 starts at %3")
+                            .arg(frameTop)
+                            .arg(control)
+                            .arg(child->geometry().top())));
 }
 
 void MainWindowTest::descriptionFollowsButtonAndBack() {
@@ -237,6 +354,46 @@ void MainWindowTest::descriptionFollowsButtonAndBack() {
     ui.clickButton(list, 8);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(descriptions->currentRow(), 8);
+}
+
+void MainWindowTest::descriptionKeepsItsHighlight_data() {
+    QTest::addColumn<int>("action");
+    QTest::newRow("click below the last line") << 0;
+    QTest::newRow("Ctrl+click on the highlighted line") << 1;
+    QTest::newRow("Ctrl+Space") << 2;
+}
+
+void MainWindowTest::descriptionKeepsItsHighlight() {
+    QFETCH(int, action);
+    WindowDriver ui(openWindow());
+    CategoryButtons* list = ui.buttons(0, 0);
+    QListWidget* descriptions = ui.descriptions(0, 0);
+    ui.clickButton(list, 3);
+    QVERIFY(descriptions->item(3)->isSelected());
+
+    QWidget* viewport = descriptions->viewport();
+    const QRect lastLine =
+        descriptions->visualItemRect(descriptions->item(descriptions->count() - 1));
+    switch (action) {
+        case 0: {
+            const QPoint below(lastLine.center().x(), lastLine.bottom() + 10);
+            QVERIFY(viewport->rect().contains(below));
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+            break;
+        }
+        case 1:
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier,
+                              descriptions->visualItemRect(descriptions->item(3)).center());
+            break;
+        default:
+            descriptions->setFocus();
+            QTest::keyClick(descriptions, Qt::Key_Space, Qt::ControlModifier);
+            break;
+    }
+
+    QCOMPARE(list->selectedIndex(), 3);
+    QCOMPARE(descriptions->currentRow(), 3);
+    QCOMPARE(descriptions->selectedItems(), QList<QListWidgetItem*>{descriptions->item(3)});
 }
 
 void MainWindowTest::listsStayExpanded() {
@@ -459,6 +616,111 @@ void MainWindowTest::pcLowAcceptsPasteThroughShiftInsert() {
     QCOMPARE(ui.field("PC_2")->text(), QStringLiteral("04000"));
 }
 
+void MainWindowTest::deleteKeepsItsMeaningInTheHexFields_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("keyText");  // what the platform attaches to the key
+    QTest::addColumn<QString>("after");
+
+    const QString x11Delete = QStringLiteral("\x7f");
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    const int shift = Qt::ShiftModifier;
+    const int keypad = Qt::KeypadModifier;
+    QTest::newRow("operand, Delete as X11 sends it") << "ValDisp_X"
+                                                     << "7F1" << none << x11Delete << "F1";
+    QTest::newRow("operand, Ctrl+Delete deletes the word") << "ValDisp_X"
+                                                           << "7F1" << ctrl << x11Delete << "";
+    QTest::newRow("operand, keypad Delete") << "ValDisp_X"
+                                            << "7F1" << keypad << ""
+                                            << "F1";
+    QTest::newRow("operand, Shift+Delete cuts nothing") << "ValDisp_X"
+                                                        << "7F1" << shift << x11Delete << "7F1";
+    QTest::newRow("PC low, Delete as X11 sends it") << "PC_2"
+                                                    << "14008" << none << x11Delete << "4008";
+    QTest::newRow("PC low, Ctrl+Delete deletes the word") << "PC_2"
+                                                          << "14008" << ctrl << x11Delete << "";
+    QTest::newRow("PC low, Shift+Delete cuts nothing") << "PC_2"
+                                                       << "14008" << shift << x11Delete << "14008";
+}
+
+void MainWindowTest::deleteKeepsItsMeaningInTheHexFields() {
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(int, modifiers);
+    QFETCH(QString, keyText);
+    WindowDriver ui(openWindow());
+    const QByteArray name = field.toLatin1();
+    ui.retype(name.constData(), before);
+    QLineEdit* edit = ui.field(name.constData());
+    QCOMPARE(edit->text(), before);
+    QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+    if (modifiers == Qt::ShiftModifier) {
+        edit->selectAll();  // what a cut would take
+    } else {
+        edit->setCursorPosition(0);
+    }
+
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Delete, keyText,
+                        Qt::KeyboardModifiers(modifiers));
+
+    QTEST(edit->text(), "after");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+}
+
+void MainWindowTest::pcLowTakesAPasteFromItsContextMenu() {
+    WindowDriver ui(openWindow());
+    QLineEdit* pcLow = ui.field("PC_2");
+    ui.retype("PC_2", QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("08000"));
+
+    // The menu takes the focus while it is open; the field is not repaired for that.
+    bool pasted = false;
+    QTimer::singleShot(100, this, [&pasted] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr) {
+            return;
+        }
+        for (QAction* action : popup->actions()) {
+            if (action->text().startsWith(QStringLiteral("&Paste"))) {
+                action->trigger();
+                pasted = true;
+            }
+        }
+        popup->close();
+    });
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, pcLow->rect().center(),
+                                 pcLow->mapToGlobal(pcLow->rect().center()));
+    QApplication::sendEvent(pcLow, &rightClick);
+    QTRY_VERIFY(pasted);
+    QCOMPARE(pcLow->text(), QStringLiteral("08000"));
+}
+
+void MainWindowTest::pcLowIsLeftAloneWhileAnotherWindowHasTheFocus() {
+    WindowDriver ui(openWindow());
+    QLineEdit* pcLow = ui.field("PC_2");
+    ui.retype("PC_2", QStringLiteral("12"));
+
+    // Another window, of this program or another one, takes the focus and gives it back.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(pcLow->text(), QStringLiteral("12"));
+    other.hide();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTRY_VERIFY(pcLow->hasFocus());
+    QTest::keyClicks(pcLow, QStringLiteral("345"));
+    QCOMPARE(pcLow->text(), QStringLiteral("12345"));
+
+    // Only the move to another control of this window repairs it.
+    ui.clickWidget("ValDisp_X");
+    QCOMPARE(pcLow->text(), QStringLiteral("12344"));
+}
+
 void MainWindowTest::themesStopAtTheirBoundsAndRecolourEveryList() {
     WindowDriver ui(openWindow());
     auto* themes = ui.find<UpDown>(QStringLiteral("UpDown1"));
@@ -616,17 +878,44 @@ void MainWindowTest::logStaysDockedWhenTheMainWindowMoves() {
     QVERIFY(log.frameGeometry().left() > 5000);
 }
 
+void MainWindowTest::logStaysWhereTheUserPutItUntilTheMainWindowMoves() {
+    WindowDriver ui(openWindow());
+    TForm2 log(window_.get());
+    window_->setLogWindow(&log);
+    ui.clickWidget("iLog");
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    const QPoint putThere(60, 50);
+    log.move(putThere);  // dragged elsewhere
+
+    ui.clickWidget("iLog");  // hidden and shown again with the button
+    ui.clickWidget("iLog");
+    QVERIFY(log.isVisible());
+    QCOMPARE(log.pos(), putThere);
+    QVERIFY(log.close());  // and with its close box
+    ui.clickWidget("iLog");
+    QVERIFY(log.isVisible());
+    QCOMPARE(log.pos(), putThere);
+
+    window_->move(window_->pos() + QPoint(30, 20));  // the next move of the main window docks it
+    const QRect main = window_->frameGeometry();
+    QCOMPARE(log.frameGeometry().topLeft(),
+             QPoint(main.right() + 1 + 10, main.bottom() + 1 - log.frameGeometry().height()));
+}
+
 void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
     WindowDriver ui(openWindow());
+    window_->move(10, 10);  // away from the centre of the screen
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     qsizetype buttons = 0;
+    QRect boxFrame;
     QTimer::singleShot(100, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
             return;
         }
+        boxFrame = box->frameGeometry();
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
@@ -639,6 +928,59 @@ void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
     QCOMPARE(buttons, 1);
     QCOMPARE(text.split(QLatin1Char('\n')).size(), 2);
     QVERIFY(text.contains(QStringLiteral("2026")));
+    // Centred on the screen, not on the main window.
+    const QRect screen = window_->screen()->geometry();
+    QVERIFY2(std::abs(boxFrame.center().x() - screen.center().x()) <= 1 &&
+                 std::abs(boxFrame.center().y() - screen.center().y()) <= 1,
+             qPrintable(QStringLiteral("box at %1,%2 %3x%4 on a %5x%6 screen")
+                            .arg(boxFrame.x())
+                            .arg(boxFrame.y())
+                            .arg(boxFrame.width())
+                            .arg(boxFrame.height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+}
+
+void MainWindowTest::windowFontIsTheExpectedOne() {
+    openWindow();
+    const QFontInfo shown(window_->font());
+    QVERIFY(shown.pixelSize() <= 11);
+    if (TahomaExpected()) {
+        QCOMPARE(shown.family(), QStringLiteral("Tahoma"));
+        QCOMPARE(shown.pixelSize(), 11);
+    } else {
+        QVERIFY2(shown.family() != QStringLiteral("Tahoma"), "the fallback case found Tahoma");
+    }
+}
+
+void MainWindowTest::boldTextLooksBold() {
+    WindowDriver ui(openWindow());
+    const QFont regular = window_->font();
+    QFont captionFont = ui.buttons(0, 0)->font();  // the category caption is drawn in bold
+    captionFont.setBold(true);
+    const struct {
+        const char* what;
+        QFont font;
+        QString text;
+    } boldTexts[] = {
+        {"About_X", ui.find<QWidget>(QStringLiteral("About_X"))->font(), QStringLiteral("?")},
+        {"GenCode_X", ui.find<QWidget>(QStringLiteral("GenCode_X"))->font(),
+         QStringLiteral("Generate code")},
+        {"category caption", captionFont, QStringLiteral("Name Rn Rm")},
+        {"remark memo", ui.find<QWidget>(QStringLiteral("GroupBox2Memo"))->font(),
+         QStringLiteral("Worse result in terms of speed")},
+    };
+    for (const auto& bold : boldTexts) {
+        QVERIFY2(bold.font.bold(), bold.what);
+        // Heavier strokes, not merely wider letters: clearly more ink for the same text.
+        const int regularInk = TextInk(regular, bold.text);
+        const int boldInk = TextInk(bold.font, bold.text);
+        QVERIFY2(boldInk * 4 >= regularInk * 5,
+                 qPrintable(QStringLiteral("%1 in %2: %3 pixels of ink bold, %4 regular")
+                                .arg(QLatin1String(bold.what), QFontInfo(bold.font).family())
+                                .arg(boldInk)
+                                .arg(regularInk)));
+    }
 }
 
 void MainWindowTest::everyCaptionFitsItsButton() {
@@ -666,6 +1008,29 @@ void MainWindowTest::everyCaptionFitsItsButton() {
     }
 }
 
+void MainWindowTest::everyLabelShowsItsWholeText() {
+    openWindow();
+    const QList<QLabel*> labels = window_->findChildren<QLabel*>();
+    QVERIFY(labels.size() >= 5);
+    for (QLabel* label : labels) {
+        // Given room to spare below and, unless it wraps, to the right, a label draws more of its
+        // text only if its own size cut some of it.
+        const QRect designed = label->geometry();
+        const int shown = LabelInk(label);
+        label->resize(designed.width() + (label->wordWrap() ? 0 : 100), designed.height() + 100);
+        const int whole = LabelInk(label);
+        label->setGeometry(designed);
+        QVERIFY2(shown > 0 && shown == whole,
+                 qPrintable(QStringLiteral("\"%1\" (%2, %3 px wide): %4 pixels of ink shown of %5 "
+                                           "(font %6)")
+                                .arg(label->text(), label->objectName())
+                                .arg(designed.width())
+                                .arg(shown)
+                                .arg(whole)
+                                .arg(QFontInfo(label->font()).family())));
+    }
+}
+
 void MainWindowTest::savesAScreenshotPerTheme() {
     WindowDriver ui(openWindow());
     auto* themes = ui.find<UpDown>(QStringLiteral("UpDown1"));
@@ -678,8 +1043,10 @@ void MainWindowTest::savesAScreenshotPerTheme() {
         QCOMPARE(shot.size(), QSize(704, 637));
         // The background's top row is white in every theme.
         QCOMPARE(shot.pixelColor(2, 1), QColor(Qt::white));
-        QVERIFY(shot.save(
-            artefacts.filePath(QStringLiteral("main_window_theme_%1.png").arg(position))));
+        QVERIFY(shot.save(artefacts.filePath(
+            QStringLiteral("main_window_%1_theme_%2.png")
+                .arg(TahomaExpected() ? QStringLiteral("tahoma") : QStringLiteral("fallback_font"))
+                .arg(position))));
     }
 }
 

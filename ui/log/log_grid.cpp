@@ -1,6 +1,10 @@
 #include "log_grid.h"
 
+#include "log_cell_delegate.h"
+
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -14,6 +18,7 @@ LogGrid::LogGrid(QWidget* parent) : QTableView(parent) {
     setTabKeyNavigation(false);  // Tab leaves the grid for the next control
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(ScrollPerItem);
+    setItemDelegate(new LogCellDelegate(this));
 
     QHeaderView* rows = verticalHeader();
     rows->hide();
@@ -71,4 +76,30 @@ QItemSelectionModel::SelectionFlags LogGrid::selectionCommand(const QModelIndex&
         return QItemSelectionModel::NoUpdate;
     }
     return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
+void LogGrid::keyboardSearch(const QString& /*search*/) {
+    // Typing a letter does not jump to a row starting with it.
+}
+
+void LogGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        emit copyRequested();  // the whole row, as "Copy selection" copies it
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void LogGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    // Scrolled to the end, the view would line the last row up with its bottom edge and show a
+    // strip of a cut-off row under the titles; the top row stays whole instead, as everywhere
+    // else, and the rows that fit below it show whole as well.
+    QHeaderView* rows = verticalHeader();
+    const int top = rows->sectionPosition(verticalScrollBar()->value());
+    if (top >= 0 && rows->offset() != top) {
+        rows->setOffset(top);
+        viewport()->update();
+    }
 }

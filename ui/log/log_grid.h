@@ -4,7 +4,9 @@
 
 // The log's two-column grid: whole rows, one highlighted row that is always the current row,
 // no editing, and Ctrl+Up / Ctrl+Down jumping to the first / last row. Whenever the model is
-// reset (the log is cleared) the first row becomes current again.
+// reset (the log is cleared) the first row becomes current again. It scrolls by whole rows and
+// the top row is always whole; typing does not search, and the copy shortcut asks the window to
+// copy the current row.
 class LogGrid : public QTableView {
     Q_OBJECT
 public:
@@ -15,8 +17,14 @@ public:
 
     void setModel(QAbstractItemModel* model) override;
     void makeFirstRowCurrent();
+    void keyboardSearch(const QString& search) override;
+
+signals:
+    void copyRequested();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex& index, const QEvent* event = nullptr) const override;

@@ -53,6 +53,7 @@ void TForm2::createGrid() {
     grid_->setObjectName(QStringLiteral("ValueListEditor1"));
     grid_->setGeometry(kGridGeometry);
     grid_->setModel(model_);
+    connect(grid_, &LogGrid::copyRequested, this, &TForm2::Button2Click);
 }
 
 QTableView* TForm2::grid() const {

@@ -25,6 +25,11 @@ public:
     }
 };
 
+// Qt codes the keys that type no character (Delete, the arrows, Home, ...) from Key_Escape on.
+bool TypesNoCharacter(int key) {
+    return key >= Qt::Key_Escape && key != Qt::Key_unknown;
+}
+
 bool IsClipboardOrUndoShortcut(const QKeyEvent* event) {
     return event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Copy) ||
            event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Undo) ||
@@ -64,9 +69,15 @@ bool HexField::refusesKey(const QKeyEvent* event) const {
         default:
             break;
     }
+    // Decided by the key, not by the text the platform attaches: X11 gives Delete the text
+    // "\x7f", yet Delete and its chords keep their meaning (Shift+Delete, a cut, was refused
+    // above with the other clipboard shortcuts), as do the arrows, Home and End.
+    if (TypesNoCharacter(event->key())) {
+        return false;
+    }
     const QString text = event->text();
     if (text.isEmpty()) {
-        return false;  // arrows, Home, End, Delete and the like keep their meaning
+        return false;
     }
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         return true;
@@ -114,9 +125,4 @@ void HexField::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QLineEdit::mouseReleaseEvent(event);
-}
-
-void HexField::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
-    emit focusLeft();
 }

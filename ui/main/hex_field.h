@@ -12,15 +12,11 @@ public:
 
     HexField(Paste paste, int maxDigits, QWidget* parent = nullptr);
 
-signals:
-    void focusLeft();
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool refusesKey(const QKeyEvent* event) const;

@@ -2,21 +2,25 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <span>
 
+#include "about_box.h"
 #include "category_buttons.h"
 #include "code_generator.h"
 #include "compact_tab_style.h"
+#include "description_list.h"
 #include "field_rules.h"
 #include "gradient_panel.h"
+#include "group_box_style.h"
 #include "hex_field.h"
 #include "instr_catalog.h"
 #include "log_window.h"
@@ -70,17 +74,22 @@ Edit* LabelledEdit(Edit* edit, const QString& name, const QString& caption, cons
     label->setObjectName(name + QStringLiteral("Label"));
     label->setWordWrap(labelLines > 1);
     label->setBuddy(edit);
-    const int height = label->fontMetrics().height() * labelLines;
+    int height = label->fontMetrics().height() * labelLines;
     // A one-line label is as wide as its text. A wrapped one is as wide as its field, or wider
-    // up to the edge of its box where the font needs that for the text to keep to its lines.
+    // up to the edge of its box where the font needs that for the text to keep to its lines,
+    // and as tall as those lines are in the font.
     int width = geometry.width();
     if (labelLines == 1) {
         width = label->fontMetrics().horizontalAdvance(caption) + 2;
     } else {
         const int room = edit->parentWidget()->width() - geometry.left() - 2;
-        while (label->heightForWidth(width) > height && width < room) {
+        const int oneLine = label->heightForWidth(label->fontMetrics().horizontalAdvance(caption) +
+                                                  label->fontMetrics().averageCharWidth());
+        const int lines = std::max(height, oneLine * labelLines);
+        while (label->heightForWidth(width) > lines && width < room) {
             ++width;
         }
+        height = std::max(height, label->heightForWidth(width));
     }
     label->setGeometry(geometry.left(), geometry.top() - 3 - height, width, height);
     return edit;
@@ -113,7 +122,11 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The controls go before this window stops being one; focus changes on the way out are
+    // none of its business.
+    disconnect(focusWatch_);
+}
 
 void TForm1::createBackground() {
     Back_X = Placed(new GradientPanel(this), QStringLiteral("Back_X"),
@@ -121,9 +134,19 @@ void TForm1::createBackground() {
     Back_X->setFillDirection(FillDirection::Vertical);
 }
 
+QGroupBox* TForm1::groupBox(const QString& caption, QWidget* parent) {
+    auto* box = new QGroupBox(caption, parent);
+    box->setStyle(groupBoxStyle_);
+    return box;
+}
+
 void TForm1::createInstructionTabs() {
+    // The styles of tabs and group boxes, made after the background so that they outlive the
+    // controls that use them when the window goes.
     tabStyle_ = new CompactTabStyle;
     tabStyle_->setParent(this);
+    groupBoxStyle_ = new GroupBoxStyle;
+    groupBoxStyle_->setParent(this);
 
     Instr_types = Placed(new QTabWidget(Back_X), QStringLiteral("Instr_types"), {6, 8, 693, 483});
     Instr_types->tabBar()->setStyle(tabStyle_);
@@ -132,7 +155,7 @@ void TForm1::createInstructionTabs() {
     const auto& groups = InstrCatalog().Groups;
     for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
         auto* groupTab = new QWidget(Instr_types);
-        auto* box = Placed(new QGroupBox(QStringLiteral("Instructions"), groupTab),
+        auto* box = Placed(groupBox(QStringLiteral("Instructions"), groupTab),
                            QStringLiteral("Instructions_%1").arg(g + 1), {6, 2, 672, 448});
         box->setAutoFillBackground(true);
 
@@ -178,7 +201,7 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
         if (remark.name == nullptr) {
             return;
         }
-        auto* box = Placed(new QGroupBox(QStringLiteral("Remark"), tab), QLatin1String(remark.name),
+        auto* box = Placed(groupBox(QStringLiteral("Remark"), tab), QLatin1String(remark.name),
                            {remark.left, remark.top, remark.width, remark.height});
         auto* memo = Placed(new QPlainTextEdit(box), box->objectName() + QStringLiteral("Memo"),
                             {remark.memoLeft, remark.memoTop, remark.memoWidth, remark.memoHeight});
@@ -192,7 +215,7 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
     }
 
     auto* list =
-        Placed(new QListWidget(tab), ControlName("Oper", group, page),
+        Placed(new DescriptionList(tab), ControlName("Oper", group, page),
                {DescriptionLeft, DescriptionTop, layout.descriptionWidth, DescriptionHeight});
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
@@ -218,7 +241,7 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
 }
 
 void TForm1::createRegistersBox() {
-    RegVal_X = Placed(new QGroupBox(QStringLiteral("Registers and values"), Back_X),
+    RegVal_X = Placed(groupBox(QStringLiteral("Registers and values"), Back_X),
                       QStringLiteral("RegVal_X"), {6, 495, 380, 137});
 
     QStringList registers;
@@ -251,7 +274,17 @@ void TForm1::createRegistersBox() {
     PC_2 = Placed(new HexField(HexField::Paste::Allowed, 5, RegVal_X), QStringLiteral("PC_2"),
                   {304, 79, 68, 21});
     PC_2->setText(QStringLiteral("04000"));
-    connect(PC_2, &HexField::focusLeft, this, &TForm1::PC_2Exit);
+    // The field is repaired when the focus moves on to another control of this window; not
+    // when its own context menu or another window or program takes the focus for a while.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == nullptr || now->window() != this) {
+            return;
+        }
+        if (now != PC_2 && lastFocusedControl_ == PC_2) {
+            PC_2Exit();
+        }
+        lastFocusedControl_ = now;
+    });
 
     iLog = Placed(new QPushButton(QStringLiteral("Show log"), RegVal_X), QStringLiteral("iLog"),
                   {267, 106, 105, 23});
@@ -260,7 +293,7 @@ void TForm1::createRegistersBox() {
 }
 
 void TForm1::createResultBox() {
-    Result_X = Placed(new QGroupBox(QStringLiteral("Result"), Back_X), QStringLiteral("Result_X"),
+    Result_X = Placed(groupBox(QStringLiteral("Result"), Back_X), QStringLiteral("Result_X"),
                       {392, 495, 307, 61});
 
     String_X = LabelledEdit(new QLineEdit(Result_X), QStringLiteral("String_X"),
@@ -283,8 +316,8 @@ void TForm1::createResultBox() {
 }
 
 void TForm1::createHelpBox() {
-    HelpFrame_0 = Placed(new QGroupBox(QStringLiteral("Help"), Back_X),
-                         QStringLiteral("HelpFrame_0"), {392, 559, 306, 73});
+    HelpFrame_0 = Placed(groupBox(QStringLiteral("Help"), Back_X), QStringLiteral("HelpFrame_0"),
+                         {392, 559, 306, 73});
     Memo1 = Placed(new QPlainTextEdit(HelpFrame_0), QStringLiteral("Memo1"), {8, 15, 291, 49});
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -301,8 +334,14 @@ void TForm1::createTopBar() {
     About_X->setAutoDefault(false);
     connect(About_X, &QPushButton::clicked, this, &TForm1::About_XClick);
 
-    iThemes = Placed(new QLabel(QStringLiteral("Themes:"), Back_X), QStringLiteral("iThemes"),
-                     {606, 11, 41, 13});
+    // Laid out for Tahoma. A wider font widens the label to the left, over the empty end of the
+    // tab line, so that it keeps its gap to the theme selector.
+    const QString themesCaption = QStringLiteral("Themes:");
+    QRect themesLabel{606, 11, 41, 13};
+    themesLabel.setLeft(
+        std::min(themesLabel.left(),
+                 themesLabel.right() + 1 - OneLineTextWidth(QFontMetrics(font()), themesCaption)));
+    iThemes = Placed(new QLabel(themesCaption, Back_X), QStringLiteral("iThemes"), themesLabel);
     UpDown1 = Placed(new UpDown(Back_X), QStringLiteral("UpDown1"), {655, 6, 43, 22});
     UpDown1->setRange(0, ThemeCount - 1);
     UpDown1->setToolTip(QStringLiteral("Change color theme"));
@@ -465,11 +504,6 @@ void TForm1::iLogClick() {
 }
 
 void TForm1::About_XClick() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
-                    QStringLiteral("Korvane 1.3, written by the QARN developers, 2026.\n"
-                                   "Questions and reports: the Korvane issue tracker."),
-                    QMessageBox::Ok, this);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
+    AboutBox box(this);
     box.exec();
 }

@@ -54,6 +54,8 @@ private:
         QListWidget* descriptions = nullptr;
     };
 
+    // A group box framed to clear the controls placed under its caption.
+    QGroupBox* groupBox(const QString& caption, QWidget* parent);
     void createBackground();
     void createInstructionTabs();
     QWidget* createInstructionPage(QWidget* pageTabs, int group, int page, int flatIndex);
@@ -78,7 +80,10 @@ private:
     std::vector<InstructionPage> pages_;
     std::vector<QTabWidget*> pageTabs_;  // Pages_1 .. Pages_7
     QPointer<TForm2> logWindow_;
+    QPointer<QWidget> lastFocusedControl_;  // the last control of this window to hold the focus
+    QMetaObject::Connection focusWatch_;
     QStyle* tabStyle_ = nullptr;
+    QStyle* groupBoxStyle_ = nullptr;
     WindowPlacement* placement_ = nullptr;
 
     GradientPanel* Back_X = nullptr;

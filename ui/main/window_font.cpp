@@ -1,8 +1,9 @@
 #include "window_font.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QStandardPaths>
+#include <algorithm>
 
 #include "category_buttons.h"
 #include "instr_catalog.h"
@@ -13,22 +14,21 @@ namespace {
 constexpr int kDesignPixelSize = 11;  // Tahoma 8 pt at 96 dpi
 constexpr int kSmallestPixelSize = 8;
 
-// Wine ships a metric-compatible Tahoma that fontconfig does not index.
-constexpr const char* kTahomaFiles[] = {
-    "/usr/share/wine/fonts/tahoma.ttf",
-    "/usr/share/wine/fonts/tahomabd.ttf",
-};
+// Wine ships a metric-compatible Tahoma in its data folder, which fontconfig does not index.
+// Only its regular face is taken: Wine's bold face is drawn at the regular stroke weight (it is
+// wider, not heavier), so bold text would not look bold. Without a bold face of its own, Qt
+// emboldens the regular one, which looks bold and keeps the regular advances.
+constexpr const char* kWineTahoma = "wine/fonts/tahoma.ttf";
 
 bool TahomaAvailable() {
-    // Registering the files first spares a scan of every installed family.
-    bool registered = false;
-    for (const char* path : kTahomaFiles) {
-        if (QFile::exists(QString::fromLatin1(path))) {
-            registered =
-                QFontDatabase::addApplicationFont(QString::fromLatin1(path)) >= 0 || registered;
-        }
+    // Wine's copy is found in the data folders ($XDG_DATA_HOME, $XDG_DATA_DIRS) and registered
+    // by file; a Tahoma that fontconfig knows is found by its family name.
+    const QString wineTahoma =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QLatin1String(kWineTahoma));
+    if (!wineTahoma.isEmpty() && QFontDatabase::addApplicationFont(wineTahoma) >= 0) {
+        return true;
     }
-    return registered || QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
+    return QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
 }
 
 bool EveryCaptionFits(const QFont& font) {
@@ -48,6 +48,14 @@ bool EveryCaptionFits(const QFont& font) {
 
 int CaptionWidthInButton(const QFont& font, const QString& caption) {
     return QFontMetrics(font).horizontalAdvance(caption) + 2 * CategoryButtons::CaptionPadding;
+}
+
+int OneLineTextWidth(const QFontMetrics& metrics, const QString& text) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    // The blank a last character such as ":" leaves after its ink needs no room.
+    return metrics.horizontalAdvance(text) - std::max(0, metrics.rightBearing(text.back()));
 }
 
 QFont KorvaneWindowFont() {

@@ -135,13 +135,19 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
                 centrePending_ = true;
                 centreMainWindow();
                 startSettling();
-            } else if (log_ && watched == log_) {
+            } else if (log_ && watched == log_ && dockWhenLogShown_) {
+                // Docked when first shown and after the main window moved while it was hidden;
+                // otherwise it comes back where the user left it.
+                dockWhenLogShown_ = false;
                 dockLogWindow();
             }
             break;
         case QEvent::Move:
             if (watched == main_) {
                 dockLogWindow();
+                if (log_ && !log_->isVisible()) {
+                    dockWhenLogShown_ = true;  // placed from an estimate of its frame
+                }
             }
             break;
         default:

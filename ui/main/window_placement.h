@@ -9,8 +9,10 @@
 
 class QWidget;
 
-// Centres the main window on the desktop when it is first shown and keeps the log window
-// docked beside it whenever the main window moves, all in outer (frame) coordinates.
+// Centres the main window on the desktop when it is first shown and docks the log window beside
+// it when the log is first shown and whenever the main window moves, all in outer (frame)
+// coordinates. In between the user may put the log window anywhere; it stays there, hidden and
+// shown again or not.
 //
 // A window manager decorates a window only after it is mapped and answers placement requests
 // asynchronously, so each placement is made at once from the best estimate and then checked
@@ -48,6 +50,7 @@ private:
     bool mainShown_ = false;
     bool centrePending_ = false;
     bool dockPending_ = false;
+    bool dockWhenLogShown_ = true;
     int settleTicksLeft_ = 0;
     QTimer settleTimer_;
 };

@@ -1,0 +1,34 @@
+#include "about_box.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+
+AboutBox::AboutBox(QWidget* mainWindow)
+    : QMessageBox(QMessageBox::Information, QStringLiteral("Information"),
+                  QStringLiteral("Korvane 1.3, written by the QARN developers, 2026.\n"
+                                 "Questions and reports: the Korvane issue tracker."),
+                  QMessageBox::Ok, mainWindow),
+      mainWindow_(mainWindow) {
+    setDefaultButton(QMessageBox::Ok);
+    setEscapeButton(QMessageBox::Ok);
+}
+
+void AboutBox::showEvent(QShowEvent* event) {
+    // The box has its final size now and is not on the screen yet. Its frame is not known
+    // before the window manager decorates it; the main window's, decorated alike, stands in.
+    QMessageBox::showEvent(event);
+    const QScreen* screen =
+        mainWindow_->screen() ? mainWindow_->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QWindow* mainHandle = mainWindow_->windowHandle();
+    const QMargins frame = mainHandle != nullptr ? mainHandle->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const QRect area = screen->geometry();
+    const QPoint frameTopLeft(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                              area.top() + std::max(0, (area.height() - outer.height()) / 2));
+    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size()));
+}
