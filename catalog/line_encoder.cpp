@@ -1,0 +1,435 @@
+#include "line_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "asm_line.h"
+#include "instr_forms.h"
+
+namespace {
+
+constexpr std::string_view kWordDirective = ".word";
+constexpr std::int64_t kImmediateLow = -128;
+constexpr std::int64_t kImmediateHigh = 255;
+constexpr std::int64_t kWordLow = -32768;
+constexpr std::int64_t kWordHigh = 0xFFFF;
+
+struct Fields {
+    int rn = 0;
+    int rm = 0;
+    int operand = 0;
+};
+
+std::string Address(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string Quote(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The forms spelt with this mnemonic, in catalogue order; "bt/s" is "bt.s".
+std::span<const std::uint8_t> FormsNamed(std::string_view typed) {
+    const TInstrFormTable& table = InstrFormTable();
+    std::array<char, 8> buffer{};
+    if (typed.empty() || typed.size() > buffer.size()) {
+        return {};
+    }
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        buffer[i] = Lower(typed[i]);
+    }
+    if (typed.size() > 2 && buffer[typed.size() - 2] == '/' && buffer[typed.size() - 1] == 's') {
+        buffer[typed.size() - 2] = '.';
+    }
+    const std::string_view mnemonic(buffer.data(), typed.size());
+    const auto mnemonicOf = [&table](std::uint8_t form) { return table.Forms[form].Mnemonic(); };
+    const auto first = std::lower_bound(
+        table.ByMnemonic.begin(), table.ByMnemonic.end(), mnemonic,
+        [&](std::uint8_t form, std::string_view m) { return mnemonicOf(form) < m; });
+    auto last = first;
+    while (last != table.ByMnemonic.end() && mnemonicOf(*last) == mnemonic) {
+        ++last;
+    }
+    return {first, last};
+}
+
+bool RegisterFits(const TOperandPattern& pattern, AsmRegister reg) {
+    return pattern.Field == RegisterField::Fixed ? reg == pattern.Fixed : reg <= AsmRegister::R15;
+}
+
+bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
+    switch (pattern.Shape) {
+        case OperandShape::Register:
+            return operand.Shape == ParsedShape::Register &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::Indirect:
+            return operand.Shape == ParsedShape::Indirect &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::PostIncrement:
+            return operand.Shape == ParsedShape::PostIncrement &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::PreDecrement:
+            return operand.Shape == ParsedShape::PreDecrement &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::Displacement:
+            return operand.Shape == ParsedShape::Displacement &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::Indexed:
+            return operand.Shape == ParsedShape::Indexed && operand.Index == AsmRegister::R0 &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::PcRelative:
+            return operand.Shape == ParsedShape::Number || operand.Shape == ParsedShape::Absolute;
+        case OperandShape::BranchTarget:
+            return operand.Shape == ParsedShape::Number;
+        case OperandShape::Immediate:
+        case OperandShape::TrapVector:
+            return operand.Shape == ParsedShape::Immediate;
+        case OperandShape::RegisterPlusPc:
+            return operand.Shape == ParsedShape::RegisterPlusNumber &&
+                   RegisterFits(pattern, operand.Register);
+    }
+    return false;
+}
+
+// Whether an operand is written the way the pattern's operands are, whatever its registers.
+bool SameKind(const TOperandPattern& pattern, const TParsedOperand& operand) {
+    switch (operand.Shape) {
+        case ParsedShape::Register:
+            return pattern.Shape == OperandShape::Register;
+        case ParsedShape::Number:
+            return pattern.Shape == OperandShape::PcRelative ||
+                   pattern.Shape == OperandShape::BranchTarget;
+        case ParsedShape::Immediate:
+            return pattern.Shape == OperandShape::Immediate ||
+                   pattern.Shape == OperandShape::TrapVector;
+        case ParsedShape::Indirect:
+            return pattern.Shape == OperandShape::Indirect;
+        case ParsedShape::PostIncrement:
+            return pattern.Shape == OperandShape::PostIncrement;
+        case ParsedShape::PreDecrement:
+            return pattern.Shape == OperandShape::PreDecrement;
+        case ParsedShape::Displacement:
+            return pattern.Shape == OperandShape::Displacement;
+        case ParsedShape::Indexed:
+            return pattern.Shape == OperandShape::Indexed;
+        case ParsedShape::Absolute:
+            return pattern.Shape == OperandShape::PcRelative;
+        case ParsedShape::RegisterPlusNumber:
+            return pattern.Shape == OperandShape::RegisterPlusPc;
+    }
+    return false;
+}
+
+// What an operand of this pattern looks like, for a message.
+std::string Describe(const TOperandPattern& pattern) {
+    std::string reg = "rn";
+    if (pattern.Field == RegisterField::Fixed) {
+        reg = pattern.Fixed <= AsmRegister::R15
+                  ? "r" + std::to_string(static_cast<int>(pattern.Fixed))
+                  : "";
+        for (const TNamedRegister& named : NamedRegisters) {
+            if (named.Register == pattern.Fixed) {
+                reg = named.Name;
+            }
+        }
+    }
+    switch (pattern.Shape) {
+        case OperandShape::Register:
+            return pattern.Field == RegisterField::Fixed ? reg : "a register r0..r15";
+        case OperandShape::Indirect:
+            return "@" + reg;
+        case OperandShape::PostIncrement:
+            return "@" + reg + "+";
+        case OperandShape::PreDecrement:
+            return "@-" + reg;
+        case OperandShape::Displacement:
+            return "@(disp," + reg + ")";
+        case OperandShape::Indexed:
+            return "@(r0," + reg + ")";
+        case OperandShape::PcRelative:
+        case OperandShape::BranchTarget:
+            return "a target address";
+        case OperandShape::Immediate:
+        case OperandShape::TrapVector:
+            return "an immediate #imm";
+        case OperandShape::RegisterPlusPc:
+            return "rn + PC + 4";
+    }
+    return {};
+}
+
+void SetRegister(const TOperandPattern& pattern, AsmRegister reg, Fields& fields) {
+    if (pattern.Field == RegisterField::N) {
+        fields.rn = static_cast<int>(reg);
+    } else if (pattern.Field == RegisterField::M) {
+        fields.rm = static_cast<int>(reg);
+    }
+}
+
+// The displacement from pc to an absolute target, in steps of the form, or why there is none.
+std::string TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
+                        const TParsedOperand& operand, std::uint32_t pc, int& steps) {
+    const std::string mnemonic(form.Mnemonic());
+    if (operand.Number < 0) {
+        return "target " + Quote(operand.NumberText) + " is not an address";
+    }
+    const auto target = static_cast<std::uint32_t>(operand.Number);
+    // The longword forms count from the PC with its two low bits cleared.
+    const std::uint32_t origin =
+        (pattern.Shape == OperandShape::PcRelative && pattern.Scale == 4 ? pc & ~std::uint32_t{3}
+                                                                         : pc) +
+        4;
+    const auto distance = static_cast<std::int32_t>(target - origin);
+    if (distance % pattern.Scale != 0) {
+        return pattern.Scale == 2 ? std::string("target must be even")
+                                  : mnemonic + " needs a target on a 4-byte boundary";
+    }
+    const int fieldSteps = 1 << form.OperandBits;
+    const int lowest = pattern.Shape == OperandShape::BranchTarget ? -fieldSteps / 2 : 0;
+    const int highest =
+        pattern.Shape == OperandShape::BranchTarget ? fieldSteps / 2 - 1 : fieldSteps - 1;
+    steps = distance / pattern.Scale;
+    if (steps < lowest || steps > highest) {
+        const auto scale = static_cast<std::uint32_t>(pattern.Scale);
+        return "target " + Address(target) + " is out of reach of " + mnemonic + " at " +
+               Address(pc) + " (" + Address(origin + static_cast<std::uint32_t>(lowest) * scale) +
+               ".." + Address(origin + static_cast<std::uint32_t>(highest) * scale) + ")";
+    }
+    return {};
+}
+
+// Fills the fields from an operand whose shape fits; returns why its value does not.
+std::string FillFields(const TInstrForm& form, const TOperandPattern& pattern,
+                       const TParsedOperand& operand, std::uint32_t pc, Fields& fields) {
+    const int fieldMax = (1 << form.OperandBits) - 1;
+    const std::string mnemonic(form.Mnemonic());
+    switch (pattern.Shape) {
+        case OperandShape::Register:
+        case OperandShape::Indirect:
+        case OperandShape::PostIncrement:
+        case OperandShape::PreDecrement:
+        case OperandShape::Indexed:
+            SetRegister(pattern, operand.Register, fields);
+            return {};
+        case OperandShape::Displacement: {
+            SetRegister(pattern, operand.Register, fields);
+            const std::int64_t bytes = operand.Number;
+            if (bytes % pattern.Scale != 0) {
+                return "displacement " + std::string(operand.NumberText) + " of " + mnemonic +
+                       " must be a multiple of " + std::to_string(pattern.Scale);
+            }
+            if (bytes < 0 || bytes > std::int64_t{fieldMax} * pattern.Scale) {
+                return "displacement " + std::string(operand.NumberText) + " does not fit " +
+                       mnemonic + " @(disp," +
+                       (pattern.Field == RegisterField::Fixed ? "gbr" : "rn") + ") (0.." +
+                       std::to_string(fieldMax * pattern.Scale) + ")";
+            }
+            fields.operand = static_cast<int>(bytes / pattern.Scale);
+            return {};
+        }
+        case OperandShape::Immediate:
+            if (operand.Number < kImmediateLow || operand.Number > kImmediateHigh) {
+                return std::string(operand.Text) + " does not fit in 8 bits (-128..255)";
+            }
+            fields.operand = static_cast<int>(operand.Number & 0xFF);
+            return {};
+        case OperandShape::TrapVector:
+            // The command line gives the trap's offset in the vector table, 4 bytes a trap.
+            if (operand.Number % pattern.Scale != 0) {
+                return std::string(operand.Text) + " must be a multiple of 4 (" + mnemonic +
+                       "'s offset in the vector table)";
+            }
+            if (operand.Number < 0 || operand.Number > std::int64_t{fieldMax} * pattern.Scale) {
+                char highest[8];
+                std::snprintf(highest, sizeof highest, "0x%03X", fieldMax * pattern.Scale);
+                return std::string(operand.Text) + " does not fit " + mnemonic +
+                       "'s vector table (0x000.." + highest + ")";
+            }
+            fields.operand = static_cast<int>(operand.Number / pattern.Scale);
+            return {};
+        case OperandShape::PcRelative:
+        case OperandShape::BranchTarget: {
+            int steps = 0;
+            std::string message = TargetSteps(form, pattern, operand, pc, steps);
+            fields.operand = steps & fieldMax;
+            return message;
+        }
+        case OperandShape::RegisterPlusPc: {
+            SetRegister(pattern, operand.Register, fields);
+            const std::uint32_t base = pc + 4;
+            if (operand.Number != std::int64_t{base}) {
+                return mnemonic + " at " + Address(pc) + " adds PC + 4 = " + Address(base) +
+                       ", not " + std::string(operand.NumberText);
+            }
+            return {};
+        }
+    }
+    return {};
+}
+
+std::uint16_t Assemble(const TInstrForm& form, const Fields& fields) {
+    int code = form.Value | fields.operand;
+    if (form.RnShift >= 0) {
+        code |= fields.rn << form.RnShift;
+    }
+    if (form.RmShift >= 0) {
+        code |= fields.rm << form.RmShift;
+    }
+    return static_cast<std::uint16_t>(code);
+}
+
+TEncodedLine Refused(std::string message) {
+    TEncodedLine line;
+    line.Message = std::move(message);
+    return line;
+}
+
+TEncodedLine Encoded(std::uint16_t code) {
+    TEncodedLine line;
+    line.Status = EncodeStatus::Encoded;
+    line.Code = code;
+    return line;
+}
+
+TEncodedLine EncodeWordDirective(const TParsedLine& parsed) {
+    if (parsed.OperandCount != 1 || parsed.Operands[0].Shape != ParsedShape::Number) {
+        return Refused(".word takes one number");
+    }
+    const TParsedOperand& operand = parsed.Operands[0];
+    if (operand.Number < kWordLow || operand.Number > kWordHigh) {
+        return Refused(Quote(operand.Text) + " does not fit in 16 bits (-32768..65535)");
+    }
+    return Encoded(static_cast<std::uint16_t>(operand.Number & 0xFFFF));
+}
+
+// Why no form of the mnemonic takes these operands: the operand count, or the first operand
+// that fits none of the forms that take this many, with what would fit there (only the
+// operands written the same way, when there are such: "must be r0", not every register).
+std::string NoFormTakes(std::span<const std::uint8_t> candidates, const TParsedLine& parsed) {
+    const auto& forms = InstrFormTable().Forms;
+    const std::string mnemonic(forms[candidates.front()].Mnemonic());
+    std::vector<int> counts;
+    int furthest = -1;
+    std::vector<std::string> expected;
+    std::vector<std::string> expectedOfKind;
+    const auto addOnce = [](std::vector<std::string>& list, std::string description) {
+        if (std::find(list.begin(), list.end(), description) == list.end()) {
+            list.push_back(std::move(description));
+        }
+    };
+    for (const std::uint8_t index : candidates) {
+        const TInstrForm& form = forms[index];
+        for (const bool gnu : {true, false}) {
+            const int count = gnu ? form.GnuOperandCount : form.CaptionOperandCount;
+            const auto& patterns = gnu ? form.GnuOperands : form.CaptionOperands;
+            counts.push_back(count);
+            if (count != parsed.OperandCount) {
+                continue;
+            }
+            int at = 0;
+            while (at < count && ShapeFits(patterns[static_cast<std::size_t>(at)],
+                                           parsed.Operands[static_cast<std::size_t>(at)])) {
+                ++at;
+            }
+            if (at > furthest) {
+                furthest = at;
+                expected.clear();
+                expectedOfKind.clear();
+            }
+            if (at == furthest) {
+                const TOperandPattern& pattern = patterns[static_cast<std::size_t>(at)];
+                addOnce(expected, Describe(pattern));
+                if (SameKind(pattern, parsed.Operands[static_cast<std::size_t>(at)])) {
+                    addOnce(expectedOfKind, Describe(pattern));
+                }
+            }
+        }
+    }
+    if (furthest < 0) {
+        std::sort(counts.begin(), counts.end());
+        counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+        if (counts.size() == 1 && counts.front() == 0) {
+            return mnemonic + " takes no operands";
+        }
+        std::string takes;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            takes += (i == 0 ? "" : " or ") + std::to_string(counts[i]);
+        }
+        return mnemonic + " takes " + takes + (takes == "1" ? " operand" : " operands") + ", not " +
+               std::to_string(parsed.OperandCount);
+    }
+    if (!expectedOfKind.empty()) {
+        expected = std::move(expectedOfKind);
+    }
+    std::string message =
+        "operand " + std::to_string(furthest + 1) + " of " + mnemonic + " must be ";
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        message += (i == 0 ? "" : " or ") + expected[i];
+    }
+    return message + ", not " + Quote(parsed.Operands[static_cast<std::size_t>(furthest)].Text);
+}
+
+}  // namespace
+
+TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
+    TParsedLine parsed;
+    if (std::string message = ParseAsmLine(text, parsed); !message.empty()) {
+        return Refused(std::move(message));
+    }
+    if (parsed.Empty) {
+        TEncodedLine line;
+        line.Status = EncodeStatus::Empty;
+        return line;
+    }
+    const std::span<const std::uint8_t> candidates = FormsNamed(parsed.Mnemonic);
+    if (candidates.empty()) {
+        if (parsed.Mnemonic.size() == kWordDirective.size() &&
+            std::equal(parsed.Mnemonic.begin(), parsed.Mnemonic.end(), kWordDirective.begin(),
+                       [](char a, char b) { return Lower(a) == b; })) {
+            return EncodeWordDirective(parsed);
+        }
+        return Refused("unknown instruction " + Quote(parsed.Mnemonic));
+    }
+
+    // The forms of one mnemonic differ in their operands' shapes, so at most one fits; the
+    // caption's spelling and GNU's are both tried.
+    const auto& forms = InstrFormTable().Forms;
+    for (const std::uint8_t index : candidates) {
+        const TInstrForm& form = forms[index];
+        for (const bool gnu : {false, true}) {
+            const int count = gnu ? form.GnuOperandCount : form.CaptionOperandCount;
+            const auto& patterns = gnu ? form.GnuOperands : form.CaptionOperands;
+            if (count != parsed.OperandCount) {
+                continue;
+            }
+            bool fits = true;
+            for (int i = 0; i < count && fits; ++i) {
+                fits = ShapeFits(patterns[static_cast<std::size_t>(i)],
+                                 parsed.Operands[static_cast<std::size_t>(i)]);
+            }
+            if (!fits) {
+                continue;
+            }
+            Fields fields;
+            for (int i = 0; i < count; ++i) {
+                std::string message =
+                    FillFields(form, patterns[static_cast<std::size_t>(i)],
+                               parsed.Operands[static_cast<std::size_t>(i)], pc, fields);
+                if (!message.empty()) {
+                    return Refused(std::move(message));
+                }
+            }
+            return Encoded(Assemble(form, fields));
+        }
+    }
+    return Refused(NoFormTakes(candidates, parsed));
+}
