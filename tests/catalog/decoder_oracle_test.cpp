@@ -1,8 +1,9 @@
 // Every one of the 65,536 words against GNU objdump for SH (package binutils-sh-elf): the
 // words that objdump reads as instructions are exactly those the decoder finds in the
-// catalogue, and the decoder's text is objdump's, blanks and "!" comments aside. Three layouts
-// of all words put each word at three addresses; the last ends at PC low FFBFC, the highest
-// address the PC field allows, with BSR 0x7FF standing there.
+// catalogue, the decoder's text is objdump's (blanks and "!" comments aside), and objdump's
+// text encodes back to the word. Three layouts of all words put each word at three addresses;
+// the last ends at PC low FFBFC, the highest address the PC field allows, with BSR 0x7FF
+// standing there.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "code_decoder.h"
 #include "gnu_code_text.h"
 #include "gnu_tools.h"
+#include "line_encoder.h"
 
 namespace {
 
@@ -87,6 +89,9 @@ TEST_P(DecoderOracle, EveryWordReadsAsObjdumpReadsIt) {
             problem = "instruction or not: objdump says " + line->second.text;
         } else if (text != line->second.text) {
             problem = "objdump: \"" + line->second.text + "\"";
+        } else if (const TEncodedLine encoded = EncodeLine(line->second.text, pc);
+                   encoded.Status != EncodeStatus::Encoded || encoded.Code != word) {
+            problem = "objdump's text does not encode back: " + encoded.Message;
         }
         if (!problem.empty() && ++mismatches <= 20) {
             ADD_FAILURE() << Hex(word, 4) << " at 0x" << Hex(pc, 8) << ": \"" << text << "\"; "
