@@ -1,5 +1,6 @@
 #include "asm_line.h"
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -8,9 +9,55 @@ constexpr char kCommentMarker = '!';
 // The command line writes the pre-decrement of some forms with an en dash ("@ – R15").
 constexpr std::string_view kEnDash = "\u2013";
 constexpr std::int64_t kLargestNumber = 0xFFFFFFFF;
+constexpr std::size_t kLongestRegisterName = 4;
+
+// The named registers' names packed, so that a name is found by comparing numbers.
+constexpr auto kNamedRegisterKeys = [] {
+    std::array<std::uint64_t, std::size(NamedRegisters)> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = PackMnemonic(NamedRegisters[i].Name);
+    }
+    return keys;
+}();
+
+// What the reader needs to know of a byte, looked up once per character.
+enum class CharClass : std::uint8_t { Other, Blank, Word, Comma, Open, Close, DashLead };
+
+struct CharInfo {
+    char lower = 0;
+    CharClass kind = CharClass::Other;
+};
+
+constexpr auto kCharInfo = [] {
+    std::array<CharInfo, 256> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto c = static_cast<char>(i);
+        CharInfo& info = table[i];
+        info.lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        const char l = info.lower;
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            info.kind = CharClass::Blank;  // blank, tab, and the line and page ends
+        } else if ((l >= '0' && l <= '9') || (l >= 'a' && l <= 'z') || l == '$' || l == '_') {
+            info.kind = CharClass::Word;  // of a word or number, which no blank may split
+        } else if (c == ',') {
+            info.kind = CharClass::Comma;
+        } else if (c == '(') {
+            info.kind = CharClass::Open;
+        } else if (c == ')') {
+            info.kind = CharClass::Close;
+        } else if (i == static_cast<unsigned char>(kEnDash[0])) {
+            info.kind = CharClass::DashLead;
+        }
+    }
+    return table;
+}();
+
+const CharInfo& InfoOf(char c) {
+    return kCharInfo[static_cast<unsigned char>(c)];
+}
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    return InfoOf(c).kind == CharClass::Blank;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -23,45 +70,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-int DigitValue(char c, int base) {
-    int value = 99;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (Lower(c) >= 'a' && Lower(c) <= 'f') {
-        value = Lower(c) - 'a' + 10;
-    }
-    return value < base ? value : -1;
-}
-
-// "-" or the en dash at the front of text: removes it and says so.
-bool TakeMinus(std::string_view& text) {
-    if (text.starts_with('-')) {
-        text.remove_prefix(1);
-        return true;
-    }
-    if (text.starts_with(kEnDash)) {
-        text.remove_prefix(kEnDash.size());
-        return true;
-    }
-    return false;
-}
-
 std::string Quote(std::string_view text) {
     std::string quoted;
     quoted.reserve(text.size() + 2);
@@ -69,240 +77,303 @@ std::string Quote(std::string_view text) {
     return quoted;
 }
 
-std::optional<AsmRegister> GeneralRegister(std::string_view text) {
-    if (text.size() < 2 || text.size() > 3 || Lower(text[0]) != 'r') {
-        return std::nullopt;
-    }
-    int number = 0;
-    for (const char c : text.substr(1)) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        number = number * 10 + (c - '0');
-    }
-    return static_cast<AsmRegister>(number);
+bool Fail(std::string& error, std::string message) {
+    error = std::move(message);
+    return false;
 }
 
-// A register name; sets message when text looks like one but is none ("r16").
-std::optional<AsmRegister> ParseRegister(std::string_view text, std::string& message) {
-    if (const auto general = GeneralRegister(text)) {
-        if (*general <= AsmRegister::R15) {
-            return general;
+// The operands' text compacted into parsed.Compact (see TParsedLine), cut at the commas
+// outside parentheses: operand i is Compact[ends[i - 1]..ends[i]), ends[-1] being 0.
+bool CompactOperands(std::string_view text, TParsedLine& parsed,
+                     std::array<std::size_t, MaxParsedOperands>& ends, int& count,
+                     std::string& error) {
+    std::size_t size = 0;
+    std::size_t operandStart = 0;
+    int depth = 0;
+    bool blank = false;
+    count = 0;
+    const auto endOperand = [&]() {
+        if (size == operandStart) {
+            return Fail(error, "operand " + std::to_string(count + 1) + " is empty");
         }
-        message = Quote(text) + " is not a register (r0..r15)";
-        return std::nullopt;
-    }
-    for (const TNamedRegister& named : NamedRegisters) {
-        if (EqualsIgnoringCase(text, named.Name)) {
-            return named.Register;
+        if (count == MaxParsedOperands) {
+            return Fail(error, "too many operands");
         }
-    }
-    return std::nullopt;
-}
-
-// A register, or a message that says why text is none.
-std::optional<AsmRegister> RequireRegister(std::string_view text, std::string& message) {
-    const auto reg = ParseRegister(text, message);
-    if (!reg && message.empty()) {
-        message = text.empty() ? std::string("a register is missing")
-                               : Quote(text) + " is not a register";
-    }
-    return reg;
-}
-
-std::string ParseOperand(std::string_view text, TParsedOperand& operand) {
-    operand.Text = text;
-    std::string message;
-    if (text.starts_with('#')) {
-        operand.Shape = ParsedShape::Immediate;
-        const std::string_view number = Trim(text.substr(1));
-        if (number.empty()) {
-            return "'#' needs a number";
-        }
-        operand.NumberText = number;
-        return ParseAsmNumber(number, operand.Number);
-    }
-    if (text.starts_with('@')) {
-        std::string_view rest = Trim(text.substr(1));
-        if (rest.starts_with('(')) {
-            if (!rest.ends_with(')')) {
-                return "')' is missing in " + Quote(text);
-            }
-            const std::string_view inner = Trim(rest.substr(1, rest.size() - 2));
-            const std::size_t comma = inner.find(',');
-            if (comma == std::string_view::npos) {
-                operand.Shape = ParsedShape::Absolute;
-                if (inner.empty()) {
-                    return "an address is missing in " + Quote(text);
+        ends[static_cast<std::size_t>(count++)] = size;
+        operandStart = size;
+        return true;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const CharInfo& info = InfoOf(text[i]);
+        char c = info.lower;
+        switch (info.kind) {
+            case CharClass::Blank:
+                blank = size > 0;
+                continue;
+            case CharClass::Word:
+                if (blank && size > operandStart &&
+                    InfoOf(parsed.Compact[size - 1]).kind == CharClass::Word) {
+                    return Fail(error, "a blank splits a word or number in " + Quote(Trim(text)));
                 }
-                operand.NumberText = inner;
-                return ParseAsmNumber(inner, operand.Number);
-            }
-            const std::string_view first = Trim(inner.substr(0, comma));
-            const auto base = RequireRegister(Trim(inner.substr(comma + 1)), message);
-            if (!base) {
-                return message;
-            }
-            operand.Register = *base;
-            if (*base == AsmRegister::Pc) {
-                return "write the target's address in place of " + Quote(text);
-            }
-            if (const auto index = ParseRegister(first, message)) {
-                operand.Shape = ParsedShape::Indexed;
-                operand.Index = *index;
-                return {};
-            }
-            if (!message.empty()) {
-                return message;
-            }
-            operand.Shape = ParsedShape::Displacement;
-            if (first.empty()) {
-                return "a displacement is missing in " + Quote(text);
-            }
-            operand.NumberText = first;
-            return ParseAsmNumber(first, operand.Number);
+                break;
+            case CharClass::Comma:
+                if (depth == 0) {
+                    blank = false;
+                    if (!endOperand()) {
+                        return false;
+                    }
+                    continue;
+                }
+                break;
+            case CharClass::Open:
+                ++depth;
+                break;
+            case CharClass::Close:
+                if (--depth < 0) {
+                    return Fail(error, "')' without '(' in " + Quote(Trim(text)));
+                }
+                break;
+            case CharClass::DashLead:
+                if (text.substr(i, kEnDash.size()) == kEnDash) {
+                    c = '-';
+                    i += kEnDash.size() - 1;
+                }
+                break;
+            case CharClass::Other:
+                break;
         }
-        if (TakeMinus(rest)) {
-            operand.Shape = ParsedShape::PreDecrement;
-            rest = Trim(rest);
-        } else if (rest.ends_with('+')) {
-            operand.Shape = ParsedShape::PostIncrement;
-            rest = Trim(rest.substr(0, rest.size() - 1));
-        } else {
-            operand.Shape = ParsedShape::Indirect;
+        blank = false;
+        if (size == parsed.Compact.size()) {
+            return Fail(error, "the operands are too long");
         }
-        const auto reg = RequireRegister(rest, message);
-        operand.Register = reg.value_or(AsmRegister::None);
-        return message;
+        parsed.Compact[size++] = c;
     }
-    if (const std::size_t plus = text.find('+'); plus != std::string_view::npos && plus > 0) {
-        operand.Shape = ParsedShape::RegisterPlusNumber;
-        const auto reg = RequireRegister(Trim(text.substr(0, plus)), message);
-        if (!reg) {
-            return message;
-        }
-        operand.Register = *reg;
-        const std::string_view number = Trim(text.substr(plus + 1));
-        if (number.empty()) {
-            return "a number is missing after '+' in " + Quote(text);
-        }
-        operand.NumberText = number;
-        return ParseAsmNumber(number, operand.Number);
+    if (depth > 0) {
+        return Fail(error, "')' is missing in " + Quote(Trim(text)));
     }
-    if (const auto reg = ParseRegister(text, message)) {
-        operand.Shape = ParsedShape::Register;
-        operand.Register = *reg;
-        return {};
+    // The command line of NEG ends in a full stop.
+    if (size > operandStart && parsed.Compact[size - 1] == '.') {
+        --size;
     }
-    if (!message.empty()) {
-        return message;
+    if (size == 0 && count == 0) {
+        return true;
     }
-    operand.Shape = ParsedShape::Number;
-    operand.NumberText = text;
-    message = ParseAsmNumber(text, operand.Number);
-    // A word that starts like a number gets the number's message; any other word is neither.
-    const char first = text.front();
-    const bool numberLike = (first >= '0' && first <= '9') || first == '$' || first == '-' ||
-                            first == '+' || text.starts_with(kEnDash);
-    if (!message.empty() && !numberLike) {
-        return Quote(text) + " is neither a register nor a number";
-    }
-    return message;
+    return endOperand();
 }
 
-}  // namespace
+int DigitValue(char c, int base) {
+    int value = base;
+    if (c >= '0' && c <= '9') {
+        value = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+        value = c - 'a' + 10;
+    }
+    return value < base ? value : -1;
+}
 
-std::string ParseAsmNumber(std::string_view text, std::int64_t& value) {
+// A number, in compact text: decimal or hex written 0x1f, $1f or 1fh, with an optional sign.
+bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error) {
     std::string_view digits = text;
-    bool negative = false;
-    if (TakeMinus(digits)) {
-        negative = true;
-        digits = Trim(digits);
-    } else if (digits.starts_with('+')) {
-        digits = Trim(digits.substr(1));
+    const bool negative = digits.starts_with('-');
+    if (negative || digits.starts_with('+')) {
+        digits.remove_prefix(1);
     }
     int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && Lower(digits[1]) == 'x') {
+    if (digits.size() > 2 && digits[0] == '0' && digits[1] == 'x') {
         base = 16;
         digits.remove_prefix(2);
     } else if (digits.size() > 1 && digits[0] == '$') {
         base = 16;
         digits.remove_prefix(1);
-    } else if (digits.size() > 1 && Lower(digits.back()) == 'h') {
+    } else if (digits.size() > 1 && digits.back() == 'h') {
         base = 16;
         digits.remove_suffix(1);
     }
     if (digits.empty()) {
-        return Quote(text) + " is not a number";
+        return Fail(error, Quote(text) + " is not a number");
     }
     std::int64_t magnitude = 0;
     for (const char c : digits) {
         const int digit = DigitValue(c, base);
         if (digit < 0) {
-            return Quote(text) + " is not a number";
+            return Fail(error, Quote(text) + " is not a number");
         }
         magnitude = magnitude * base + digit;
         if (magnitude > kLargestNumber) {
-            return Quote(text) + " does not fit in 32 bits";
+            return Fail(error, Quote(text) + " does not fit in 32 bits");
         }
     }
     value = negative ? -magnitude : magnitude;
-    return {};
+    return true;
 }
 
-std::string ParseAsmLine(std::string_view line, TParsedLine& parsed) {
-    parsed = TParsedLine{};
+// A register name, or nothing. Sets error when the text looks like a register but is none
+// ("r16").
+std::optional<AsmRegister> ParseRegister(std::string_view text, std::string& error) {
+    if (text.size() >= 2 && text.size() <= 3 && text[0] == 'r' && text[1] >= '0' &&
+        text[1] <= '9') {
+        int number = text[1] - '0';
+        if (text.size() == 3) {
+            if (text[2] < '0' || text[2] > '9') {
+                return std::nullopt;
+            }
+            number = number * 10 + (text[2] - '0');
+        }
+        if (number <= static_cast<int>(AsmRegister::R15)) {
+            return static_cast<AsmRegister>(number);
+        }
+        error = Quote(text) + " is not a register (r0..r15)";
+        return std::nullopt;
+    }
+    if (text.size() > kLongestRegisterName) {
+        return std::nullopt;
+    }
+    const std::uint64_t key = PackMnemonic(text);
+    for (std::size_t i = 0; i < std::size(NamedRegisters); ++i) {
+        if (kNamedRegisterKeys[i] == key) {
+            return NamedRegisters[i].Register;
+        }
+    }
+    return std::nullopt;
+}
+
+// A register, or false with the reason in error.
+bool RequireRegister(std::string_view text, AsmRegister& reg, std::string& error) {
+    if (const auto found = ParseRegister(text, error)) {
+        reg = *found;
+        return true;
+    }
+    if (error.empty()) {
+        error = text.empty() ? std::string("a register is missing")
+                             : Quote(text) + " is not a register";
+    }
+    return false;
+}
+
+// The number of an operand; what names the number for the message when it is missing.
+bool ReadNumberOf(std::string_view number, std::string_view what, TParsedOperand& operand,
+                  std::string& error) {
+    if (number.empty()) {
+        return Fail(error, std::string(what) + " is missing in " + Quote(operand.Text));
+    }
+    operand.NumberText = number;
+    return ParseNumber(number, operand.Number, error);
+}
+
+// "@(...)": a displacement, an index, or the command line's absolute PC-relative address.
+bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::string& error) {
+    const std::size_t comma = inner.find(',');
+    if (comma == std::string_view::npos) {
+        operand.Shape = ParsedShape::Absolute;
+        return ReadNumberOf(inner, "an address", operand, error);
+    }
+    if (!RequireRegister(inner.substr(comma + 1), operand.Register, error)) {
+        return false;
+    }
+    if (operand.Register == AsmRegister::Pc) {
+        return Fail(error, "write the target's address in place of " + Quote(operand.Text));
+    }
+    const std::string_view first = inner.substr(0, comma);
+    if (const auto index = ParseRegister(first, error)) {
+        operand.Shape = ParsedShape::Indexed;
+        operand.Index = *index;
+        return true;
+    }
+    if (!error.empty()) {
+        return false;
+    }
+    operand.Shape = ParsedShape::Displacement;
+    return ReadNumberOf(first, "a displacement", operand, error);
+}
+
+bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& error) {
+    operand =
+        TParsedOperand{ParsedShape::Register, AsmRegister::None, AsmRegister::None, 0, text, {}};
+    if (text.starts_with('#')) {
+        operand.Shape = ParsedShape::Immediate;
+        if (text.size() == 1) {
+            return Fail(error, "'#' needs a number");
+        }
+        return ReadNumberOf(text.substr(1), "a number", operand, error);
+    }
+    if (text.starts_with('@')) {
+        std::string_view rest = text.substr(1);
+        if (rest.starts_with('(')) {
+            if (!rest.ends_with(')')) {
+                return Fail(error, "')' is missing in " + Quote(text));
+            }
+            return ParseParenthesised(rest.substr(1, rest.size() - 2), operand, error);
+        }
+        if (rest.starts_with('-')) {
+            operand.Shape = ParsedShape::PreDecrement;
+            rest.remove_prefix(1);
+        } else if (rest.ends_with('+')) {
+            operand.Shape = ParsedShape::PostIncrement;
+            rest.remove_suffix(1);
+        } else {
+            operand.Shape = ParsedShape::Indirect;
+        }
+        return RequireRegister(rest, operand.Register, error);
+    }
+    if (const auto reg = ParseRegister(text, error)) {
+        operand.Register = *reg;
+        return true;
+    }
+    if (!error.empty()) {
+        return false;
+    }
+    if (const std::size_t plus = text.find('+'); plus != std::string_view::npos && plus > 0) {
+        operand.Shape = ParsedShape::RegisterPlusNumber;
+        if (!RequireRegister(text.substr(0, plus), operand.Register, error)) {
+            return false;
+        }
+        return ReadNumberOf(text.substr(plus + 1), "a number after '+'", operand, error);
+    }
+    operand.Shape = ParsedShape::Number;
+    operand.NumberText = text;
+    if (ParseNumber(text, operand.Number, error)) {
+        return true;
+    }
+    // A word that starts like a number keeps the number's message; any other word is neither.
+    const char first = text.front();
+    if (!((first >= '0' && first <= '9') || first == '$' || first == '-' || first == '+')) {
+        error = Quote(text) + " is neither a register nor a number";
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error) {
+    parsed.Empty = false;
+    parsed.OperandCount = 0;
     if (const std::size_t comment = line.find(kCommentMarker); comment != std::string_view::npos) {
         line = line.substr(0, comment);
     }
     line = Trim(line);
     if (line.empty()) {
         parsed.Empty = true;
-        return {};
+        return true;
     }
     std::size_t blank = 0;
     while (blank < line.size() && !IsBlank(line[blank])) {
         ++blank;
     }
     parsed.Mnemonic = line.substr(0, blank);
-    std::string_view rest = Trim(line.substr(blank));
-    // The command line of NEG ends in a full stop.
-    if (rest.ends_with('.')) {
-        rest = Trim(rest.substr(0, rest.size() - 1));
+    std::array<std::size_t, MaxParsedOperands> ends{};
+    int count = 0;
+    if (!CompactOperands(line.substr(blank), parsed, ends, count, error)) {
+        return false;
     }
-    while (!rest.empty()) {
-        std::size_t end = 0;
-        int depth = 0;
-        for (; end < rest.size() && (rest[end] != ',' || depth > 0); ++end) {
-            if (rest[end] == '(') {
-                ++depth;
-            } else if (rest[end] == ')' && --depth < 0) {
-                return "')' without '(' in " + Quote(rest);
-            }
+    std::size_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t end = ends[static_cast<std::size_t>(i)];
+        const std::string_view text(parsed.Compact.data() + start, end - start);
+        if (!ParseOperand(text, parsed.Operands[static_cast<std::size_t>(i)], error)) {
+            return false;
         }
-        if (depth > 0) {
-            return "')' is missing in " + Quote(rest);
-        }
-        const std::string_view text = Trim(rest.substr(0, end));
-        const int number = parsed.OperandCount + 1;
-        if (text.empty()) {
-            return "operand " + std::to_string(number) + " is empty";
-        }
-        if (parsed.OperandCount == MaxParsedOperands) {
-            return "too many operands";
-        }
-        TParsedOperand& operand = parsed.Operands[static_cast<std::size_t>(parsed.OperandCount)];
-        if (std::string message = ParseOperand(text, operand); !message.empty()) {
-            return message;
-        }
-        ++parsed.OperandCount;
-        if (end == rest.size()) {
-            break;
-        }
-        rest = Trim(rest.substr(end + 1));
-        if (rest.empty()) {
-            return "operand " + std::to_string(number + 1) + " is empty";
-        }
+        start = end;
     }
-    return {};
+    parsed.OperandCount = count;
+    return true;
 }

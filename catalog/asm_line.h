@@ -10,8 +10,8 @@
 // One line of assembler read into its mnemonic and operands, before any instruction is
 // chosen. Both spellings are read: GNU's ("mov.l @(60,r2),r4", "sts.l pr,@-r15") and the
 // command line the generator writes ("MOV.L @(0x03C, R2), R4", "STS.L PR, @ – R15"). Case does
-// not matter, blanks are free between the parts of an operand, and numbers are decimal or hex
-// written 0x1F, $1F or 1Fh, with an optional sign.
+// not matter, blanks are free between the parts of an operand (but never inside a word or
+// number), and numbers are decimal or hex written 0x1F, $1F or 1Fh, with an optional sign.
 
 enum class ParsedShape : std::uint8_t {
     Register,            // r4, gbr
@@ -26,26 +26,32 @@ enum class ParsedShape : std::uint8_t {
     RegisterPlusNumber,  // r4 + 0x06004004: the command line's BRAF and BSRF operand
 };
 
+// Trivially constructible, so that a line's operands cost nothing until they are read; the
+// parser sets every operand it reads in full.
 struct TParsedOperand {
-    ParsedShape Shape = ParsedShape::Register;
-    AsmRegister Register = AsmRegister::None;  // the register, or the base inside @(...)
-    AsmRegister Index = AsmRegister::None;     // the first register of @(r0,rn)
-    std::int64_t Number = 0;
-    std::string_view Text;        // the operand as written, without blanks at either end
-    std::string_view NumberText;  // its number as written
+    ParsedShape Shape;
+    AsmRegister Register;  // the register, or the base inside @(...); None for a number
+    AsmRegister Index;     // the first register of @(r0,rn)
+    std::int64_t Number;
+    std::string_view Text;        // the operand, in lower case and without blanks
+    std::string_view NumberText;  // its number
 };
 
 inline constexpr int MaxParsedOperands = 3;  // one more than any form takes, for the message
 
+// The longest operand text read, blanks left out; longer lines are refused.
+inline constexpr std::size_t MaxOperandText = 256;
+
 struct TParsedLine {
-    bool Empty = false;         // nothing but blanks and a "!" comment
-    std::string_view Mnemonic;  // as written
-    std::array<TParsedOperand, MaxParsedOperands> Operands{};
+    bool Empty = false;                                      // nothing but blanks and a "!" comment
+    std::string_view Mnemonic;                               // as written
+    std::array<TParsedOperand, MaxParsedOperands> Operands;  // the first OperandCount are read
     int OperandCount = 0;
+    // The operands in lower case without blanks, the en dash made "-"; every Text and
+    // NumberText above points into it.
+    std::array<char, MaxOperandText> Compact;
 };
 
-// Reads a line into parsed. Returns an empty text, or why the line cannot be read.
-std::string ParseAsmLine(std::string_view line, TParsedLine& parsed);
-
-// Reads a whole text as a number (see above). Returns an empty text, or why it is no number.
-std::string ParseAsmNumber(std::string_view text, std::int64_t& value);
+// Reads a line into parsed. False when it cannot be read, with the reason in error. (A line
+// that reads well costs no text at all.)
+bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error);

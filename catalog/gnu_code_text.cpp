@@ -19,6 +19,13 @@ public:
         at_ += text.size();
     }
 
+    // Copies all of chars and keeps the first length of them: one fixed-size copy.
+    template <std::size_t N>
+    void PutFixed(const std::array<char, N>& chars, std::size_t length) {
+        std::memcpy(at_, chars.data(), N);
+        at_ += length;
+    }
+
     void Decimal(int value) {
         if (value < 0) {
             Put('-');
@@ -68,20 +75,35 @@ struct WordFields {
     int operand = 0;
 };
 
-void WriteRegister(TextWriter& out, const TOperandPattern& pattern, const WordFields& fields) {
-    if (pattern.Field == RegisterField::Fixed && pattern.Fixed > AsmRegister::R15) {
-        for (const TNamedRegister& named : NamedRegisters) {
-            if (named.Register == pattern.Fixed) {
-                out.Put(named.Name);
-                return;
-            }
-        }
+// Every register's name, by AsmRegister: written with one fixed-size copy.
+struct RegisterName {
+    std::array<char, 4> chars{};
+    std::size_t length = 0;
+};
+
+constexpr auto kRegisterNames = [] {
+    std::array<RegisterName, static_cast<std::size_t>(AsmRegister::None) + 1> names{};
+    for (std::size_t r = 0; r <= static_cast<std::size_t>(AsmRegister::R15); ++r) {
+        names[r].chars = {'r', static_cast<char>(r < 10 ? '0' + r : '1'),
+                          static_cast<char>(r < 10 ? 0 : '0' + r - 10), 0};
+        names[r].length = r < 10 ? 2 : 3;
     }
+    for (const TNamedRegister& named : NamedRegisters) {
+        RegisterName& name = names[static_cast<std::size_t>(named.Register)];
+        for (std::size_t i = 0; i < named.Name.size(); ++i) {
+            name.chars[i] = named.Name[i];
+        }
+        name.length = named.Name.size();
+    }
+    return names;
+}();
+
+void WriteRegister(TextWriter& out, const TOperandPattern& pattern, const WordFields& fields) {
     const int number = pattern.Field == RegisterField::N   ? fields.rn
                        : pattern.Field == RegisterField::M ? fields.rm
                                                            : static_cast<int>(pattern.Fixed);
-    out.Put('r');
-    out.Decimal(number);
+    const RegisterName& name = kRegisterNames[static_cast<std::size_t>(number)];
+    out.PutFixed(name.chars, name.length);
 }
 
 int SignExtend(int value, int bits) {
@@ -155,7 +177,7 @@ std::size_t WriteGnuCodeText(char* buffer, std::uint16_t word, std::uint32_t pc)
     fields.rm = form->RmShift < 0 ? 0 : (word >> form->RmShift) & 0xF;
     fields.operand = word & ((1 << form->OperandBits) - 1);
 
-    out.Put(form->Mnemonic());
+    out.PutFixed(form->MnemonicChars, form->MnemonicLength);
     for (int i = 0; i < form->GnuOperandCount; ++i) {
         out.Put(i == 0 ? ' ' : ',');
         WriteOperand(out, form->GnuOperands[static_cast<std::size_t>(i)], fields, form->OperandBits,

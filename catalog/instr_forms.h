@@ -53,6 +53,53 @@ enum class OperandShape : std::uint8_t {
     RegisterPlusPc,  // the command line's "Rm + 0x<PC + 4>" of BRAF and BSRF
 };
 
+// How an operand is written, whatever its registers and values: the forms of one mnemonic
+// mostly differ here, so comparing kinds first finds a line's form quickly.
+enum class OperandKind : std::uint8_t {
+    None,
+    Register,
+    Indirect,
+    PostIncrement,
+    PreDecrement,
+    Displacement,
+    Indexed,
+    Target,  // an address: PC-relative data or a branch target
+    Immediate,
+    RegisterPlusNumber,
+};
+
+constexpr OperandKind KindOf(OperandShape shape) {
+    switch (shape) {
+        case OperandShape::Register:
+            return OperandKind::Register;
+        case OperandShape::Indirect:
+            return OperandKind::Indirect;
+        case OperandShape::PostIncrement:
+            return OperandKind::PostIncrement;
+        case OperandShape::PreDecrement:
+            return OperandKind::PreDecrement;
+        case OperandShape::Displacement:
+            return OperandKind::Displacement;
+        case OperandShape::Indexed:
+            return OperandKind::Indexed;
+        case OperandShape::PcRelative:
+        case OperandShape::BranchTarget:
+            return OperandKind::Target;
+        case OperandShape::Immediate:
+        case OperandShape::TrapVector:
+            return OperandKind::Immediate;
+        case OperandShape::RegisterPlusPc:
+            return OperandKind::RegisterPlusNumber;
+    }
+    return OperandKind::None;
+}
+
+// The kinds of a whole operand list in one number: its count, then one byte per operand.
+constexpr std::uint32_t KindSignature(int count, OperandKind first, OperandKind second) {
+    return static_cast<std::uint32_t>(count) | (static_cast<std::uint32_t>(first) << 8) |
+           (static_cast<std::uint32_t>(second) << 16);
+}
+
 // Which register an operand names: one fixed register, or the register of field n or m.
 enum class RegisterField : std::uint8_t { Fixed, N, M };
 
@@ -78,6 +125,7 @@ struct TInstrForm {
     int OperandBits = 0;  // width of the operand field in the low bits: 0, 4, 8 or 12
     std::array<char, 8> MnemonicChars{};  // GNU's spelling, lower case ("bt.s")
     std::size_t MnemonicLength = 0;
+    std::uint64_t MnemonicKey = 0;  // the same, packed by PackMnemonic
     // The operands as the caption (and so the command line) writes them.
     std::array<TOperandPattern, MaxOperands> CaptionOperands{};
     int CaptionOperandCount = 0;
@@ -85,15 +133,43 @@ struct TInstrForm {
     // and BSRF only the register.
     std::array<TOperandPattern, MaxOperands> GnuOperands{};
     int GnuOperandCount = 0;
+    bool GnuSpellingDiffers = false;     // TRAPA, BRAF, BSRF
+    std::uint32_t CaptionSignature = 0;  // KindSignature of the two operand lists
+    std::uint32_t GnuSignature = 0;
 
     constexpr std::string_view Mnemonic() const { return {MnemonicChars.data(), MnemonicLength}; }
 };
 
+// Up to eight characters packed into one number, first character in the top byte: two
+// mnemonics compare as their keys do, so a lookup compares numbers, not texts.
+constexpr std::uint64_t PackMnemonic(std::string_view text) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < text.size() && i < 8; ++i) {
+        key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
+    }
+    return key;
+}
+
 inline constexpr int InstrFormCount = 142;
+
+// One mnemonic in the hash table of mnemonics: its forms are ByMnemonic[First..First+Count).
+struct TMnemonicSlot {
+    std::uint64_t Key = 0;
+    std::uint8_t First = 0;
+    std::uint8_t Count = 0;  // 0: a free slot
+};
+
+inline constexpr std::size_t MnemonicSlotCount = 256;  // a power of two, under half full
+
+constexpr std::size_t MnemonicSlotOf(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 56) & (MnemonicSlotCount - 1);
+}
 
 struct TInstrFormTable {
     std::array<TInstrForm, InstrFormCount> Forms{};         // in catalogue order
-    std::array<std::uint8_t, InstrFormCount> ByMnemonic{};  // Forms indexes sorted by mnemonic
+    std::array<std::uint8_t, InstrFormCount> ByMnemonic{};  // Forms indexes sorted by MnemonicKey
+    // Open addressing from MnemonicSlotOf(key), the next slot on a collision.
+    std::array<TMnemonicSlot, MnemonicSlotCount> MnemonicSlots{};
 };
 
 // The one table, built at compile time from InstrCatalog()'s entries.
@@ -261,6 +337,7 @@ constexpr void ReadCaption(std::string_view caption, TInstrForm& form) {
         form.MnemonicChars[i] = delaySuffix ? '.' : ToLower(mnemonic[i]);
     }
     form.MnemonicLength = mnemonic.size();
+    form.MnemonicKey = PackMnemonic(form.Mnemonic());
 
     std::string_view rest = blank == std::string_view::npos ? "" : Trim(caption.substr(blank));
     const bool zeroExtended = form.Group == kLogicGroup;
@@ -296,6 +373,17 @@ constexpr void ReadCaption(std::string_view caption, TInstrForm& form) {
         }
         form.GnuOperands[form.GnuOperandCount++] = pattern;
     }
+    const auto signature = [](int count, const std::array<TOperandPattern, MaxOperands>& list) {
+        return KindSignature(count, count > 0 ? KindOf(list[0].Shape) : OperandKind::None,
+                             count > 1 ? KindOf(list[1].Shape) : OperandKind::None);
+    };
+    form.CaptionSignature = signature(form.CaptionOperandCount, form.CaptionOperands);
+    form.GnuSignature = signature(form.GnuOperandCount, form.GnuOperands);
+    form.GnuSpellingDiffers = form.GnuOperandCount != form.CaptionOperandCount;
+    for (int i = 0; i < form.GnuOperandCount; ++i) {
+        form.GnuSpellingDiffers =
+            form.GnuSpellingDiffers || form.GnuOperands[i].Shape != form.CaptionOperands[i].Shape;
+    }
 }
 
 constexpr void ReadTemplate(std::string_view codeTemplate, TInstrForm& form) {
@@ -325,7 +413,7 @@ constexpr void ReadTemplate(std::string_view codeTemplate, TInstrForm& form) {
 }
 
 constexpr bool MnemonicBefore(const TInstrForm& a, const TInstrForm& b) {
-    return a.Mnemonic() < b.Mnemonic();
+    return a.MnemonicKey < b.MnemonicKey;
 }
 
 }  // namespace instr_forms_detail
@@ -376,6 +464,21 @@ constexpr TInstrFormTable DeriveInstrFormTable(const TInstrCatalog& catalog) {
              --j) {
             std::swap(table.ByMnemonic[j], table.ByMnemonic[j - 1]);
         }
+    }
+    for (std::size_t first = 0; first < table.ByMnemonic.size();) {
+        const std::uint64_t key = table.Forms[table.ByMnemonic[first]].MnemonicKey;
+        std::size_t end = first;
+        while (end < table.ByMnemonic.size() &&
+               table.Forms[table.ByMnemonic[end]].MnemonicKey == key) {
+            ++end;
+        }
+        std::size_t slot = MnemonicSlotOf(key);
+        while (table.MnemonicSlots[slot].Count != 0) {
+            slot = (slot + 1) & (MnemonicSlotCount - 1);
+        }
+        table.MnemonicSlots[slot] = {key, static_cast<std::uint8_t>(first),
+                                     static_cast<std::uint8_t>(end - first)};
+        first = end;
     }
     return table;
 }

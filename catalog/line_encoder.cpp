@@ -40,26 +40,27 @@ char Lower(char c) {
 // The forms spelt with this mnemonic, in catalogue order; "bt/s" is "bt.s".
 std::span<const std::uint8_t> FormsNamed(std::string_view typed) {
     const TInstrFormTable& table = InstrFormTable();
-    std::array<char, 8> buffer{};
-    if (typed.empty() || typed.size() > buffer.size()) {
+    constexpr std::size_t kLongest = 8;
+    if (typed.empty() || typed.size() > kLongest) {
         return {};
     }
+    // PackMnemonic of the lower-case text, built in the same pass.
+    std::uint64_t key = 0;
     for (std::size_t i = 0; i < typed.size(); ++i) {
-        buffer[i] = Lower(typed[i]);
+        char c = Lower(typed[i]);
+        if (c == '/' && i + 2 == typed.size() && Lower(typed[i + 1]) == 's') {
+            c = '.';
+        }
+        key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * (kLongest - 1 - i));
     }
-    if (typed.size() > 2 && buffer[typed.size() - 2] == '/' && buffer[typed.size() - 1] == 's') {
-        buffer[typed.size() - 2] = '.';
+    for (std::size_t slot = MnemonicSlotOf(key); table.MnemonicSlots[slot].Count != 0;
+         slot = (slot + 1) & (MnemonicSlotCount - 1)) {
+        const TMnemonicSlot& found = table.MnemonicSlots[slot];
+        if (found.Key == key) {
+            return std::span(table.ByMnemonic).subspan(found.First, found.Count);
+        }
     }
-    const std::string_view mnemonic(buffer.data(), typed.size());
-    const auto mnemonicOf = [&table](std::uint8_t form) { return table.Forms[form].Mnemonic(); };
-    const auto first = std::lower_bound(
-        table.ByMnemonic.begin(), table.ByMnemonic.end(), mnemonic,
-        [&](std::uint8_t form, std::string_view m) { return mnemonicOf(form) < m; });
-    auto last = first;
-    while (last != table.ByMnemonic.end() && mnemonicOf(*last) == mnemonic) {
-        ++last;
-    }
-    return {first, last};
+    return {};
 }
 
 bool RegisterFits(const TOperandPattern& pattern, AsmRegister reg) {
@@ -100,33 +101,34 @@ bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
     return false;
 }
 
+OperandKind KindOf(ParsedShape shape) {
+    switch (shape) {
+        case ParsedShape::Register:
+            return OperandKind::Register;
+        case ParsedShape::Number:
+        case ParsedShape::Absolute:
+            return OperandKind::Target;
+        case ParsedShape::Immediate:
+            return OperandKind::Immediate;
+        case ParsedShape::Indirect:
+            return OperandKind::Indirect;
+        case ParsedShape::PostIncrement:
+            return OperandKind::PostIncrement;
+        case ParsedShape::PreDecrement:
+            return OperandKind::PreDecrement;
+        case ParsedShape::Displacement:
+            return OperandKind::Displacement;
+        case ParsedShape::Indexed:
+            return OperandKind::Indexed;
+        case ParsedShape::RegisterPlusNumber:
+            return OperandKind::RegisterPlusNumber;
+    }
+    return OperandKind::None;
+}
+
 // Whether an operand is written the way the pattern's operands are, whatever its registers.
 bool SameKind(const TOperandPattern& pattern, const TParsedOperand& operand) {
-    switch (operand.Shape) {
-        case ParsedShape::Register:
-            return pattern.Shape == OperandShape::Register;
-        case ParsedShape::Number:
-            return pattern.Shape == OperandShape::PcRelative ||
-                   pattern.Shape == OperandShape::BranchTarget;
-        case ParsedShape::Immediate:
-            return pattern.Shape == OperandShape::Immediate ||
-                   pattern.Shape == OperandShape::TrapVector;
-        case ParsedShape::Indirect:
-            return pattern.Shape == OperandShape::Indirect;
-        case ParsedShape::PostIncrement:
-            return pattern.Shape == OperandShape::PostIncrement;
-        case ParsedShape::PreDecrement:
-            return pattern.Shape == OperandShape::PreDecrement;
-        case ParsedShape::Displacement:
-            return pattern.Shape == OperandShape::Displacement;
-        case ParsedShape::Indexed:
-            return pattern.Shape == OperandShape::Indexed;
-        case ParsedShape::Absolute:
-            return pattern.Shape == OperandShape::PcRelative;
-        case ParsedShape::RegisterPlusNumber:
-            return pattern.Shape == OperandShape::RegisterPlusPc;
-    }
-    return false;
+    return KindOf(pattern.Shape) == KindOf(operand.Shape);
 }
 
 // What an operand of this pattern looks like, for a message.
@@ -175,10 +177,14 @@ void SetRegister(const TOperandPattern& pattern, AsmRegister reg, Fields& fields
     }
 }
 
+// For messages only: building it costs time a line that encodes should not pay.
+std::string MnemonicOf(const TInstrForm& form) {
+    return std::string(form.Mnemonic());
+}
+
 // The displacement from pc to an absolute target, in steps of the form, or why there is none.
 std::string TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
                         const TParsedOperand& operand, std::uint32_t pc, int& steps) {
-    const std::string mnemonic(form.Mnemonic());
     if (operand.Number < 0) {
         return "target " + Quote(operand.NumberText) + " is not an address";
     }
@@ -191,7 +197,7 @@ std::string TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
     const auto distance = static_cast<std::int32_t>(target - origin);
     if (distance % pattern.Scale != 0) {
         return pattern.Scale == 2 ? std::string("target must be even")
-                                  : mnemonic + " needs a target on a 4-byte boundary";
+                                  : MnemonicOf(form) + " needs a target on a 4-byte boundary";
     }
     const int fieldSteps = 1 << form.OperandBits;
     const int lowest = pattern.Shape == OperandShape::BranchTarget ? -fieldSteps / 2 : 0;
@@ -200,7 +206,7 @@ std::string TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
     steps = distance / pattern.Scale;
     if (steps < lowest || steps > highest) {
         const auto scale = static_cast<std::uint32_t>(pattern.Scale);
-        return "target " + Address(target) + " is out of reach of " + mnemonic + " at " +
+        return "target " + Address(target) + " is out of reach of " + MnemonicOf(form) + " at " +
                Address(pc) + " (" + Address(origin + static_cast<std::uint32_t>(lowest) * scale) +
                ".." + Address(origin + static_cast<std::uint32_t>(highest) * scale) + ")";
     }
@@ -211,7 +217,6 @@ std::string TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
 std::string FillFields(const TInstrForm& form, const TOperandPattern& pattern,
                        const TParsedOperand& operand, std::uint32_t pc, Fields& fields) {
     const int fieldMax = (1 << form.OperandBits) - 1;
-    const std::string mnemonic(form.Mnemonic());
     switch (pattern.Shape) {
         case OperandShape::Register:
         case OperandShape::Indirect:
@@ -224,12 +229,12 @@ std::string FillFields(const TInstrForm& form, const TOperandPattern& pattern,
             SetRegister(pattern, operand.Register, fields);
             const std::int64_t bytes = operand.Number;
             if (bytes % pattern.Scale != 0) {
-                return "displacement " + std::string(operand.NumberText) + " of " + mnemonic +
-                       " must be a multiple of " + std::to_string(pattern.Scale);
+                return "displacement " + std::string(operand.NumberText) + " of " +
+                       MnemonicOf(form) + " must be a multiple of " + std::to_string(pattern.Scale);
             }
             if (bytes < 0 || bytes > std::int64_t{fieldMax} * pattern.Scale) {
                 return "displacement " + std::string(operand.NumberText) + " does not fit " +
-                       mnemonic + " @(disp," +
+                       MnemonicOf(form) + " @(disp," +
                        (pattern.Field == RegisterField::Fixed ? "gbr" : "rn") + ") (0.." +
                        std::to_string(fieldMax * pattern.Scale) + ")";
             }
@@ -245,13 +250,13 @@ std::string FillFields(const TInstrForm& form, const TOperandPattern& pattern,
         case OperandShape::TrapVector:
             // The command line gives the trap's offset in the vector table, 4 bytes a trap.
             if (operand.Number % pattern.Scale != 0) {
-                return std::string(operand.Text) + " must be a multiple of 4 (" + mnemonic +
+                return std::string(operand.Text) + " must be a multiple of 4 (" + MnemonicOf(form) +
                        "'s offset in the vector table)";
             }
             if (operand.Number < 0 || operand.Number > std::int64_t{fieldMax} * pattern.Scale) {
                 char highest[8];
                 std::snprintf(highest, sizeof highest, "0x%03X", fieldMax * pattern.Scale);
-                return std::string(operand.Text) + " does not fit " + mnemonic +
+                return std::string(operand.Text) + " does not fit " + MnemonicOf(form) +
                        "'s vector table (0x000.." + highest + ")";
             }
             fields.operand = static_cast<int>(operand.Number / pattern.Scale);
@@ -267,7 +272,7 @@ std::string FillFields(const TInstrForm& form, const TOperandPattern& pattern,
             SetRegister(pattern, operand.Register, fields);
             const std::uint32_t base = pc + 4;
             if (operand.Number != std::int64_t{base}) {
-                return mnemonic + " at " + Address(pc) + " adds PC + 4 = " + Address(base) +
+                return MnemonicOf(form) + " at " + Address(pc) + " adds PC + 4 = " + Address(base) +
                        ", not " + std::string(operand.NumberText);
             }
             return {};
@@ -382,8 +387,9 @@ std::string NoFormTakes(std::span<const std::uint8_t> candidates, const TParsedL
 
 TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
     TParsedLine parsed;
-    if (std::string message = ParseAsmLine(text, parsed); !message.empty()) {
-        return Refused(std::move(message));
+    std::string error;
+    if (!ParseAsmLine(text, parsed, error)) {
+        return Refused(std::move(error));
     }
     if (parsed.Empty) {
         TEncodedLine line;
@@ -403,14 +409,20 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
     // The forms of one mnemonic differ in their operands' shapes, so at most one fits; the
     // caption's spelling and GNU's are both tried.
     const auto& forms = InstrFormTable().Forms;
+    const auto& operands = parsed.Operands;
+    const std::uint32_t signature =
+        KindSignature(parsed.OperandCount,
+                      parsed.OperandCount > 0 ? KindOf(operands[0].Shape) : OperandKind::None,
+                      parsed.OperandCount > 1 ? KindOf(operands[1].Shape) : OperandKind::None);
     for (const std::uint8_t index : candidates) {
         const TInstrForm& form = forms[index];
         for (const bool gnu : {false, true}) {
-            const int count = gnu ? form.GnuOperandCount : form.CaptionOperandCount;
-            const auto& patterns = gnu ? form.GnuOperands : form.CaptionOperands;
-            if (count != parsed.OperandCount) {
+            if (signature != (gnu ? form.GnuSignature : form.CaptionSignature) ||
+                (gnu && !form.GnuSpellingDiffers)) {
                 continue;
             }
+            const int count = gnu ? form.GnuOperandCount : form.CaptionOperandCount;
+            const auto& patterns = gnu ? form.GnuOperands : form.CaptionOperands;
             bool fits = true;
             for (int i = 0; i < count && fits; ++i) {
                 fits = ShapeFits(patterns[static_cast<std::size_t>(i)],
