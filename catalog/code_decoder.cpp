@@ -26,7 +26,6 @@ TDecodedCode DecodeCode(std::uint16_t word, std::uint32_t pc) {
 
     const TInstrForm* form = InstrFormOfCode(word);
     if (form == nullptr) {
-        request.OperandText = "0";
         return decoded;
     }
     decoded.IsInstruction = true;

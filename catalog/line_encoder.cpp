@@ -29,8 +29,12 @@ std::string Address(std::uint32_t value) {
     return text;
 }
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + text + "'".
 std::string Quote(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.append("'").append(text).append("'");
+    return quoted;
 }
 
 char Lower(char c) {
@@ -136,8 +140,8 @@ std::string Describe(const TOperandPattern& pattern) {
     std::string reg = "rn";
     if (pattern.Field == RegisterField::Fixed) {
         reg = pattern.Fixed <= AsmRegister::R15
-                  ? "r" + std::to_string(static_cast<int>(pattern.Fixed))
-                  : "";
+                  ? std::string("r").append(std::to_string(static_cast<int>(pattern.Fixed)))
+                  : std::string();
         for (const TNamedRegister& named : NamedRegisters) {
             if (named.Register == pattern.Fixed) {
                 reg = named.Name;

@@ -25,8 +25,12 @@ constexpr OptionSpec kOptions[] = {
     {"--pc", true}, {"--binary", true}, {"--offset", true}, {"--length", true}, {"--base", true},
 };
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + text + "'".
 std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.append("'").append(text).append("'");
+    return quoted;
 }
 
 int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
