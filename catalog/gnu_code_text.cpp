@@ -190,3 +190,8 @@ std::string GnuCodeText(std::uint16_t word, std::uint32_t pc) {
     std::array<char, GnuCodeTextMaxLength> buffer{};
     return {buffer.data(), WriteGnuCodeText(buffer.data(), word, pc)};
 }
+
+bool GnuCodeTextDependsOnPc(std::uint16_t word) {
+    const TInstrForm* form = InstrFormOfCode(word);
+    return form != nullptr && form->CountsFromPc;
+}

@@ -17,3 +17,7 @@ inline constexpr std::size_t GnuCodeTextMaxLength = 32;
 std::size_t WriteGnuCodeText(char* buffer, std::uint16_t word, std::uint32_t pc);
 
 std::string GnuCodeText(std::uint16_t word, std::uint32_t pc);
+
+// Whether the word's text depends on the address it stands at: the branches and PC-relative
+// loads, whose text names their target. Every other word has one text wherever it stands.
+bool GnuCodeTextDependsOnPc(std::uint16_t word);

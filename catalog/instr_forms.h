@@ -134,6 +134,7 @@ struct TInstrForm {
     std::array<TOperandPattern, MaxOperands> GnuOperands{};
     int GnuOperandCount = 0;
     bool GnuSpellingDiffers = false;     // TRAPA, BRAF, BSRF
+    bool CountsFromPc = false;           // a branch or PC-relative load: its text names a target
     std::uint32_t CaptionSignature = 0;  // KindSignature of the two operand lists
     std::uint32_t GnuSignature = 0;
 
@@ -165,11 +166,39 @@ constexpr std::size_t MnemonicSlotOf(std::uint64_t key) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 56) & (MnemonicSlotCount - 1);
 }
 
+// One way to write a form: its mnemonic and the kinds of one of its operand lists.
+struct TSpelling {
+    std::uint8_t Form = 0;
+    bool Gnu = false;  // the GNU operand list, where it differs from the caption's
+};
+
+// The spellings of one mnemonic and signature: Spellings[First..First+Count). Nearly always
+// one form; LDC Rm, SR and LDC Rm, GBR share theirs, and differ in a fixed register only.
+struct TSpellingSlot {
+    std::uint64_t Key = 0;
+    std::uint32_t Signature = 0;
+    std::uint16_t First = 0;
+    std::uint16_t Count = 0;  // 0: a free slot
+};
+
+inline constexpr std::size_t MaxSpellings = 2 * InstrFormCount;
+inline constexpr std::size_t SpellingSlotCount = 512;  // a power of two, under half full
+
+constexpr std::size_t SpellingSlotOf(std::uint64_t key, std::uint32_t signature) {
+    return static_cast<std::size_t>(((key ^ signature) * 0x9E3779B97F4A7C15ULL) >> 55) &
+           (SpellingSlotCount - 1);
+}
+
 struct TInstrFormTable {
     std::array<TInstrForm, InstrFormCount> Forms{};         // in catalogue order
     std::array<std::uint8_t, InstrFormCount> ByMnemonic{};  // Forms indexes sorted by MnemonicKey
     // Open addressing from MnemonicSlotOf(key), the next slot on a collision.
     std::array<TMnemonicSlot, MnemonicSlotCount> MnemonicSlots{};
+    // Every spelling, grouped by mnemonic and signature, and their hash table: a line's
+    // mnemonic and operand kinds lead straight to the form it can be.
+    std::array<TSpelling, MaxSpellings> Spellings{};
+    std::size_t SpellingCount = 0;
+    std::array<TSpellingSlot, SpellingSlotCount> SpellingSlots{};
 };
 
 // The one table, built at compile time from InstrCatalog()'s entries.
@@ -377,6 +406,11 @@ constexpr void ReadCaption(std::string_view caption, TInstrForm& form) {
         return KindSignature(count, count > 0 ? KindOf(list[0].Shape) : OperandKind::None,
                              count > 1 ? KindOf(list[1].Shape) : OperandKind::None);
     };
+    for (int i = 0; i < form.GnuOperandCount; ++i) {
+        const OperandShape shape = form.GnuOperands[i].Shape;
+        form.CountsFromPc = form.CountsFromPc || shape == OperandShape::PcRelative ||
+                            shape == OperandShape::BranchTarget;
+    }
     form.CaptionSignature = signature(form.CaptionOperandCount, form.CaptionOperands);
     form.GnuSignature = signature(form.GnuOperandCount, form.GnuOperands);
     form.GnuSpellingDiffers = form.GnuOperandCount != form.CaptionOperandCount;
@@ -478,6 +512,46 @@ constexpr TInstrFormTable DeriveInstrFormTable(const TInstrCatalog& catalog) {
         }
         table.MnemonicSlots[slot] = {key, static_cast<std::uint8_t>(first),
                                      static_cast<std::uint8_t>(end - first)};
+        first = end;
+    }
+
+    const auto signatureOf = [&table](const TSpelling& spelling) {
+        const TInstrForm& form = table.Forms[spelling.Form];
+        return spelling.Gnu ? form.GnuSignature : form.CaptionSignature;
+    };
+    const auto spellingBefore = [&](const TSpelling& a, const TSpelling& b) {
+        const std::uint64_t keyA = table.Forms[a.Form].MnemonicKey;
+        const std::uint64_t keyB = table.Forms[b.Form].MnemonicKey;
+        return keyA < keyB || (keyA == keyB && signatureOf(a) < signatureOf(b));
+    };
+    for (std::size_t f = 0; f < table.Forms.size(); ++f) {
+        for (const bool gnu : {false, true}) {
+            if (gnu && !table.Forms[f].GnuSpellingDiffers) {
+                continue;
+            }
+            // Stable insertion sort again: one signature's forms stay in catalogue order.
+            std::size_t j = table.SpellingCount++;
+            table.Spellings[j] = {static_cast<std::uint8_t>(f), gnu};
+            for (; j > 0 && spellingBefore(table.Spellings[j], table.Spellings[j - 1]); --j) {
+                std::swap(table.Spellings[j], table.Spellings[j - 1]);
+            }
+        }
+    }
+    for (std::size_t first = 0; first < table.SpellingCount;) {
+        const std::uint64_t key = table.Forms[table.Spellings[first].Form].MnemonicKey;
+        const std::uint32_t signature = signatureOf(table.Spellings[first]);
+        std::size_t end = first;
+        while (end < table.SpellingCount &&
+               table.Forms[table.Spellings[end].Form].MnemonicKey == key &&
+               signatureOf(table.Spellings[end]) == signature) {
+            ++end;
+        }
+        std::size_t slot = SpellingSlotOf(key, signature);
+        while (table.SpellingSlots[slot].Count != 0) {
+            slot = (slot + 1) & (SpellingSlotCount - 1);
+        }
+        table.SpellingSlots[slot] = {key, signature, static_cast<std::uint16_t>(first),
+                                     static_cast<std::uint16_t>(end - first)};
         first = end;
     }
     return table;

@@ -41,14 +41,13 @@ char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The forms spelt with this mnemonic, in catalogue order; "bt/s" is "bt.s".
-std::span<const std::uint8_t> FormsNamed(std::string_view typed) {
-    const TInstrFormTable& table = InstrFormTable();
+// PackMnemonic of the mnemonic in lower case, "bt/s" read as "bt.s"; 0 for a text longer than
+// any mnemonic.
+std::uint64_t MnemonicKeyOf(std::string_view typed) {
     constexpr std::size_t kLongest = 8;
-    if (typed.empty() || typed.size() > kLongest) {
-        return {};
+    if (typed.size() > kLongest) {
+        return 0;
     }
-    // PackMnemonic of the lower-case text, built in the same pass.
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < typed.size(); ++i) {
         char c = Lower(typed[i]);
@@ -57,11 +56,30 @@ std::span<const std::uint8_t> FormsNamed(std::string_view typed) {
         }
         key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * (kLongest - 1 - i));
     }
+    return key;
+}
+
+// The forms spelt with this mnemonic, in catalogue order.
+std::span<const std::uint8_t> FormsNamed(std::uint64_t key) {
+    const TInstrFormTable& table = InstrFormTable();
     for (std::size_t slot = MnemonicSlotOf(key); table.MnemonicSlots[slot].Count != 0;
          slot = (slot + 1) & (MnemonicSlotCount - 1)) {
         const TMnemonicSlot& found = table.MnemonicSlots[slot];
         if (found.Key == key) {
             return std::span(table.ByMnemonic).subspan(found.First, found.Count);
+        }
+    }
+    return {};
+}
+
+// The spellings with this mnemonic and these operand kinds.
+std::span<const TSpelling> SpellingsOf(std::uint64_t key, std::uint32_t signature) {
+    const TInstrFormTable& table = InstrFormTable();
+    for (std::size_t slot = SpellingSlotOf(key, signature); table.SpellingSlots[slot].Count != 0;
+         slot = (slot + 1) & (SpellingSlotCount - 1)) {
+        const TSpellingSlot& found = table.SpellingSlots[slot];
+        if (found.Key == key && found.Signature == signature) {
+            return std::span(table.Spellings).subspan(found.First, found.Count);
         }
     }
     return {};
@@ -181,16 +199,22 @@ void SetRegister(const TOperandPattern& pattern, AsmRegister reg, Fields& fields
     }
 }
 
+bool Fail(std::string& error, std::string message) {
+    error = std::move(message);
+    return false;
+}
+
 // For messages only: building it costs time a line that encodes should not pay.
 std::string MnemonicOf(const TInstrForm& form) {
     return std::string(form.Mnemonic());
 }
 
-// The displacement from pc to an absolute target, in steps of the form, or why there is none.
-std::string TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
-                        const TParsedOperand& operand, std::uint32_t pc, int& steps) {
+// The displacement from pc to an absolute target, in steps of the form; false, with the reason
+// in error, when there is none.
+bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
+                 const TParsedOperand& operand, std::uint32_t pc, int& steps, std::string& error) {
     if (operand.Number < 0) {
-        return "target " + Quote(operand.NumberText) + " is not an address";
+        return Fail(error, "target " + Quote(operand.NumberText) + " is not an address");
     }
     const auto target = static_cast<std::uint32_t>(operand.Number);
     // The longword forms count from the PC with its two low bits cleared.
@@ -200,8 +224,9 @@ std::string TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
         4;
     const auto distance = static_cast<std::int32_t>(target - origin);
     if (distance % pattern.Scale != 0) {
-        return pattern.Scale == 2 ? std::string("target must be even")
-                                  : MnemonicOf(form) + " needs a target on a 4-byte boundary";
+        return Fail(error, pattern.Scale == 2
+                               ? std::string("target must be even")
+                               : MnemonicOf(form) + " needs a target on a 4-byte boundary");
     }
     const int fieldSteps = 1 << form.OperandBits;
     const int lowest = pattern.Shape == OperandShape::BranchTarget ? -fieldSteps / 2 : 0;
@@ -210,16 +235,19 @@ std::string TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
     steps = distance / pattern.Scale;
     if (steps < lowest || steps > highest) {
         const auto scale = static_cast<std::uint32_t>(pattern.Scale);
-        return "target " + Address(target) + " is out of reach of " + MnemonicOf(form) + " at " +
-               Address(pc) + " (" + Address(origin + static_cast<std::uint32_t>(lowest) * scale) +
-               ".." + Address(origin + static_cast<std::uint32_t>(highest) * scale) + ")";
+        return Fail(error, "target " + Address(target) + " is out of reach of " + MnemonicOf(form) +
+                               " at " + Address(pc) + " (" +
+                               Address(origin + static_cast<std::uint32_t>(lowest) * scale) + ".." +
+                               Address(origin + static_cast<std::uint32_t>(highest) * scale) + ")");
     }
-    return {};
+    return true;
 }
 
-// Fills the fields from an operand whose shape fits; returns why its value does not.
-std::string FillFields(const TInstrForm& form, const TOperandPattern& pattern,
-                       const TParsedOperand& operand, std::uint32_t pc, Fields& fields) {
+// Fills the fields from an operand whose shape fits; false, with the reason in error, when its
+// value does not.
+bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
+                const TParsedOperand& operand, std::uint32_t pc, Fields& fields,
+                std::string& error) {
     const int fieldMax = (1 << form.OperandBits) - 1;
     switch (pattern.Shape) {
         case OperandShape::Register:
@@ -228,61 +256,65 @@ std::string FillFields(const TInstrForm& form, const TOperandPattern& pattern,
         case OperandShape::PreDecrement:
         case OperandShape::Indexed:
             SetRegister(pattern, operand.Register, fields);
-            return {};
+            return true;
         case OperandShape::Displacement: {
             SetRegister(pattern, operand.Register, fields);
             const std::int64_t bytes = operand.Number;
             if (bytes % pattern.Scale != 0) {
-                return "displacement " + std::string(operand.NumberText) + " of " +
-                       MnemonicOf(form) + " must be a multiple of " + std::to_string(pattern.Scale);
+                return Fail(error, "displacement " + std::string(operand.NumberText) + " of " +
+                                       MnemonicOf(form) + " must be a multiple of " +
+                                       std::to_string(pattern.Scale));
             }
             if (bytes < 0 || bytes > std::int64_t{fieldMax} * pattern.Scale) {
-                return "displacement " + std::string(operand.NumberText) + " does not fit " +
-                       MnemonicOf(form) + " @(disp," +
-                       (pattern.Field == RegisterField::Fixed ? "gbr" : "rn") + ") (0.." +
-                       std::to_string(fieldMax * pattern.Scale) + ")";
+                return Fail(error, "displacement " + std::string(operand.NumberText) +
+                                       " does not fit " + MnemonicOf(form) + " @(disp," +
+                                       (pattern.Field == RegisterField::Fixed ? "gbr" : "rn") +
+                                       ") (0.." + std::to_string(fieldMax * pattern.Scale) + ")");
             }
             fields.operand = static_cast<int>(bytes / pattern.Scale);
-            return {};
+            return true;
         }
         case OperandShape::Immediate:
             if (operand.Number < kImmediateLow || operand.Number > kImmediateHigh) {
-                return std::string(operand.Text) + " does not fit in 8 bits (-128..255)";
+                return Fail(error,
+                            std::string(operand.Text) + " does not fit in 8 bits (-128..255)");
             }
             fields.operand = static_cast<int>(operand.Number & 0xFF);
-            return {};
+            return true;
         case OperandShape::TrapVector:
             // The command line gives the trap's offset in the vector table, 4 bytes a trap.
             if (operand.Number % pattern.Scale != 0) {
-                return std::string(operand.Text) + " must be a multiple of 4 (" + MnemonicOf(form) +
-                       "'s offset in the vector table)";
+                return Fail(error, std::string(operand.Text) + " must be a multiple of 4 (" +
+                                       MnemonicOf(form) + "'s offset in the vector table)");
             }
             if (operand.Number < 0 || operand.Number > std::int64_t{fieldMax} * pattern.Scale) {
                 char highest[8];
                 std::snprintf(highest, sizeof highest, "0x%03X", fieldMax * pattern.Scale);
-                return std::string(operand.Text) + " does not fit " + MnemonicOf(form) +
-                       "'s vector table (0x000.." + highest + ")";
+                return Fail(error, std::string(operand.Text) + " does not fit " + MnemonicOf(form) +
+                                       "'s vector table (0x000.." + highest + ")");
             }
             fields.operand = static_cast<int>(operand.Number / pattern.Scale);
-            return {};
+            return true;
         case OperandShape::PcRelative:
         case OperandShape::BranchTarget: {
             int steps = 0;
-            std::string message = TargetSteps(form, pattern, operand, pc, steps);
+            if (!TargetSteps(form, pattern, operand, pc, steps, error)) {
+                return false;
+            }
             fields.operand = steps & fieldMax;
-            return message;
+            return true;
         }
         case OperandShape::RegisterPlusPc: {
             SetRegister(pattern, operand.Register, fields);
             const std::uint32_t base = pc + 4;
             if (operand.Number != std::int64_t{base}) {
-                return MnemonicOf(form) + " at " + Address(pc) + " adds PC + 4 = " + Address(base) +
-                       ", not " + std::string(operand.NumberText);
+                return Fail(error, MnemonicOf(form) + " at " + Address(pc) + " adds PC + 4 = " +
+                                       Address(base) + ", not " + std::string(operand.NumberText));
             }
-            return {};
+            return true;
         }
     }
-    return {};
+    return true;
 }
 
 std::uint16_t Assemble(const TInstrForm& form, const Fields& fields) {
@@ -400,52 +432,44 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
         line.Status = EncodeStatus::Empty;
         return line;
     }
-    const std::span<const std::uint8_t> candidates = FormsNamed(parsed.Mnemonic);
-    if (candidates.empty()) {
-        if (parsed.Mnemonic.size() == kWordDirective.size() &&
-            std::equal(parsed.Mnemonic.begin(), parsed.Mnemonic.end(), kWordDirective.begin(),
-                       [](char a, char b) { return Lower(a) == b; })) {
-            return EncodeWordDirective(parsed);
-        }
-        return Refused("unknown instruction " + Quote(parsed.Mnemonic));
-    }
+    const std::uint64_t key = MnemonicKeyOf(parsed.Mnemonic);
 
-    // The forms of one mnemonic differ in their operands' shapes, so at most one fits; the
-    // caption's spelling and GNU's are both tried.
-    const auto& forms = InstrFormTable().Forms;
+    // The mnemonic and the operands' kinds name the form (or, rarely, a few that differ in a
+    // fixed register); the caption's spelling and GNU's are both among them.
+    const TInstrFormTable& table = InstrFormTable();
     const auto& operands = parsed.Operands;
     const std::uint32_t signature =
         KindSignature(parsed.OperandCount,
                       parsed.OperandCount > 0 ? KindOf(operands[0].Shape) : OperandKind::None,
                       parsed.OperandCount > 1 ? KindOf(operands[1].Shape) : OperandKind::None);
-    for (const std::uint8_t index : candidates) {
-        const TInstrForm& form = forms[index];
-        for (const bool gnu : {false, true}) {
-            if (signature != (gnu ? form.GnuSignature : form.CaptionSignature) ||
-                (gnu && !form.GnuSpellingDiffers)) {
-                continue;
-            }
-            const int count = gnu ? form.GnuOperandCount : form.CaptionOperandCount;
-            const auto& patterns = gnu ? form.GnuOperands : form.CaptionOperands;
-            bool fits = true;
-            for (int i = 0; i < count && fits; ++i) {
-                fits = ShapeFits(patterns[static_cast<std::size_t>(i)],
-                                 parsed.Operands[static_cast<std::size_t>(i)]);
-            }
-            if (!fits) {
-                continue;
-            }
-            Fields fields;
-            for (int i = 0; i < count; ++i) {
-                std::string message =
-                    FillFields(form, patterns[static_cast<std::size_t>(i)],
-                               parsed.Operands[static_cast<std::size_t>(i)], pc, fields);
-                if (!message.empty()) {
-                    return Refused(std::move(message));
-                }
-            }
-            return Encoded(Assemble(form, fields));
+    for (const TSpelling& spelling : SpellingsOf(key, signature)) {
+        const TInstrForm& form = table.Forms[spelling.Form];
+        const int count = spelling.Gnu ? form.GnuOperandCount : form.CaptionOperandCount;
+        const auto& patterns = spelling.Gnu ? form.GnuOperands : form.CaptionOperands;
+        bool fits = true;
+        for (int i = 0; i < count && fits; ++i) {
+            fits = ShapeFits(patterns[static_cast<std::size_t>(i)],
+                             operands[static_cast<std::size_t>(i)]);
         }
+        if (!fits) {
+            continue;
+        }
+        Fields fields;
+        for (int i = 0; i < count; ++i) {
+            if (!FillFields(form, patterns[static_cast<std::size_t>(i)],
+                            operands[static_cast<std::size_t>(i)], pc, fields, error)) {
+                return Refused(std::move(error));
+            }
+        }
+        return Encoded(Assemble(form, fields));
     }
-    return Refused(NoFormTakes(candidates, parsed));
+
+    const std::span<const std::uint8_t> candidates = FormsNamed(key);
+    if (!candidates.empty()) {
+        return Refused(NoFormTakes(candidates, parsed));
+    }
+    if (key == PackMnemonic(kWordDirective)) {
+        return EncodeWordDirective(parsed);
+    }
+    return Refused("unknown instruction " + Quote(parsed.Mnemonic));
 }

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kDefaultPc = 0x06004000;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // even: words never straddle chunks
+// From this many words on, a listing remembers the texts it has written (see ListingWriter).
+constexpr std::uint64_t kManyWords = 0x10000;
 
 constexpr OptionSpec kOptions[] = {
     {"--pc", true}, {"--binary", true}, {"--offset", true}, {"--length", true}, {"--base", true},
@@ -42,13 +44,14 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
         }
     }
     int status = ExitDone;
+    ListingWriter listing(*streams.out, false);
     ForEachInputLine(parsed.Operands, streams.in, streams.interactive,
                      [&](std::size_t number, std::string_view text) {
                          if (text.find_first_not_of(" \t") == std::string_view::npos) {
                              return;
                          }
                          if (const auto word = ParseHexWord(text)) {
-                             AppendListingLine(*streams.out, pc, *word);
+                             listing.Line(pc, *word);
                          } else {
                              ReportLine(streams, number,
                                         Quoted(text) + " is not a 16-bit hex word");
@@ -140,6 +143,7 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
     int status = ExitDone;
     const std::uint64_t wordBytes = length - length % 2;
     std::vector<char> chunk(kChunkBytes);
+    ListingWriter listing(*streams.out, wordBytes / 2 >= kManyWords);
     auto address = static_cast<std::uint32_t>(base + offset);
     for (std::uint64_t done = 0; done < wordBytes;) {
         const auto want =
@@ -154,7 +158,7 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
             const auto word =
                 static_cast<std::uint16_t>((static_cast<unsigned char>(chunk[i]) << 8) |
                                            static_cast<unsigned char>(chunk[i + 1]));
-            AppendListingLine(*streams.out, address, word);
+            listing.Line(address, word);
             address += 2;
         }
         done += want;

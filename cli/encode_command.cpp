@@ -41,6 +41,7 @@ int RunEncode(std::span<const std::string_view> arguments, const CliStreams& str
     const bool listing = parsed.Has("--listing");
 
     int status = ExitDone;
+    ListingWriter listingWriter(*streams.out, false);
     ForEachInputLine(parsed.Operands, streams.in, streams.interactive,
                      [&](std::size_t number, std::string_view text) {
                          const TEncodedLine line = EncodeLine(text, pc);
@@ -51,7 +52,7 @@ int RunEncode(std::span<const std::string_view> arguments, const CliStreams& str
                              ReportLine(streams, number, line.Message);
                              status = ExitRefused;
                          } else if (listing) {
-                             AppendListingLine(*streams.out, pc, line.Code);
+                             listingWriter.Line(pc, line.Code);
                          } else {
                              AppendCodeLine(*streams.out, line.Code);
                          }

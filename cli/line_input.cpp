@@ -12,7 +12,6 @@
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
-constexpr std::string_view kStandardInput = "-";
 
 std::string_view WithoutCarriageReturn(std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
@@ -93,27 +92,4 @@ bool LineReader::Next(std::string_view& line) {
     line = WithoutCarriageReturn(std::string_view(buffer_.get() + begin_, end_ - begin_));
     begin_ = end_;
     return true;
-}
-
-void ForEachInputLine(std::span<const std::string_view> arguments, std::FILE* in, bool interactive,
-                      const std::function<void(std::size_t, std::string_view)>& visit) {
-    std::size_t number = 0;
-    const auto readAll = [&] {
-        LineReader reader(in, interactive);
-        std::string_view line;
-        while (reader.Next(line)) {
-            visit(++number, line);
-        }
-    };
-    if (arguments.empty()) {
-        readAll();
-        return;
-    }
-    for (const std::string_view argument : arguments) {
-        if (argument == kStandardInput) {
-            readAll();
-        } else {
-            visit(++number, argument);
-        }
-    }
 }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,8 +31,31 @@ private:
     std::size_t end_ = 0;
 };
 
-// Feeds each input line to visit with its number: the arguments in order, "-" standing for all
+inline constexpr std::string_view StandardInputArgument = "-";
+
+// Feeds each input line to visit(number, text): the arguments in order, "-" standing for all
 // lines of `in`; `in` alone when there are no arguments. Numbers count every line from 1,
 // blank ones too, so that they are the line numbers of a file given on standard input.
+template <typename Visit>
 void ForEachInputLine(std::span<const std::string_view> arguments, std::FILE* in, bool interactive,
-                      const std::function<void(std::size_t, std::string_view)>& visit);
+                      Visit&& visit) {
+    std::size_t number = 0;
+    const auto readAll = [&] {
+        LineReader reader(in, interactive);
+        std::string_view line;
+        while (reader.Next(line)) {
+            visit(++number, line);
+        }
+    };
+    if (arguments.empty()) {
+        readAll();
+        return;
+    }
+    for (const std::string_view argument : arguments) {
+        if (argument == StandardInputArgument) {
+            readAll();
+        } else {
+            visit(++number, argument);
+        }
+    }
+}

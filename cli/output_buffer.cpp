@@ -36,6 +36,13 @@ void OutputBuffer::Append(std::string_view text) {
     Commit(text.size());
 }
 
+void OutputBuffer::CommitLine(std::size_t size) {
+    used_ += size;
+    if (writeEachLine_) {
+        Flush();
+    }
+}
+
 void OutputBuffer::EndLine() {
     *Reserve(1) = '\n';
     Commit(1);

@@ -20,6 +20,8 @@ public:
 
     void Append(std::string_view text);
     void EndLine();
+    // Commit for a whole line that ends in its own "\n".
+    void CommitLine(std::size_t size);
 
     // Writes out what is collected; false once any write has failed.
     bool Flush();

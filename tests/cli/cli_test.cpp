@@ -179,14 +179,15 @@ TEST(Cli, HelpGoesToStandardOutput) {
     }
 }
 
-// A listing compares with objdump's line by line: address and text are the same.
+// A listing compares with objdump's line by line: address and text are the same. The image is
+// large enough for the listing to remember the texts of the words it has written.
 TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
     const auto objdump = FindOnPath("sh-elf-objdump");
     if (!objdump) {
         GTEST_SKIP() << "sh-elf-objdump not found on PATH; install binutils-sh-elf";
     }
     ScratchDir scratch("cli-objdump");
-    std::vector<std::uint16_t> words(4096);
+    std::vector<std::uint16_t> words(0x20000);
     std::uint32_t seed = 12345;
     for (std::uint16_t& word : words) {
         seed = seed * 1103515245U + 12345U;
