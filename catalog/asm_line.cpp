@@ -21,7 +21,7 @@ constexpr auto kNamedRegisterKeys = [] {
 }();
 
 // What the reader needs to know of a byte, looked up once per character.
-enum class CharClass : std::uint8_t { Other, Blank, Word, Comma, Open, Close, DashLead };
+enum class CharClass : std::uint8_t { Other, Blank, Word, Comma, Open, Close, DashLead, Comment };
 
 struct CharInfo {
     char lower = 0;
@@ -47,6 +47,8 @@ constexpr auto kCharInfo = [] {
             info.kind = CharClass::Close;
         } else if (i == static_cast<unsigned char>(kEnDash[0])) {
             info.kind = CharClass::DashLead;
+        } else if (c == kCommentMarker) {
+            info.kind = CharClass::Comment;  // the rest of the line is a remark
         }
     }
     return table;
@@ -87,78 +89,79 @@ bool Fail(std::string& error, std::string message) {
 bool CompactOperands(std::string_view text, TParsedLine& parsed,
                      std::array<std::size_t, MaxParsedOperands>& ends, int& count,
                      std::string& error) {
+    // Blanks are left out, so the kept text is never longer than this.
+    if (text.size() > parsed.Compact.size()) {
+        text = text.substr(0, text.find(kCommentMarker));
+        if (text.size() > parsed.Compact.size()) {
+            return Fail(error, "the operands are too long");
+        }
+    }
+    char* const compact = parsed.Compact.data();
     std::size_t size = 0;
     std::size_t operandStart = 0;
     int depth = 0;
-    bool blank = false;
+    bool blank = false;      // a blank since the last character kept
+    bool afterWord = false;  // the last character kept belongs to a word
     count = 0;
-    const auto endOperand = [&]() {
-        if (size == operandStart) {
-            return Fail(error, "operand " + std::to_string(count + 1) + " is empty");
-        }
-        if (count == MaxParsedOperands) {
-            return Fail(error, "too many operands");
-        }
-        ends[static_cast<std::size_t>(count++)] = size;
-        operandStart = size;
-        return true;
-    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const CharInfo& info = InfoOf(text[i]);
+        if (info.kind == CharClass::Word) {
+            if (blank && afterWord) {
+                return Fail(error, "a blank splits a word or number in " + Quote(Trim(text)));
+            }
+            compact[size++] = info.lower;
+            afterWord = true;
+            blank = false;
+            continue;
+        }
+        if (info.kind == CharClass::Blank) {
+            blank = true;
+            continue;
+        }
+        if (info.kind == CharClass::Comment) {
+            break;
+        }
         char c = info.lower;
-        switch (info.kind) {
-            case CharClass::Blank:
-                blank = size > 0;
-                continue;
-            case CharClass::Word:
-                if (blank && size > operandStart &&
-                    InfoOf(parsed.Compact[size - 1]).kind == CharClass::Word) {
-                    return Fail(error, "a blank splits a word or number in " + Quote(Trim(text)));
-                }
-                break;
-            case CharClass::Comma:
-                if (depth == 0) {
-                    blank = false;
-                    if (!endOperand()) {
-                        return false;
-                    }
-                    continue;
-                }
-                break;
-            case CharClass::Open:
-                ++depth;
-                break;
-            case CharClass::Close:
-                if (--depth < 0) {
-                    return Fail(error, "')' without '(' in " + Quote(Trim(text)));
-                }
-                break;
-            case CharClass::DashLead:
-                if (text.substr(i, kEnDash.size()) == kEnDash) {
-                    c = '-';
-                    i += kEnDash.size() - 1;
-                }
-                break;
-            case CharClass::Other:
-                break;
+        if (info.kind == CharClass::Comma && depth == 0) {
+            if (size == operandStart || count == MaxParsedOperands) {
+                break;  // an empty operand or one too many: told below
+            }
+            ends[static_cast<std::size_t>(count++)] = size;
+            operandStart = size;
+            afterWord = false;
+            blank = false;
+            continue;
         }
+        if (info.kind == CharClass::Open) {
+            ++depth;
+        } else if (info.kind == CharClass::Close && --depth < 0) {
+            return Fail(error, "')' without '(' in " + Quote(Trim(text)));
+        } else if (info.kind == CharClass::DashLead && text.substr(i, kEnDash.size()) == kEnDash) {
+            c = '-';
+            i += kEnDash.size() - 1;
+        }
+        compact[size++] = c;
+        afterWord = false;
         blank = false;
-        if (size == parsed.Compact.size()) {
-            return Fail(error, "the operands are too long");
-        }
-        parsed.Compact[size++] = c;
     }
     if (depth > 0) {
         return Fail(error, "')' is missing in " + Quote(Trim(text)));
     }
     // The command line of NEG ends in a full stop.
-    if (size > operandStart && parsed.Compact[size - 1] == '.') {
+    if (size > operandStart && compact[size - 1] == '.') {
         --size;
     }
     if (size == 0 && count == 0) {
         return true;
     }
-    return endOperand();
+    if (size == operandStart) {
+        return Fail(error, "operand " + std::to_string(count + 1) + " is empty");
+    }
+    if (count == MaxParsedOperands) {
+        return Fail(error, "too many operands");
+    }
+    ends[static_cast<std::size_t>(count++)] = size;
+    return true;
 }
 
 int DigitValue(char c, int base) {
@@ -225,7 +228,8 @@ std::optional<AsmRegister> ParseRegister(std::string_view text, std::string& err
         error = Quote(text) + " is not a register (r0..r15)";
         return std::nullopt;
     }
-    if (text.size() > kLongestRegisterName) {
+    if (text.empty() || text.size() > kLongestRegisterName || InfoOf(text[0]).lower < 'a' ||
+        InfoOf(text[0]).lower > 'z') {
         return std::nullopt;
     }
     const std::uint64_t key = PackMnemonic(text);
@@ -347,19 +351,20 @@ bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& e
 bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error) {
     parsed.Empty = false;
     parsed.OperandCount = 0;
-    if (const std::size_t comment = line.find(kCommentMarker); comment != std::string_view::npos) {
-        line = line.substr(0, comment);
+    std::size_t from = 0;
+    while (from < line.size() && IsBlank(line[from])) {
+        ++from;
     }
-    line = Trim(line);
-    if (line.empty()) {
-        parsed.Empty = true;
+    std::size_t to = from;
+    while (to < line.size() && !IsBlank(line[to]) && line[to] != kCommentMarker) {
+        ++to;
+    }
+    if (to == from) {
+        parsed.Empty = true;  // blank, or a remark alone
         return true;
     }
-    std::size_t blank = 0;
-    while (blank < line.size() && !IsBlank(line[blank])) {
-        ++blank;
-    }
-    parsed.Mnemonic = line.substr(0, blank);
+    parsed.Mnemonic = line.substr(from, to - from);
+    const std::size_t blank = to;
     std::array<std::size_t, MaxParsedOperands> ends{};
     int count = 0;
     if (!CompactOperands(line.substr(blank), parsed, ends, count, error)) {

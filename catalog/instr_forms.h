@@ -107,7 +107,7 @@ struct TOperandPattern {
     OperandShape Shape = OperandShape::Register;
     RegisterField Field = RegisterField::Fixed;
     AsmRegister Fixed = AsmRegister::None;  // the register, or the base, when Field is Fixed
-    std::uint8_t Scale = 1;                 // bytes per step of a displacement or target
+    std::uint8_t Scale = 1;                 // bytes per step of a displacement or target: 1, 2 or 4
     bool Signed = false;                    // an immediate the processor sign-extends
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <span>
 #include <vector>
@@ -209,6 +210,11 @@ std::string MnemonicOf(const TInstrForm& form) {
     return std::string(form.Mnemonic());
 }
 
+// Steps are 1, 2 or 4 bytes: a shift, not a division, turns bytes into steps.
+int StepShift(const TOperandPattern& pattern) {
+    return std::countr_zero(static_cast<unsigned>(pattern.Scale));
+}
+
 // The displacement from pc to an absolute target, in steps of the form; false, with the reason
 // in error, when there is none.
 bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
@@ -223,7 +229,7 @@ bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
                                                                          : pc) +
         4;
     const auto distance = static_cast<std::int32_t>(target - origin);
-    if (distance % pattern.Scale != 0) {
+    if ((distance & (pattern.Scale - 1)) != 0) {
         return Fail(error, pattern.Scale == 2
                                ? std::string("target must be even")
                                : MnemonicOf(form) + " needs a target on a 4-byte boundary");
@@ -232,7 +238,7 @@ bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
     const int lowest = pattern.Shape == OperandShape::BranchTarget ? -fieldSteps / 2 : 0;
     const int highest =
         pattern.Shape == OperandShape::BranchTarget ? fieldSteps / 2 - 1 : fieldSteps - 1;
-    steps = distance / pattern.Scale;
+    steps = distance >> StepShift(pattern);
     if (steps < lowest || steps > highest) {
         const auto scale = static_cast<std::uint32_t>(pattern.Scale);
         return Fail(error, "target " + Address(target) + " is out of reach of " + MnemonicOf(form) +
@@ -260,7 +266,7 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
         case OperandShape::Displacement: {
             SetRegister(pattern, operand.Register, fields);
             const std::int64_t bytes = operand.Number;
-            if (bytes % pattern.Scale != 0) {
+            if ((bytes & (pattern.Scale - 1)) != 0) {
                 return Fail(error, "displacement " + std::string(operand.NumberText) + " of " +
                                        MnemonicOf(form) + " must be a multiple of " +
                                        std::to_string(pattern.Scale));
@@ -271,7 +277,7 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
                                        (pattern.Field == RegisterField::Fixed ? "gbr" : "rn") +
                                        ") (0.." + std::to_string(fieldMax * pattern.Scale) + ")");
             }
-            fields.operand = static_cast<int>(bytes / pattern.Scale);
+            fields.operand = static_cast<int>(bytes >> StepShift(pattern));
             return true;
         }
         case OperandShape::Immediate:
@@ -283,7 +289,7 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
             return true;
         case OperandShape::TrapVector:
             // The command line gives the trap's offset in the vector table, 4 bytes a trap.
-            if (operand.Number % pattern.Scale != 0) {
+            if ((operand.Number & (pattern.Scale - 1)) != 0) {
                 return Fail(error, std::string(operand.Text) + " must be a multiple of 4 (" +
                                        MnemonicOf(form) + "'s offset in the vector table)");
             }
@@ -293,7 +299,7 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
                 return Fail(error, std::string(operand.Text) + " does not fit " + MnemonicOf(form) +
                                        "'s vector table (0x000.." + highest + ")");
             }
-            fields.operand = static_cast<int>(operand.Number / pattern.Scale);
+            fields.operand = static_cast<int>(operand.Number >> StepShift(pattern));
             return true;
         case OperandShape::PcRelative:
         case OperandShape::BranchTarget: {
