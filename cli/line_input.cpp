@@ -71,7 +71,10 @@ bool LineReader::ReadMore() {
 bool LineReader::Next(std::string_view& line) {
     std::size_t searched = begin_;
     for (;;) {
-        const void* found = std::memchr(buffer_.get() + searched, '\n', end_ - searched);
+        // Nothing to search before the first read, when there is no buffer yet.
+        const void* found = end_ > searched
+                                ? std::memchr(buffer_.get() + searched, '\n', end_ - searched)
+                                : nullptr;
         if (found != nullptr) {
             const auto newline =
                 static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "code_decoder.h"
 #include "code_generator.h"
@@ -50,6 +52,81 @@ TEST(LineEncoder, EveryWordsTextsEncodeToTheWordAtAnyPc) {
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// Lines put together at random from the parts lines are made of, some of them then damaged by
+// a stray byte: never a crash (the sanitizer build watches for reads past the text), a refused
+// line always says why, and a line that encodes means what its code's GNU text means.
+TEST(LineEncoder, AnyLineIsEncodedOrRefusedWithAMessage) {
+    static constexpr std::string_view kMnemonics[] = {
+        "mov.l", "MOV.W", "mov.b", "mov",  "add",    "bra",   "BT/S", "trapa", "braf",
+        "ldc",   "sts.l", "and.b", "mova", "cmp/eq", ".word", "nop",  "mvo"};
+    static constexpr std::string_view kNumbers[] = {
+        "-129", "-128",       "-1",         "0",          "1",          "4",    "15",
+        "60",   "64",         "255",        "256",        "1020",       "0x3c", "$ff",
+        "0FFh", "0x06004000", "0x06004102", "0x06005002", "0x06004003", "0x",   "-"};
+    static constexpr std::string_view kNamed[] = {"gbr", "vbr", "sr", "pr", "mach", "pc"};
+    static constexpr std::string_view kStray[] = {
+        "(", ")", ",", "@", "#", "+", "\xE2", "\x80", "!", ".", " ", std::string_view("\0", 1)};
+    std::mt19937 random(20240915);
+    const auto pick = [&random](const auto& list) {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(random)];
+    };
+    const auto chance = [&random](int percent) {
+        return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+    };
+    const auto reg = [&] {
+        return "r" + std::to_string(std::uniform_int_distribution<int>(0, 16)(random));
+    };
+    const auto operand = [&]() -> std::string {
+        switch (std::uniform_int_distribution<int>(0, 11)(random)) {
+            case 0:
+                return reg();
+            case 1:
+                return "@" + reg();
+            case 2:
+                return "@" + reg() + " +";
+            case 3:
+                return "@ \u2013 " + reg();
+            case 4:
+                return "@(" + std::string(pick(kNumbers)) + ", " + reg() + ")";
+            case 5:
+                return "@(" + std::string(pick(kNumbers)) + ",gbr)";
+            case 6:
+                return "@(r0," + (chance(50) ? reg() : std::string("gbr")) + ")";
+            case 7:
+                return "#" + std::string(pick(kNumbers));
+            case 8:
+                return std::string(pick(kNumbers));
+            case 9:
+                return "@(" + std::string(pick(kNumbers)) + ")";
+            case 10:
+                return reg() + " + " + std::string(pick(kNumbers));
+            default:
+                return std::string(pick(kNamed));
+        }
+    };
+    int encoded = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string line(pick(kMnemonics));
+        for (int i = std::uniform_int_distribution<int>(0, 3)(random); i > 0; --i) {
+            line += (line.find(' ') == std::string::npos ? " " : ", ") + operand();
+        }
+        if (chance(20)) {
+            line.insert(std::uniform_int_distribution<std::size_t>(0, line.size())(random),
+                        pick(kStray));
+        }
+        const TEncodedLine result = EncodeLine(line, 0x06004000);
+        if (result.Status == EncodeStatus::Refused) {
+            EXPECT_FALSE(result.Message.empty()) << "\"" << line << "\"";
+        } else if (result.Status == EncodeStatus::Encoded) {
+            ++encoded;
+            const std::string text = GnuCodeText(result.Code, 0x06004000);
+            EXPECT_EQ(Outcome(EncodeLine(text, 0x06004000)), Hex4(result.Code))
+                << "\"" << line << "\" as \"" << text << "\"";
+        }
+    }
+    EXPECT_GT(encoded, 200);  // not all refused for one early reason
 }
 
 struct LineCase {
