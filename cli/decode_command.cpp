@@ -22,6 +22,8 @@ constexpr std::uint32_t kDefaultPc = 0x06004000;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // even: words never straddle chunks
 // From this many words on, a listing remembers the texts it has written (see ListingWriter).
 constexpr std::uint64_t kManyWords = 0x10000;
+// How many bytes ahead the listing is told which word comes (see ListingWriter::Prefetch).
+constexpr std::size_t kLookAhead = 16;
 
 constexpr OptionSpec kOptions[] = {
     {"--pc", true}, {"--binary", true}, {"--offset", true}, {"--length", true}, {"--base", true},
@@ -154,11 +156,15 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
                                 std::to_string(offset + done + in.gcount()));
             return ExitRefused;
         }
+        const auto wordAt = [&chunk](std::size_t i) {
+            return static_cast<std::uint16_t>((static_cast<unsigned char>(chunk[i]) << 8) |
+                                              static_cast<unsigned char>(chunk[i + 1]));
+        };
         for (std::size_t i = 0; i < want; i += 2) {
-            const auto word =
-                static_cast<std::uint16_t>((static_cast<unsigned char>(chunk[i]) << 8) |
-                                           static_cast<unsigned char>(chunk[i + 1]));
-            listing.Line(address, word);
+            if (i + kLookAhead < want) {
+                listing.Prefetch(wordAt(i + kLookAhead));
+            }
+            listing.Line(address, wordAt(i));
             address += 2;
         }
         done += want;

@@ -51,6 +51,16 @@ ListingWriter::ListingWriter(OutputBuffer& out, bool manyWords) : out_(out) {
     }
 }
 
+void ListingWriter::Prefetch(std::uint16_t code) const {
+#if defined(__GNUC__) || defined(__clang__)
+    if (remembered_ != nullptr) {
+        __builtin_prefetch(&remembered_[code]);
+    }
+#else
+    static_cast<void>(code);
+#endif
+}
+
 void ListingWriter::Line(std::uint32_t address, std::uint16_t code) {
     char* const start = out_.Reserve(kAddressDigits + kCodeDigits + 3 + GnuCodeTextMaxLength);
     char* at = PutHex(start, address, kAddressDigits);

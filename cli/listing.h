@@ -16,6 +16,10 @@ public:
 
     void Line(std::uint32_t address, std::uint16_t code);
 
+    // Says which word a later Line will write, so that its remembered text, somewhere in a
+    // table larger than the processor's caches, is on its way by then.
+    void Prefetch(std::uint16_t code) const;
+
 private:
     struct RememberedText;
     struct FreeDeleter {
