@@ -3,6 +3,9 @@
 #include <array>
 #include <optional>
 
+#include "asm_messages.h"
+#include "hex_text.h"
+
 namespace {
 
 constexpr char kCommentMarker = '!';
@@ -70,18 +73,6 @@ std::string_view Trim(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-std::string Quote(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.append("'").append(text).append("'");
-    return quoted;
-}
-
-bool Fail(std::string& error, std::string message) {
-    error = std::move(message);
-    return false;
 }
 
 // The operands' text compacted into parsed.Compact (see TParsedLine), cut at the commas
@@ -162,16 +153,6 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed,
     }
     ends[static_cast<std::size_t>(count++)] = size;
     return true;
-}
-
-int DigitValue(char c, int base) {
-    int value = base;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    }
-    return value < base ? value : -1;
 }
 
 // A number, in compact text: decimal or hex written 0x1f, $1f or 1fh, with an optional sign.

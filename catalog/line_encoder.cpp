@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asm_line.h"
+#include "asm_messages.h"
 #include "instr_forms.h"
 
 namespace {
@@ -28,14 +29,6 @@ std::string Address(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
     return text;
-}
-
-// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + text + "'".
-std::string Quote(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.append("'").append(text).append("'");
-    return quoted;
 }
 
 char Lower(char c) {
@@ -198,11 +191,6 @@ void SetRegister(const TOperandPattern& pattern, AsmRegister reg, Fields& fields
     } else if (pattern.Field == RegisterField::M) {
         fields.rm = static_cast<int>(reg);
     }
-}
-
-bool Fail(std::string& error, std::string message) {
-    error = std::move(message);
-    return false;
 }
 
 // For messages only: building it costs time a line that encodes should not pay.

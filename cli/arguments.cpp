@@ -24,7 +24,7 @@ std::optional<std::string_view> ParsedArguments::Value(std::string_view name) co
 }
 
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments,
-                               std::span<const OptionSpec> specs) {
+                               std::span<const KnownOption> known) {
     ParsedArguments parsed;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -43,13 +43,13 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments,
         }
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-                                       [name](const OptionSpec& s) { return s.Name == name; });
-        if (spec == specs.end()) {
+        const auto option = std::find_if(known.begin(), known.end(),
+                                         [name](const KnownOption& o) { return o.Name == name; });
+        if (option == known.end()) {
             parsed.Error = "unknown option '" + std::string(name) + "'";
             return parsed;
         }
-        if (!spec->TakesValue) {
+        if (!option->TakesValue) {
             if (equals != std::string_view::npos) {
                 parsed.Error = "option '" + std::string(name) + "' takes no value";
                 return parsed;

@@ -10,7 +10,7 @@
 // A command's arguments: options ("--pc 0x06004000" or "--pc=0x06004000", flags such as
 // "--listing") and operands, in any order; "--" ends the options; "-" is an operand.
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view Name;  // with its dashes: "--pc"
     bool TakesValue = false;
 };
@@ -27,4 +27,4 @@ struct ParsedArguments {
 };
 
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments,
-                               std::span<const OptionSpec> specs);
+                               std::span<const KnownOption> known);

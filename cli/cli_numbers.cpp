@@ -1,18 +1,8 @@
 #include "cli_numbers.h"
 
-namespace {
+#include "hex_text.h"
 
-int DigitValue(char c, int base) {
-    int value = base;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    }
-    return value < base ? value : -1;
-}
+namespace {
 
 std::optional<std::uint64_t> ReadDigits(std::string_view digits, int base, std::uint64_t limit) {
     if (digits.empty()) {

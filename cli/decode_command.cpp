@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "asm_messages.h"
 #include "cli_numbers.h"
 #include "line_input.h"
 #include "listing.h"
@@ -25,17 +26,9 @@ constexpr std::uint64_t kManyWords = 0x10000;
 // How many bytes ahead the listing is told which word comes (see ListingWriter::Prefetch).
 constexpr std::size_t kLookAhead = 16;
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"--pc", true}, {"--binary", true}, {"--offset", true}, {"--length", true}, {"--base", true},
 };
-
-// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + text + "'".
-std::string Quoted(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.append("'").append(text).append("'");
-    return quoted;
-}
 
 int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
     std::uint32_t pc = kDefaultPc;
@@ -55,8 +48,7 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
                          if (const auto word = ParseHexWord(text)) {
                              listing.Line(pc, *word);
                          } else {
-                             ReportLine(streams, number,
-                                        Quoted(text) + " is not a 16-bit hex word");
+                             ReportLine(streams, number, Quote(text) + " is not a 16-bit hex word");
                              status = ExitRefused;
                          }
                          pc += 2;
@@ -73,11 +65,11 @@ std::string ReadByteCount(const ParsedArguments& parsed, std::string_view option
     }
     const auto value = ParseOptionNumber(*text, UINT64_MAX / 2);
     if (!value) {
-        return "bad number " + std::string(option) + " " + Quoted(*text) +
+        return "bad number " + std::string(option) + " " + Quote(*text) +
                ": give 0x and hex digits, or decimal";
     }
     if (*value % 2 != 0) {
-        return std::string(option) + " " + Quoted(*text) +
+        return std::string(option) + " " + Quote(*text) +
                " is odd: the file is read in 16-bit words";
     }
     count = *value;
@@ -86,7 +78,7 @@ std::string ReadByteCount(const ParsedArguments& parsed, std::string_view option
 
 int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
     if (!parsed.Operands.empty()) {
-        Report(streams, "decode --binary takes no words, but got " + Quoted(parsed.Operands[0]) +
+        Report(streams, "decode --binary takes no words, but got " + Quote(parsed.Operands[0]) +
                             UsageHint("decode"));
         return ExitUsage;
     }
@@ -118,18 +110,18 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
     std::error_code code;
     const std::uintmax_t size = fs::file_size(path, code);
     if (code) {
-        Report(streams, "cannot read " + Quoted(file) + ": " + code.message());
+        Report(streams, "cannot read " + Quote(file) + ": " + code.message());
         return ExitUsage;
     }
     if (offset > size) {
         Report(streams, "--offset " + std::to_string(offset) + " is past the end of " +
-                            Quoted(file) + " (" + std::to_string(size) + " bytes)");
+                            Quote(file) + " (" + std::to_string(size) + " bytes)");
         return ExitUsage;
     }
     const bool lengthGiven = parsed.Has("--length");
     if (lengthGiven && length > size - offset) {
         Report(streams, "--length " + std::to_string(length) + " runs past the end of " +
-                            Quoted(file) + ": " + std::to_string(size - offset) +
+                            Quote(file) + ": " + std::to_string(size - offset) +
                             " bytes follow offset " + std::to_string(offset));
         return ExitUsage;
     }
@@ -138,7 +130,7 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in || !in.seekg(static_cast<std::streamoff>(offset))) {
-        Report(streams, "cannot read " + Quoted(file));
+        Report(streams, "cannot read " + Quote(file));
         return ExitUsage;
     }
 
@@ -152,7 +144,7 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), wordBytes - done));
         in.read(chunk.data(), static_cast<std::streamsize>(want));
         if (static_cast<std::size_t>(in.gcount()) != want) {
-            Report(streams, "cannot read " + Quoted(file) + " past byte " +
+            Report(streams, "cannot read " + Quote(file) + " past byte " +
                                 std::to_string(offset + done + in.gcount()));
             return ExitRefused;
         }
@@ -170,7 +162,7 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
         done += want;
     }
     if (wordBytes != length) {
-        Report(streams, Quoted(file) + " ends in a single byte at offset " +
+        Report(streams, Quote(file) + " ends in a single byte at offset " +
                             std::to_string(offset + wordBytes) + ", which is no word");
         status = ExitRefused;
     }

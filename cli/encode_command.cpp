@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t kDefaultPc = 0x06004000;
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"--pc", true},
     {"--listing", false},
 };
