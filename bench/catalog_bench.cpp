@@ -1,7 +1,8 @@
 // The catalogue core's hot calls: GenerateCode for every entry and NormalizePcLow for the texts
-// the PC low field typically holds. Besides time, each benchmark reports how many heap
-// allocations one call makes (counter allocs_per_call), counted by the replaced global
-// operator new below. A call should allocate nothing beyond its result strings: Code and
+// the PC low field typically holds; the other direction's DecodeCode and GNU text for every
+// word, and EncodeLine on both spellings of a mix of lines. Besides time, each benchmark reports
+// how many heap allocations one call makes (counter allocs_per_call), counted by the replaced
+// global operator new below. A call should allocate nothing beyond its result strings: Code and
 // OperandText fit the small-string buffer, so at most the command line allocates.
 
 #include <benchmark/benchmark.h>
@@ -15,9 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "code_decoder.h"
 #include "code_generator.h"
 #include "field_rules.h"
+#include "gnu_code_text.h"
 #include "instr_catalog.h"
+#include "line_encoder.h"
 
 namespace {
 
@@ -137,6 +141,71 @@ void BM_NormalizePcLow(benchmark::State& state) {
     meter.Report(state, static_cast<std::int64_t>(kTexts.size()));
 }
 BENCHMARK(BM_NormalizePcLow);
+
+constexpr std::uint32_t kWordCount = 0x10000;
+constexpr std::uint32_t kBenchPc = 0x06004000;
+
+void BM_DecodeCodeAllWords(benchmark::State& state) {
+    const AllocationMeter meter;
+    for ([[maybe_unused]] auto _ : state) {
+        for (std::uint32_t word = 0; word < kWordCount; ++word) {
+            TDecodedCode decoded = DecodeCode(static_cast<std::uint16_t>(word), kBenchPc);
+            benchmark::DoNotOptimize(decoded);
+        }
+    }
+    meter.Report(state, kWordCount);
+}
+BENCHMARK(BM_DecodeCodeAllWords);
+
+// The text a listing line holds, written into a caller's buffer as the command-line tool does.
+void BM_WriteGnuCodeTextAllWords(benchmark::State& state) {
+    std::array<char, GnuCodeTextMaxLength> buffer{};
+    const AllocationMeter meter;
+    for ([[maybe_unused]] auto _ : state) {
+        for (std::uint32_t word = 0; word < kWordCount; ++word) {
+            benchmark::DoNotOptimize(WriteGnuCodeText(
+                buffer.data(), static_cast<std::uint16_t>(word), kBenchPc + 2 * word));
+        }
+    }
+    meter.Report(state, kWordCount);
+}
+BENCHMARK(BM_WriteGnuCodeTextAllWords);
+
+// Lines to encode: the GNU text (range 0) or the generator's command line (range 1) of every
+// 7th word that is an instruction, each at its own address.
+struct LineAt {
+    std::string text;
+    std::uint32_t pc;
+};
+
+std::vector<LineAt> LinesToEncode(bool commandLines) {
+    std::vector<LineAt> lines;
+    for (std::uint32_t word = 0; word < kWordCount; word += 7) {
+        const auto code = static_cast<std::uint16_t>(word);
+        const std::uint32_t pc = kBenchPc + 2 * static_cast<std::uint32_t>(lines.size());
+        const TDecodedCode decoded = DecodeCode(code, pc);
+        if (decoded.IsInstruction) {
+            lines.push_back(
+                {commandLines ? GenerateCode(decoded.Request).CommandLine : GnuCodeText(code, pc),
+                 pc});
+        }
+    }
+    return lines;
+}
+
+void BM_EncodeLine(benchmark::State& state) {
+    const std::vector<LineAt> lines = LinesToEncode(state.range(0) == 1);
+    const AllocationMeter meter;
+    for ([[maybe_unused]] auto _ : state) {
+        for (const LineAt& line : lines) {
+            TEncodedLine encoded = EncodeLine(line.text, line.pc);
+            benchmark::DoNotOptimize(encoded);
+        }
+    }
+    meter.Report(state, static_cast<std::int64_t>(lines.size()));
+    state.SetLabel(state.range(0) == 1 ? "command lines" : "GNU syntax");
+}
+BENCHMARK(BM_EncodeLine)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -6,6 +6,8 @@ namespace {
 
 constexpr int kMaxHexDigits = 8;
 
+}  // namespace
+
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -19,7 +21,10 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-}  // namespace
+int DigitValue(char c, int base) {
+    const int value = HexDigitValue(c);
+    return value < base ? value : -1;
+}
 
 std::int32_t ParseHex(std::string_view text, std::int32_t defaultValue) {
     if (text.empty()) {

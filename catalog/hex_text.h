@@ -6,6 +6,12 @@
 
 // The program's single rules for reading and writing hexadecimal text.
 
+// The value of a hex digit in either case, or -1 for any other character.
+int HexDigitValue(char c);
+
+// The value of a digit of base 10 or 16, or -1 for a character that is none.
+int DigitValue(char c, int base);
+
 // Reads text made only of hex digits (either case) as a 32-bit pattern, returned as a signed
 // integer. Empty text, any other character, or a value wider than 32 bits gives defaultValue.
 std::int32_t ParseHex(std::string_view text, std::int32_t defaultValue);

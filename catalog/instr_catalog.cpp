@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "instr_forms.h"
+
 namespace {
 
 // Captions and descriptions are kept character for character, blanks included: the code
@@ -324,6 +326,9 @@ constexpr std::array<std::string_view, CodeTemplateCells> BuildCodeTemplates() {
 
 constexpr auto kCodeTemplates = BuildCodeTemplates();
 
+// The decoder's and encoder's view of the same entries, derived at compile time.
+constexpr TInstrFormTable kInstrFormTable = DeriveInstrFormTable(kCatalog);
+
 constexpr bool InTable(int group, int page, int entry) {
     return group >= 0 && group < MaxGroups && page >= 0 && page < MaxPages && entry >= 0 &&
            entry < MaxEntries;
@@ -333,6 +338,10 @@ constexpr bool InTable(int group, int page, int entry) {
 
 const TInstrCatalog& InstrCatalog() {
     return kCatalog;
+}
+
+const TInstrFormTable& InstrFormTable() {
+    return kInstrFormTable;
 }
 
 std::span<const std::string_view, CodeTemplateCells> CodeTemplates() {

@@ -8,6 +8,7 @@ if(NOT result EQUAL 0)
 endif()
 foreach(path
         bin/korvane
+        bin/korvane-cli
         share/applications/org.qarn.Korvane.desktop
         share/metainfo/org.qarn.Korvane.metainfo.xml
         share/icons/hicolor/48x48/apps/korvane.png)

@@ -22,13 +22,13 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "code_generator.h"
+#include "gnu_tools.h"
 #include "instr_catalog.h"
 
 namespace {
@@ -39,61 +39,9 @@ constexpr std::string_view kObjdumpName = "sh-elf-objdump";
 constexpr std::uint32_t kPcHigh = 0x06000000;  // the PC high field's "060"
 constexpr std::uint32_t kHighestPcLow = 0xFFBFC;
 
-// ---------------------------------------------------------------------------------------------
-// Finding and running objdump
-
-std::optional<fs::path> FindOnPath(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) {
-        return std::nullopt;
-    }
-#ifdef _WIN32
-    constexpr char kSeparator = ';';
-    const std::string fileName = std::string(name) + ".exe";
-#else
-    constexpr char kSeparator = ':';
-    const std::string fileName(name);
-#endif
-    std::istringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, kSeparator)) {
-        if (dir.empty()) {
-            continue;
-        }
-        std::error_code error;
-        const fs::path candidate = fs::path(dir) / fileName;
-        if (fs::is_regular_file(candidate, error)) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string Quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
-}
-
-// A scratch folder of this test run, removed again at the end of the test.
-class ScratchDir {
-public:
-    explicit ScratchDir(std::string_view label) {
-        std::random_device seed;
-        path_ = fs::temp_directory_path() /
-                ("korvane-objdump-" + std::string(label) + "-" + std::to_string(seed()));
-        fs::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using gnu_tools::FindOnPath;
+using gnu_tools::Quoted;
+using gnu_tools::ScratchDir;
 
 // ---------------------------------------------------------------------------------------------
 // Tokens: one small language for both tools' operand texts
@@ -491,7 +439,7 @@ TEST_P(ObjdumpOracle, EveryEntryDisassemblesToItsCommandLine) {
     const std::uint32_t firstLow = std::min(GetParam(), kHighestPcLow - room);
     const std::uint32_t base = kPcHigh + firstLow;
 
-    ScratchDir scratch(PcLowText(GetParam()));
+    ScratchDir scratch("objdump-" + PcLowText(GetParam()));
     const fs::path binary = scratch.Path() / "codes.bin";
     const fs::path listingPath = scratch.Path() / "listing.txt";
     std::vector<TGenResult> results;

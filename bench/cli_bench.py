@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""korvane-cli against GNU binutils for SH on the same input, in one run.
+
+  cli_bench.py --cli=PATH [--rounds=N] [--launches=N]
+
+- decode: a 4 MiB image (2M words, the same pseudo-random bytes every run) to a listing, by
+  `korvane-cli decode --binary` and by `sh-elf-objdump -D`, both written to /dev/null;
+- encode: 200,000 lines of assembler, the GNU text of the image's instructions that do not
+  count from the PC (sh-elf-as takes PC-relative targets only as labels), by
+  `korvane-cli encode` and by `sh-elf-as`;
+- start-up: `korvane-cli --version`, launched many times.
+
+Times are CPU seconds (user + system) of the child process, the least of several rounds, so
+that other load on the machine disturbs them as little as possible; start-up is the wall time
+from launch to exit. The goals: decode at least 20 times objdump's throughput, encode at least
+5 times as's, start-up under 5 ms. Google Benchmark options that scripts/bench.sh hands to every
+benchmark are accepted: --benchmark_filter decides whether this one ("Cli") runs.
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+IMAGE_BYTES = 4 << 20
+BASE = 0x06000000
+ENCODE_LINES = 200_000
+
+
+def cpu_seconds(command, stdin_path=None):
+    """Runs command with its output thrown away; returns its user + system CPU seconds."""
+    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+    try:
+        child = subprocess.Popen(command, stdin=stdin, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+    finally:
+        if stdin_path:
+            stdin.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"cli_bench: {' '.join(command)} failed")
+    return usage.ru_utime + usage.ru_stime
+
+
+def least(rounds, command, stdin_path=None):
+    return min(cpu_seconds(command, stdin_path) for _ in range(rounds))
+
+
+def report(name, ours, theirs, tool, goal, unit_count, unit):
+    ratio = theirs / ours
+    print(f"{name}: korvane-cli {ours * 1000:8.1f} ms ({unit_count / ours / 1e6:6.2f} M{unit}/s)"
+          f"   {tool} {theirs * 1000:8.1f} ms ({unit_count / theirs / 1e6:6.2f} M{unit}/s)"
+          f"   {ratio:5.1f}x  (goal >= {goal}x: {'met' if ratio >= goal else 'NOT met'})")
+
+
+def launch_seconds(command, launches):
+    """Wall seconds from launch to exit, one launch at a time."""
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    times = []
+    try:
+        for _ in range(launches):
+            start = time.perf_counter()
+            pid = os.posix_spawn(command[0], command, os.environ,
+                                 file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
+            os.waitpid(pid, 0)
+            times.append(time.perf_counter() - start)
+    finally:
+        os.close(devnull)
+    return times
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--launches", type=int, default=200)
+    parser.add_argument("--benchmark_filter", default="")
+    options, _ = parser.parse_known_args()  # other --benchmark_* options are for the others
+
+    pattern = options.benchmark_filter
+    if pattern.startswith("-"):
+        if pattern[1:] and re.search(pattern[1:], "Cli"):
+            return 0
+    elif pattern and not re.search(pattern, "Cli"):
+        return 0
+    objdump = shutil.which("sh-elf-objdump")
+    assembler = shutil.which("sh-elf-as")
+    if not objdump or not assembler:
+        sys.exit("cli_bench: sh-elf-objdump and sh-elf-as are needed (package binutils-sh-elf)")
+    cli = options.cli
+
+    with tempfile.TemporaryDirectory(prefix="korvane-cli-bench-") as work:
+        image = os.path.join(work, "image.bin")
+        with open(image, "wb") as out:
+            out.write(random.Random(2024).randbytes(IMAGE_BYTES))
+
+        # The encoder's input: the listing's text column, without targets and data words.
+        listing = subprocess.run([cli, "decode", "--binary", image, "--base", hex(BASE)],
+                                 check=True, capture_output=True, text=True).stdout
+        lines = [row.split("\t")[2] for row in listing.splitlines()]
+        lines = [line for line in lines if "0x" not in line and not line.startswith(".word")]
+        lines = lines[:ENCODE_LINES]
+        source = os.path.join(work, "lines.s")
+        with open(source, "w") as out:
+            out.writelines(f"\t{line}\n" for line in lines)
+
+        words = IMAGE_BYTES // 2
+        print(f"decode: {words:,} words ({IMAGE_BYTES >> 20} MiB) to a listing;"
+              f" encode: {len(lines):,} lines; least CPU time of {options.rounds} rounds")
+        ours = least(options.rounds, [cli, "decode", "--binary", image, "--base", hex(BASE)])
+        theirs = least(max(1, options.rounds // 2),
+                       [objdump, "-D", "-b", "binary", "-m", "sh2", "-EB",
+                        f"--adjust-vma={hex(BASE)}", image])
+        report("decode", ours, theirs, "sh-elf-objdump", 20, words, "words")
+
+        obj = os.path.join(work, "lines.o")
+        ours = least(options.rounds, [cli, "encode"], source)
+        theirs = least(options.rounds, [assembler, "--isa=sh2", "--big", "-o", obj, source])
+        report("encode", ours, theirs, "sh-elf-as", 5, len(lines), "lines")
+
+        times = launch_seconds([cli, "--version"], options.launches)
+        baseline = launch_seconds(["/bin/true"], options.launches)
+        median = statistics.median(times)
+        print(f"start-up: korvane-cli --version {median * 1000:.2f} ms median,"
+              f" {min(times) * 1000:.2f} ms least of {options.launches} launches"
+              f"   (/bin/true {statistics.median(baseline) * 1000:.2f} ms median)"
+              f"   (goal < 5 ms: {'met' if median < 0.005 else 'NOT met'})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

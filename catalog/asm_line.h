@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "instr_forms.h"
+
+// One line of assembler read into its mnemonic and operands, before any instruction is
+// chosen. Both spellings are read: GNU's ("mov.l @(60,r2),r4", "sts.l pr,@-r15") and the
+// command line the generator writes ("MOV.L @(0x03C, R2), R4", "STS.L PR, @ – R15"). Case does
+// not matter, blanks are free between the parts of an operand (but never inside a word or
+// number), and numbers are decimal or hex written 0x1F, $1F or 1Fh, with an optional sign.
+
+enum class ParsedShape : std::uint8_t {
+    Register,            // r4, gbr
+    Number,              // 0x06005002: a target
+    Immediate,           // #-1
+    Indirect,            // @r4
+    PostIncrement,       // @r4+
+    PreDecrement,        // @-r4
+    Displacement,        // @(60,r2)
+    Indexed,             // @(r0,r2)
+    Absolute,            // @(0x06004202): the command line's PC-relative operand
+    RegisterPlusNumber,  // r4 + 0x06004004: the command line's BRAF and BSRF operand
+};
+
+// Trivially constructible, so that a line's operands cost nothing until they are read; the
+// parser sets every operand it reads in full.
+struct TParsedOperand {
+    ParsedShape Shape;
+    AsmRegister Register;  // the register, or the base inside @(...); None for a number
+    AsmRegister Index;     // the first register of @(r0,rn)
+    std::int64_t Number;
+    std::string_view Text;        // the operand, in lower case and without blanks
+    std::string_view NumberText;  // its number
+};
+
+inline constexpr int MaxParsedOperands = 3;  // one more than any form takes, for the message
+
+// The longest operand text read, blanks left out; longer lines are refused.
+inline constexpr std::size_t MaxOperandText = 256;
+
+struct TParsedLine {
+    bool Empty = false;                                      // nothing but blanks and a "!" comment
+    std::string_view Mnemonic;                               // as written
+    std::array<TParsedOperand, MaxParsedOperands> Operands;  // the first OperandCount are read
+    int OperandCount = 0;
+    // The operands in lower case without blanks, the en dash made "-"; every Text and
+    // NumberText above points into it.
+    std::array<char, MaxOperandText> Compact;
+};
+
+// Reads a line into parsed. False when it cannot be read, with the reason in error. (A line
+// that reads well costs no text at all.)
+bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error);

@@ -1,0 +1,469 @@
+#include "line_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "asm_line.h"
+#include "asm_messages.h"
+#include "instr_forms.h"
+
+namespace {
+
+constexpr std::string_view kWordDirective = ".word";
+constexpr std::int64_t kImmediateLow = -128;
+constexpr std::int64_t kImmediateHigh = 255;
+constexpr std::int64_t kWordLow = -32768;
+constexpr std::int64_t kWordHigh = 0xFFFF;
+
+struct Fields {
+    int rn = 0;
+    int rm = 0;
+    int operand = 0;
+};
+
+std::string Address(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// PackMnemonic of the mnemonic in lower case, "bt/s" read as "bt.s"; 0 for a text longer than
+// any mnemonic.
+std::uint64_t MnemonicKeyOf(std::string_view typed) {
+    constexpr std::size_t kLongest = 8;
+    if (typed.size() > kLongest) {
+        return 0;
+    }
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        char c = Lower(typed[i]);
+        if (c == '/' && i + 2 == typed.size() && Lower(typed[i + 1]) == 's') {
+            c = '.';
+        }
+        key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * (kLongest - 1 - i));
+    }
+    return key;
+}
+
+// The forms spelt with this mnemonic, in catalogue order.
+std::span<const std::uint8_t> FormsNamed(std::uint64_t key) {
+    const TInstrFormTable& table = InstrFormTable();
+    for (std::size_t slot = MnemonicSlotOf(key); table.MnemonicSlots[slot].Count != 0;
+         slot = (slot + 1) & (MnemonicSlotCount - 1)) {
+        const TMnemonicSlot& found = table.MnemonicSlots[slot];
+        if (found.Key == key) {
+            return std::span(table.ByMnemonic).subspan(found.First, found.Count);
+        }
+    }
+    return {};
+}
+
+// The spellings with this mnemonic and these operand kinds.
+std::span<const TSpelling> SpellingsOf(std::uint64_t key, std::uint32_t signature) {
+    const TInstrFormTable& table = InstrFormTable();
+    for (std::size_t slot = SpellingSlotOf(key, signature); table.SpellingSlots[slot].Count != 0;
+         slot = (slot + 1) & (SpellingSlotCount - 1)) {
+        const TSpellingSlot& found = table.SpellingSlots[slot];
+        if (found.Key == key && found.Signature == signature) {
+            return std::span(table.Spellings).subspan(found.First, found.Count);
+        }
+    }
+    return {};
+}
+
+bool RegisterFits(const TOperandPattern& pattern, AsmRegister reg) {
+    return pattern.Field == RegisterField::Fixed ? reg == pattern.Fixed : reg <= AsmRegister::R15;
+}
+
+bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
+    switch (pattern.Shape) {
+        case OperandShape::Register:
+            return operand.Shape == ParsedShape::Register &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::Indirect:
+            return operand.Shape == ParsedShape::Indirect &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::PostIncrement:
+            return operand.Shape == ParsedShape::PostIncrement &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::PreDecrement:
+            return operand.Shape == ParsedShape::PreDecrement &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::Displacement:
+            return operand.Shape == ParsedShape::Displacement &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::Indexed:
+            return operand.Shape == ParsedShape::Indexed && operand.Index == AsmRegister::R0 &&
+                   RegisterFits(pattern, operand.Register);
+        case OperandShape::PcRelative:
+            return operand.Shape == ParsedShape::Number || operand.Shape == ParsedShape::Absolute;
+        case OperandShape::BranchTarget:
+            return operand.Shape == ParsedShape::Number;
+        case OperandShape::Immediate:
+        case OperandShape::TrapVector:
+            return operand.Shape == ParsedShape::Immediate;
+        case OperandShape::RegisterPlusPc:
+            return operand.Shape == ParsedShape::RegisterPlusNumber &&
+                   RegisterFits(pattern, operand.Register);
+    }
+    return false;
+}
+
+OperandKind KindOf(ParsedShape shape) {
+    switch (shape) {
+        case ParsedShape::Register:
+            return OperandKind::Register;
+        case ParsedShape::Number:
+        case ParsedShape::Absolute:
+            return OperandKind::Target;
+        case ParsedShape::Immediate:
+            return OperandKind::Immediate;
+        case ParsedShape::Indirect:
+            return OperandKind::Indirect;
+        case ParsedShape::PostIncrement:
+            return OperandKind::PostIncrement;
+        case ParsedShape::PreDecrement:
+            return OperandKind::PreDecrement;
+        case ParsedShape::Displacement:
+            return OperandKind::Displacement;
+        case ParsedShape::Indexed:
+            return OperandKind::Indexed;
+        case ParsedShape::RegisterPlusNumber:
+            return OperandKind::RegisterPlusNumber;
+    }
+    return OperandKind::None;
+}
+
+// Whether an operand is written the way the pattern's operands are, whatever its registers.
+bool SameKind(const TOperandPattern& pattern, const TParsedOperand& operand) {
+    return KindOf(pattern.Shape) == KindOf(operand.Shape);
+}
+
+// What an operand of this pattern looks like, for a message.
+std::string Describe(const TOperandPattern& pattern) {
+    std::string reg = "rn";
+    if (pattern.Field == RegisterField::Fixed) {
+        reg = pattern.Fixed <= AsmRegister::R15
+                  ? std::string("r").append(std::to_string(static_cast<int>(pattern.Fixed)))
+                  : std::string();
+        for (const TNamedRegister& named : NamedRegisters) {
+            if (named.Register == pattern.Fixed) {
+                reg = named.Name;
+            }
+        }
+    }
+    switch (pattern.Shape) {
+        case OperandShape::Register:
+            return pattern.Field == RegisterField::Fixed ? reg : "a register r0..r15";
+        case OperandShape::Indirect:
+            return "@" + reg;
+        case OperandShape::PostIncrement:
+            return "@" + reg + "+";
+        case OperandShape::PreDecrement:
+            return "@-" + reg;
+        case OperandShape::Displacement:
+            return "@(disp," + reg + ")";
+        case OperandShape::Indexed:
+            return "@(r0," + reg + ")";
+        case OperandShape::PcRelative:
+        case OperandShape::BranchTarget:
+            return "a target address";
+        case OperandShape::Immediate:
+        case OperandShape::TrapVector:
+            return "an immediate #imm";
+        case OperandShape::RegisterPlusPc:
+            return "rn + PC + 4";
+    }
+    return {};
+}
+
+void SetRegister(const TOperandPattern& pattern, AsmRegister reg, Fields& fields) {
+    if (pattern.Field == RegisterField::N) {
+        fields.rn = static_cast<int>(reg);
+    } else if (pattern.Field == RegisterField::M) {
+        fields.rm = static_cast<int>(reg);
+    }
+}
+
+// For messages only: building it costs time a line that encodes should not pay.
+std::string MnemonicOf(const TInstrForm& form) {
+    return std::string(form.Mnemonic());
+}
+
+// Steps are 1, 2 or 4 bytes: a shift, not a division, turns bytes into steps.
+int StepShift(const TOperandPattern& pattern) {
+    return std::countr_zero(static_cast<unsigned>(pattern.Scale));
+}
+
+// The displacement from pc to an absolute target, in steps of the form; false, with the reason
+// in error, when there is none.
+bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
+                 const TParsedOperand& operand, std::uint32_t pc, int& steps, std::string& error) {
+    if (operand.Number < 0) {
+        return Fail(error, "target " + Quote(operand.NumberText) + " is not an address");
+    }
+    const auto target = static_cast<std::uint32_t>(operand.Number);
+    // The longword forms count from the PC with its two low bits cleared.
+    const std::uint32_t origin =
+        (pattern.Shape == OperandShape::PcRelative && pattern.Scale == 4 ? pc & ~std::uint32_t{3}
+                                                                         : pc) +
+        4;
+    const auto distance = static_cast<std::int32_t>(target - origin);
+    if ((distance & (pattern.Scale - 1)) != 0) {
+        return Fail(error, pattern.Scale == 2
+                               ? std::string("target must be even")
+                               : MnemonicOf(form) + " needs a target on a 4-byte boundary");
+    }
+    const int fieldSteps = 1 << form.OperandBits;
+    const int lowest = pattern.Shape == OperandShape::BranchTarget ? -fieldSteps / 2 : 0;
+    const int highest =
+        pattern.Shape == OperandShape::BranchTarget ? fieldSteps / 2 - 1 : fieldSteps - 1;
+    steps = distance >> StepShift(pattern);
+    if (steps < lowest || steps > highest) {
+        const auto scale = static_cast<std::uint32_t>(pattern.Scale);
+        return Fail(error, "target " + Address(target) + " is out of reach of " + MnemonicOf(form) +
+                               " at " + Address(pc) + " (" +
+                               Address(origin + static_cast<std::uint32_t>(lowest) * scale) + ".." +
+                               Address(origin + static_cast<std::uint32_t>(highest) * scale) + ")");
+    }
+    return true;
+}
+
+// Fills the fields from an operand whose shape fits; false, with the reason in error, when its
+// value does not.
+bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
+                const TParsedOperand& operand, std::uint32_t pc, Fields& fields,
+                std::string& error) {
+    const int fieldMax = (1 << form.OperandBits) - 1;
+    switch (pattern.Shape) {
+        case OperandShape::Register:
+        case OperandShape::Indirect:
+        case OperandShape::PostIncrement:
+        case OperandShape::PreDecrement:
+        case OperandShape::Indexed:
+            SetRegister(pattern, operand.Register, fields);
+            return true;
+        case OperandShape::Displacement: {
+            SetRegister(pattern, operand.Register, fields);
+            const std::int64_t bytes = operand.Number;
+            if ((bytes & (pattern.Scale - 1)) != 0) {
+                return Fail(error, "displacement " + std::string(operand.NumberText) + " of " +
+                                       MnemonicOf(form) + " must be a multiple of " +
+                                       std::to_string(pattern.Scale));
+            }
+            if (bytes < 0 || bytes > std::int64_t{fieldMax} * pattern.Scale) {
+                return Fail(error, "displacement " + std::string(operand.NumberText) +
+                                       " does not fit " + MnemonicOf(form) + " @(disp," +
+                                       (pattern.Field == RegisterField::Fixed ? "gbr" : "rn") +
+                                       ") (0.." + std::to_string(fieldMax * pattern.Scale) + ")");
+            }
+            fields.operand = static_cast<int>(bytes >> StepShift(pattern));
+            return true;
+        }
+        case OperandShape::Immediate:
+            if (operand.Number < kImmediateLow || operand.Number > kImmediateHigh) {
+                return Fail(error,
+                            std::string(operand.Text) + " does not fit in 8 bits (-128..255)");
+            }
+            fields.operand = static_cast<int>(operand.Number & 0xFF);
+            return true;
+        case OperandShape::TrapVector:
+            // The command line gives the trap's offset in the vector table, 4 bytes a trap.
+            if ((operand.Number & (pattern.Scale - 1)) != 0) {
+                return Fail(error, std::string(operand.Text) + " must be a multiple of 4 (" +
+                                       MnemonicOf(form) + "'s offset in the vector table)");
+            }
+            if (operand.Number < 0 || operand.Number > std::int64_t{fieldMax} * pattern.Scale) {
+                char highest[8];
+                std::snprintf(highest, sizeof highest, "0x%03X", fieldMax * pattern.Scale);
+                return Fail(error, std::string(operand.Text) + " does not fit " + MnemonicOf(form) +
+                                       "'s vector table (0x000.." + highest + ")");
+            }
+            fields.operand = static_cast<int>(operand.Number >> StepShift(pattern));
+            return true;
+        case OperandShape::PcRelative:
+        case OperandShape::BranchTarget: {
+            int steps = 0;
+            if (!TargetSteps(form, pattern, operand, pc, steps, error)) {
+                return false;
+            }
+            fields.operand = steps & fieldMax;
+            return true;
+        }
+        case OperandShape::RegisterPlusPc: {
+            SetRegister(pattern, operand.Register, fields);
+            const std::uint32_t base = pc + 4;
+            if (operand.Number != std::int64_t{base}) {
+                return Fail(error, MnemonicOf(form) + " at " + Address(pc) + " adds PC + 4 = " +
+                                       Address(base) + ", not " + std::string(operand.NumberText));
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
+std::uint16_t Assemble(const TInstrForm& form, const Fields& fields) {
+    int code = form.Value | fields.operand;
+    if (form.RnShift >= 0) {
+        code |= fields.rn << form.RnShift;
+    }
+    if (form.RmShift >= 0) {
+        code |= fields.rm << form.RmShift;
+    }
+    return static_cast<std::uint16_t>(code);
+}
+
+TEncodedLine Refused(std::string message) {
+    TEncodedLine line;
+    line.Message = std::move(message);
+    return line;
+}
+
+TEncodedLine Encoded(std::uint16_t code) {
+    TEncodedLine line;
+    line.Status = EncodeStatus::Encoded;
+    line.Code = code;
+    return line;
+}
+
+TEncodedLine EncodeWordDirective(const TParsedLine& parsed) {
+    if (parsed.OperandCount != 1 || parsed.Operands[0].Shape != ParsedShape::Number) {
+        return Refused(".word takes one number");
+    }
+    const TParsedOperand& operand = parsed.Operands[0];
+    if (operand.Number < kWordLow || operand.Number > kWordHigh) {
+        return Refused(Quote(operand.Text) + " does not fit in 16 bits (-32768..65535)");
+    }
+    return Encoded(static_cast<std::uint16_t>(operand.Number & 0xFFFF));
+}
+
+// Why no form of the mnemonic takes these operands: the operand count, or the first operand
+// that fits none of the forms that take this many, with what would fit there (only the
+// operands written the same way, when there are such: "must be r0", not every register).
+std::string NoFormTakes(std::span<const std::uint8_t> candidates, const TParsedLine& parsed) {
+    const auto& forms = InstrFormTable().Forms;
+    const std::string mnemonic(forms[candidates.front()].Mnemonic());
+    std::vector<int> counts;
+    int furthest = -1;
+    std::vector<std::string> expected;
+    std::vector<std::string> expectedOfKind;
+    const auto addOnce = [](std::vector<std::string>& list, std::string description) {
+        if (std::find(list.begin(), list.end(), description) == list.end()) {
+            list.push_back(std::move(description));
+        }
+    };
+    for (const std::uint8_t index : candidates) {
+        const TInstrForm& form = forms[index];
+        for (const bool gnu : {true, false}) {
+            const int count = gnu ? form.GnuOperandCount : form.CaptionOperandCount;
+            const auto& patterns = gnu ? form.GnuOperands : form.CaptionOperands;
+            counts.push_back(count);
+            if (count != parsed.OperandCount) {
+                continue;
+            }
+            int at = 0;
+            while (at < count && ShapeFits(patterns[static_cast<std::size_t>(at)],
+                                           parsed.Operands[static_cast<std::size_t>(at)])) {
+                ++at;
+            }
+            if (at > furthest) {
+                furthest = at;
+                expected.clear();
+                expectedOfKind.clear();
+            }
+            if (at == furthest) {
+                const TOperandPattern& pattern = patterns[static_cast<std::size_t>(at)];
+                addOnce(expected, Describe(pattern));
+                if (SameKind(pattern, parsed.Operands[static_cast<std::size_t>(at)])) {
+                    addOnce(expectedOfKind, Describe(pattern));
+                }
+            }
+        }
+    }
+    if (furthest < 0) {
+        std::sort(counts.begin(), counts.end());
+        counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+        if (counts.size() == 1 && counts.front() == 0) {
+            return mnemonic + " takes no operands";
+        }
+        std::string takes;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            takes += (i == 0 ? "" : " or ") + std::to_string(counts[i]);
+        }
+        return mnemonic + " takes " + takes + (takes == "1" ? " operand" : " operands") + ", not " +
+               std::to_string(parsed.OperandCount);
+    }
+    if (!expectedOfKind.empty()) {
+        expected = std::move(expectedOfKind);
+    }
+    std::string message =
+        "operand " + std::to_string(furthest + 1) + " of " + mnemonic + " must be ";
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        message += (i == 0 ? "" : " or ") + expected[i];
+    }
+    return message + ", not " + Quote(parsed.Operands[static_cast<std::size_t>(furthest)].Text);
+}
+
+}  // namespace
+
+TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
+    TParsedLine parsed;
+    std::string error;
+    if (!ParseAsmLine(text, parsed, error)) {
+        return Refused(std::move(error));
+    }
+    if (parsed.Empty) {
+        TEncodedLine line;
+        line.Status = EncodeStatus::Empty;
+        return line;
+    }
+    const std::uint64_t key = MnemonicKeyOf(parsed.Mnemonic);
+
+    // The mnemonic and the operands' kinds name the form (or, rarely, a few that differ in a
+    // fixed register); the caption's spelling and GNU's are both among them.
+    const TInstrFormTable& table = InstrFormTable();
+    const auto& operands = parsed.Operands;
+    const std::uint32_t signature =
+        KindSignature(parsed.OperandCount,
+                      parsed.OperandCount > 0 ? KindOf(operands[0].Shape) : OperandKind::None,
+                      parsed.OperandCount > 1 ? KindOf(operands[1].Shape) : OperandKind::None);
+    for (const TSpelling& spelling : SpellingsOf(key, signature)) {
+        const TInstrForm& form = table.Forms[spelling.Form];
+        const int count = spelling.Gnu ? form.GnuOperandCount : form.CaptionOperandCount;
+        const auto& patterns = spelling.Gnu ? form.GnuOperands : form.CaptionOperands;
+        bool fits = true;
+        for (int i = 0; i < count && fits; ++i) {
+            fits = ShapeFits(patterns[static_cast<std::size_t>(i)],
+                             operands[static_cast<std::size_t>(i)]);
+        }
+        if (!fits) {
+            continue;
+        }
+        Fields fields;
+        for (int i = 0; i < count; ++i) {
+            if (!FillFields(form, patterns[static_cast<std::size_t>(i)],
+                            operands[static_cast<std::size_t>(i)], pc, fields, error)) {
+                return Refused(std::move(error));
+            }
+        }
+        return Encoded(Assemble(form, fields));
+    }
+
+    const std::span<const std::uint8_t> candidates = FormsNamed(key);
+    if (!candidates.empty()) {
+        return Refused(NoFormTakes(candidates, parsed));
+    }
+    if (key == PackMnemonic(kWordDirective)) {
+        return EncodeWordDirective(parsed);
+    }
+    return Refused("unknown instruction " + Quote(parsed.Mnemonic));
+}

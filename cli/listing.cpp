@@ -1,0 +1,96 @@
+#include "listing.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "gnu_code_text.h"
+
+namespace {
+
+constexpr std::size_t kAddressDigits = 8;
+constexpr std::size_t kCodeDigits = 4;
+constexpr std::size_t kWordCount = 0x10000;
+
+// Each byte's two upper-case hex digits.
+constexpr auto kHexPairs = [] {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
+        pairs[byte] = {kDigits[byte >> 4], kDigits[byte & 0xF]};
+    }
+    return pairs;
+}();
+
+char* PutHex(char* at, std::uint32_t value, std::size_t digits) {
+    for (std::size_t i = digits; i > 0; i -= 2) {
+        std::memcpy(at + i - 2, kHexPairs[value & 0xFF].data(), 2);
+        value >>= 8;
+    }
+    return at + digits;
+}
+
+}  // namespace
+
+struct ListingWriter::RememberedText {
+    std::uint8_t length;  // 0 until the text is known
+    std::array<char, GnuCodeTextMaxLength - 1> text;
+};
+
+void ListingWriter::FreeDeleter::operator()(RememberedText* texts) const {
+    std::free(texts);
+}
+
+ListingWriter::ListingWriter(OutputBuffer& out, bool manyWords) : out_(out) {
+    if (manyWords) {
+        // Zeroed by calloc, which for a block this size takes fresh pages from the system:
+        // nothing is cleared or touched before a word needs it.
+        remembered_.reset(
+            static_cast<RememberedText*>(std::calloc(kWordCount, sizeof(RememberedText))));
+    }
+}
+
+void ListingWriter::Prefetch(std::uint16_t code) const {
+#if defined(__GNUC__) || defined(__clang__)
+    if (remembered_ != nullptr) {
+        __builtin_prefetch(&remembered_[code]);
+    }
+#else
+    static_cast<void>(code);
+#endif
+}
+
+void ListingWriter::Line(std::uint32_t address, std::uint16_t code) {
+    char* const start = out_.Reserve(kAddressDigits + kCodeDigits + 3 + GnuCodeTextMaxLength);
+    char* at = PutHex(start, address, kAddressDigits);
+    *at++ = ':';
+    *at++ = '\t';
+    at = PutHex(at, code, kCodeDigits);
+    *at++ = '\t';
+    if (remembered_ == nullptr) {
+        at += WriteGnuCodeText(at, code, address);
+    } else {
+        RememberedText& remembered = remembered_[code];
+        if (remembered.length != 0) {
+            std::memcpy(at, remembered.text.data(), remembered.text.size());
+            at += remembered.length;
+        } else {
+            const std::size_t length = WriteGnuCodeText(at, code, address);
+            if (!GnuCodeTextDependsOnPc(code) && length <= remembered.text.size()) {
+                std::memcpy(remembered.text.data(), at, length);
+                remembered.length = static_cast<std::uint8_t>(length);
+            }
+            at += length;
+        }
+    }
+    *at++ = '\n';
+    out_.CommitLine(static_cast<std::size_t>(at - start));
+}
+
+void AppendCodeLine(OutputBuffer& out, std::uint16_t code) {
+    char* const start = out.Reserve(kCodeDigits + 1);
+    PutHex(start, code, kCodeDigits);
+    start[kCodeDigits] = '\n';
+    out.CommitLine(kCodeDigits + 1);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "output_buffer.h"
+
+// Listing lines, close to objdump's so that the two compare line by line: the address in
+// eight hex digits and a colon, the code in four, and the GNU-syntax text, separated by tabs.
+// "06004012:\t8D80\tbt.s 0x6003f16"
+class ListingWriter {
+public:
+    // A writer for many words remembers the text of every word that reads the same wherever it
+    // stands, so that a large image renders each such word once.
+    ListingWriter(OutputBuffer& out, bool manyWords);
+
+    void Line(std::uint32_t address, std::uint16_t code);
+
+    // Says which word a later Line will write, so that its remembered text, somewhere in a
+    // table larger than the processor's caches, is on its way by then.
+    void Prefetch(std::uint16_t code) const;
+
+private:
+    struct RememberedText;
+    struct FreeDeleter {
+        void operator()(RememberedText* texts) const;
+    };
+
+    OutputBuffer& out_;
+    std::unique_ptr<RememberedText[], FreeDeleter> remembered_;
+};
+
+// The code alone in four upper-case hex digits, as the window shows it: "8D80".
+void AppendCodeLine(OutputBuffer& out, std::uint16_t code);

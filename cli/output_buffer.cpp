@@ -1,0 +1,63 @@
+#include "output_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+}  // namespace
+
+OutputBuffer::OutputBuffer(std::FILE* file, bool writeEachLine)
+    : file_(file), writeEachLine_(writeEachLine) {}
+
+OutputBuffer::~OutputBuffer() {
+    Flush();
+}
+
+char* OutputBuffer::Reserve(std::size_t size) {
+    if (used_ + size > capacity_) {
+        Flush();
+        if (size > capacity_) {
+            capacity_ = std::max(size, kBlockSize);
+            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
+    }
+    return buffer_.get() + used_;
+}
+
+void OutputBuffer::Commit(std::size_t size) {
+    used_ += size;
+}
+
+void OutputBuffer::Append(std::string_view text) {
+    std::memcpy(Reserve(text.size()), text.data(), text.size());
+    Commit(text.size());
+}
+
+void OutputBuffer::CommitLine(std::size_t size) {
+    used_ += size;
+    if (writeEachLine_) {
+        Flush();
+    }
+}
+
+void OutputBuffer::EndLine() {
+    *Reserve(1) = '\n';
+    Commit(1);
+    if (writeEachLine_) {
+        Flush();
+    }
+}
+
+bool OutputBuffer::Flush() {
+    if (used_ > 0 && !failed_) {
+        failed_ = std::fwrite(buffer_.get(), 1, used_, file_) != used_;
+    }
+    used_ = 0;
+    if (!failed_) {
+        failed_ = std::fflush(file_) != 0;
+    }
+    return !failed_;
+}

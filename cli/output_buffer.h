@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+// Standard output collected in memory and written in large blocks: a listing of a ROM image
+// is millions of short lines. When a person types the input, each line is written at once.
+class OutputBuffer {
+public:
+    OutputBuffer(std::FILE* file, bool writeEachLine);
+    ~OutputBuffer();
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    // Room for size characters at the end; Commit then says how many were written there.
+    char* Reserve(std::size_t size);
+    void Commit(std::size_t size);
+
+    void Append(std::string_view text);
+    void EndLine();
+    // Commit for a whole line that ends in its own "\n".
+    void CommitLine(std::size_t size);
+
+    // Writes out what is collected; false once any write has failed.
+    bool Flush();
+
+private:
+    std::FILE* file_;
+    bool writeEachLine_;
+    bool failed_ = false;
+    // Left uninitialised, so that only the pages written are ever touched: a short run stays
+    // short.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+};

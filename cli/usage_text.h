@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What --help prints, and --version.
+
+std::string_view MainHelpText();
+std::string_view EncodeHelpText();
+std::string_view DecodeHelpText();
+std::string VersionText();
+
+// "; see 'korvane-cli COMMAND --help'", for the end of a usage error.
+std::string UsageHint(std::string_view command);

@@ -1,0 +1,56 @@
+#pragma once
+
+// Running GNU binutils for SH (Debian package binutils-sh-elf) from a test: finding a tool,
+// a scratch folder for its files, and reading objdump's listing.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gnu_tools {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> FindOnPath(std::string_view name);
+
+std::string Quoted(const fs::path& path);
+
+// A scratch folder of one test, removed again with the object.
+class ScratchDir {
+public:
+    explicit ScratchDir(std::string_view label);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Writes the words big-endian, as the SH-2 holds code in memory.
+bool WriteBigEndian(const fs::path& file, const std::vector<std::uint16_t>& words);
+
+// Runs a shell command; returns its exit status.
+int Run(const std::string& command);
+
+// One line of objdump's disassembly: the bytes as printed ("71 ff") and the instruction text
+// with objdump's "!" comment cut off and every run of blanks and tabs made one blank
+// ("add #-1,r1").
+struct ListingLine {
+    std::string bytes;
+    std::string text;
+};
+
+// Reads `sh-elf-objdump -D` output, keyed by address.
+std::map<std::uint32_t, ListingLine> ReadListing(const fs::path& listing);
+
+// Text with every run of blanks and tabs made one blank, and none at either end.
+std::string OneBlank(std::string_view text);
+
+}  // namespace gnu_tools
