@@ -61,3 +61,7 @@ std::optional<std::int32_t> ParseSettingInt(std::string_view text) {
     }
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
+
+std::optional<std::int32_t> ParseStoredSettingInt(std::string_view text) {
+    return ParseSettingInt(text.substr(0, text.find('\0')));
+}

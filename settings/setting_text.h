@@ -9,3 +9,6 @@
 // digits and the signed value must fit in 32 bits. Anything else, including empty text, gives
 // no value, and the caller falls back to its default.
 std::optional<std::int32_t> ParseSettingInt(std::string_view text);
+
+// The number a stored value holds: its text up to the first NUL, read as above.
+std::optional<std::int32_t> ParseStoredSettingInt(std::string_view text);
