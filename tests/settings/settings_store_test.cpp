@@ -524,6 +524,7 @@ void SettingsStoreTest::savingKeepsTheFileMode_data() {
     QTest::newRow("user only") << 0600U;
     QTest::newRow("readable by all") << 0644U;
     QTest::newRow("group writable") << 0664U;
+    QTest::newRow("read-only") << 0444U;
     // Only root may write a file without rights; for anyone else it stays as it is.
     QTest::newRow("no rights at all") << 0000U;
 }
