@@ -115,7 +115,7 @@ public:
         if (isList_) {
             return std::nullopt;
         }
-        return Unwrapped(std::move(out_));
+        return Unwrapped(out_);
     }
 
 private:
@@ -154,15 +154,14 @@ private:
         keep_ = out_.size();
     }
 
-    static std::string Unwrapped(std::string text) {
+    static std::string Unwrapped(std::string_view text) {
         constexpr std::string_view kStringForm = "@String(";
         if (text.starts_with(kStringForm) && text.ends_with(')')) {
-            return text.substr(kStringForm.size(), text.size() - kStringForm.size() - 1);
+            text = text.substr(kStringForm.size(), text.size() - kStringForm.size() - 1);
+        } else if (text.starts_with("@@")) {
+            text.remove_prefix(1);
         }
-        if (text.starts_with("@@")) {
-            return text.substr(1);
-        }
-        return text;
+        return std::string(text);
     }
 
     std::string_view raw_;
@@ -213,6 +212,12 @@ Line NextLine(std::string_view text, std::size_t& at) {
 }
 
 }  // namespace
+
+bool IsPlainWord(std::string_view text) {
+    return !text.empty() && text.find_first_not_of(
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                "abcdefghijklmnopqrstuvwxyz0123456789_") == std::string_view::npos;
+}
 
 std::map<SettingKey, std::optional<std::string>> ReadSettingsText(std::string_view text) {
     if (text.starts_with(kUtf8ByteOrderMark)) {

@@ -23,7 +23,10 @@ struct SettingKey {
 // is an error.
 std::map<SettingKey, std::optional<std::string>> ReadSettingsText(std::string_view text);
 
+// Letters, digits and "_": a section or value name the writer writes as it stands.
+bool IsPlainWord(std::string_view text);
+
 // The ini text of the given values: each section once, in order, each value on a line of its
 // own. Section names, names and values are written as they stand, so they must be plain words
-// and numbers.
+// (IsPlainWord) and numbers.
 std::string WriteSettingsText(const std::map<SettingKey, std::string>& values);

@@ -15,19 +15,6 @@ constexpr std::string_view kFileName = "/QARN.conf";
 // Far more than the two settings take; anything larger is not a settings file of ours.
 constexpr std::size_t kLargestFile = 64 * 1024;
 
-bool IsPlainWord(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (const char c : text) {
-        if (!(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z') &&
-            c != '_') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // What a save writes: the values set, and every stored number that was not set again, so
 // that setting one value never loses another. What reads as no number is dropped.
 std::map<SettingKey, std::string> ValuesToSave(

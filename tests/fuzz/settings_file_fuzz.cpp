@@ -7,16 +7,6 @@
 #include "setting_text.h"
 #include "settings_file_text.h"
 
-namespace {
-
-bool IsPlainWord(std::string_view text) {
-    return !text.empty() && text.find_first_not_of(
-                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                "abcdefghijklmnopqrstuvwxyz0123456789_") == std::string_view::npos;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto values = ReadSettingsText(text);
