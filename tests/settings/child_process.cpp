@@ -1,11 +1,14 @@
 #include "child_process.h"
 
-#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
 
 #include <chrono>
 #include <initializer_list>
@@ -16,6 +19,7 @@ constexpr auto kHangLimit = std::chrono::seconds(20);
 
 // Drops the capabilities that let root read, write and search past files' modes.
 void GiveUpFileOverrides() {
+#ifdef __linux__
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (syscall(SYS_capget, &header, data) != 0) {
@@ -28,6 +32,7 @@ void GiveUpFileOverrides() {
         data[capability / 32].inheritable &= ~bit;
     }
     syscall(SYS_capset, &header, data);
+#endif
 }
 
 void WriteAll(int fd, const std::string& text) {
