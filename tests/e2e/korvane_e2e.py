@@ -53,6 +53,7 @@ STEP_TIMEOUT = 15.0
 # Closing takes well under a second; a close still running after this long hangs (a save that
 # waits on a lock waited 30 seconds or forever).
 CLOSE_TIMEOUT = 15.0
+CLOSE_RESEND = 4.0  # seconds after which Alt+F4 is sent again
 # How long a window may take to reach its final place after it has first settled.
 SETTLE_TIMEOUT = 8.0
 
@@ -362,13 +363,6 @@ class Desktop:
         for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
             check(marker not in output, f"the program reported {marker!r}:\n{output}")
 
-    def wait_for_app_exit(self, timeout=START_TIMEOUT):
-        try:
-            return self.app.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the program did not end within {timeout:.0f} s after its main window "
-                          f"was closed\n{self.backtrace(self.app)}")
-
     def close(self):
         for process in reversed(self.processes):
             if process.poll() is None:
@@ -587,11 +581,23 @@ class Korvane:
     def close_main_window(self, before_close=None):
         """Closes the main window through the window manager (Alt+F4) and waits for the exit;
         before_close runs right before the keys are sent."""
-        self.desktop.activate(self.main)
+        d = self.desktop
+        d.activate(self.main)
         if before_close is not None:
             before_close()
-        self.desktop.keys("alt+F4")
-        status = self.desktop.wait_for_app_exit(CLOSE_TIMEOUT)
+        # Under load an Alt+F4 sent through XTest was seen to go missing now and then, the
+        # program idle with its window active: the keys are sent again while it runs. A close
+        # that hangs still fails, as the time limit counts from the first press.
+        deadline = time.monotonic() + CLOSE_TIMEOUT
+        while True:
+            d.keys("alt+F4")
+            try:
+                status = d.app.wait(min(CLOSE_RESEND, max(0.0, deadline - time.monotonic())))
+                break
+            except subprocess.TimeoutExpired:
+                if time.monotonic() >= deadline:
+                    raise Failure(f"the program did not end within {CLOSE_TIMEOUT:.0f} s after "
+                                  f"Alt+F4\n{d.backtrace(d.app)}")
         check_equal(status, 0, "exit status of the program after Alt+F4")
 
 
