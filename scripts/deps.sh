@@ -15,6 +15,7 @@ KORVANE_TEST_PACKAGES=(
     libxcb1-dev python3 xvfb xauth xfonts-base xdotool xclip openbox x11-utils imagemagick
     desktop-file-utils appstream
     binutils-mingw-w64-i686
+    clang libclang-rt-dev
 )
 
 # Installs those of the given packages that are missing, with sudo when not root.

@@ -4,18 +4,6 @@
 
 namespace {
 
-int DigitValue(char c, int base) {
-    int value = base;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    }
-    return value < base ? value : -1;
-}
-
 // Strips a hex prefix from the front of text and returns the base that applies.
 int TakeBase(std::string_view& text) {
     if (text.starts_with('$')) {
@@ -30,6 +18,18 @@ int TakeBase(std::string_view& text) {
 }
 
 }  // namespace
+
+int DigitValue(char c, int base) {
+    int value = base;
+    if (c >= '0' && c <= '9') {
+        value = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+        value = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+        value = c - 'a' + 10;
+    }
+    return value < base ? value : -1;
+}
 
 std::optional<std::int32_t> ParseSettingInt(std::string_view text) {
     while (text.starts_with(' ')) {
@@ -60,4 +60,8 @@ std::optional<std::int32_t> ParseSettingInt(std::string_view text) {
         }
     }
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::optional<std::int32_t> ParseStoredSettingInt(std::string_view text) {
+    return ParseSettingInt(text.substr(0, text.find('\0')));
 }

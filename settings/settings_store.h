@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QLatin1StringView>
-#include <QSettings>
 #include <QString>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "settings_file_text.h"
 
 // The section and value names of the two settings the program keeps between runs.
 inline constexpr QLatin1StringView kSettingsSection{"Settings"};
@@ -10,10 +14,16 @@ inline constexpr QLatin1StringView kThemeValue{"Theme"};
 inline constexpr QLatin1StringView kTabValue{"Tab"};
 
 // The per-user store of integer settings: the registry key HKCU\Software\QARN on Windows, the
-// file QARN.conf in the user's config folder elsewhere. Values are kept as decimal text. The
-// store checks no ranges: a value reads back exactly as written, or as the caller's default.
+// ini file QARN.conf in the user's config folder elsewhere. Values are kept as decimal text.
+// The store checks no ranges: a value reads back exactly as written, or as the caller's
+// default.
+//
+// Whatever the config folder holds, neither opening nor saving can hang or harm: nothing waits
+// on a lock, only a regular file (or one a symbolic link leads to) is ever opened, and a save
+// writes all values together in one step.
 class SettingsStore {
 public:
+    // Opens the user's store and reads what it holds, once.
     SettingsStore();
 
     // The stored value, or defaultValue when it is missing, is not text, or its text is not a
@@ -21,10 +31,17 @@ public:
     int ReadSettingInt(const QString& section, const QString& name,
                        int defaultValue) const noexcept;
 
-    // Stores the value as decimal text and flushes it; true once it is on disk. A failure is
-    // only reported through the result, so a caller on its way out can ignore it.
-    bool WriteSettingInt(const QString& section, const QString& name, int value) noexcept;
+    // Sets a value. It reaches the disk with the next Save, together with every other value
+    // set so far.
+    void WriteSettingInt(const QString& section, const QString& name, int value) noexcept;
+
+    // Writes every value set so far in one step: afterwards the store holds all of them or,
+    // when the write fails, what it held before. True once they are on disk. A failure is only
+    // reported through the result, so a caller on its way out can ignore it.
+    bool Save() noexcept;
 
 private:
-    QSettings settings_;
+    std::string location_;  // the settings file; unused where the registry holds the settings
+    std::map<SettingKey, std::optional<std::string>> stored_;
+    std::map<SettingKey, std::string> written_;
 };

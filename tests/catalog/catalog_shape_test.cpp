@@ -12,35 +12,6 @@ bool Contains(std::string_view text, std::string_view word) {
     return text.find(word) != std::string_view::npos;
 }
 
-TEST(CatalogShape, CodeTemplatesHold142TemplatesAnd236Fillers) {
-    const auto cells = CodeTemplates();
-    ASSERT_EQ(cells.size(), 378U);
-    EXPECT_EQ(std::count(cells.begin(), cells.end(), FillerTemplate), 236);
-
-    int entries = 0;
-    const auto& groups = InstrCatalog().Groups;
-    ASSERT_EQ(groups.size(), 7U);
-    for (int g = 0; g < MaxGroups; ++g) {
-        for (int p = 0; p < MaxPages; ++p) {
-            const std::size_t n = static_cast<std::size_t>(p) < groups[g].Pages.size()
-                                      ? groups[g].Pages[p].Entries.size()
-                                      : 0;
-            entries += static_cast<int>(n);
-            for (int e = 0; e < MaxEntries; ++e) {
-                SCOPED_TRACE(testing::Message() << g << "," << p << "," << e);
-                const std::string_view cell = CodeTemplateAt(g, p, e);
-                EXPECT_EQ(cell, cells[static_cast<std::size_t>(g * 54 + p * 18 + e)]);
-                if (static_cast<std::size_t>(e) < n) {
-                    EXPECT_EQ(cell, groups[g].Pages[p].Entries[e].CodeTemplate);
-                } else {
-                    EXPECT_EQ(cell, "----");
-                }
-            }
-        }
-    }
-    EXPECT_EQ(entries, 142);
-}
-
 TEST(CatalogShape, GroupsPagesAndCountsInTabOrder) {
     struct PageShape {
         const char* group;

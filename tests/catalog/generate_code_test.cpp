@@ -71,6 +71,12 @@ const GenerationCase kCases[] = {
     {"EnDashReachesCommandLine", 6, 1, 3,  9, 12, "0",   "04000", "29C4", "MOV.B R12, @ \u2013 R9", "0"},
     {"MovWordRnDispScaled",      6, 1, 7,  6, 0,  "A",   "04000", "816A", "MOV.W R0, @(0x014, R6)", "A"},
     {"MalformedPcCountsAsZero",  1, 0, 5,  0, 1,  "0",   "0400z", "0123", "BRAF R1 + 0x00000004", "0"},
+    // One past each field's width: clamping gives the largest value, masking would give 0.
+    {"NibbleClampsNotMasks",     0, 0, 0,  1, 2,  "10",  "04000", "312C", "ADD R2, R1", "F"},
+    {"DispNibbleClampsNotMasks", 6, 0, 8,  0, 5,  "10",  "04000", "845F", "MOV.B @(0x00F, R5), R0 ", "F"},
+    {"ByteClampsNotMasks",       0, 0, 1,  1, 0,  "100", "04000", "71FF", "ADD #0xFF, R1", "FF"},
+    {"LabelClampsNotMasks",      1, 0, 0,  0, 0,  "100", "04000", "8BFF", "BF 0x06004002", "FF"},
+    {"BranchClampsNotMasks",     1, 0, 4,  0, 0,  "1000", "04000", "AFFF", "BRA 0x06004002", "FFF"},
 };
 // clang-format on
 

@@ -20,6 +20,7 @@ import re
 import select
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -52,6 +53,10 @@ LOG_TITLE = "Log"
 # Generous: the sanitizer build starts several times slower than a plain one.
 START_TIMEOUT = 60.0
 STEP_TIMEOUT = 15.0
+# Closing takes well under a second; a close still running after this long hangs (a save that
+# waits on a lock waited 30 seconds or forever).
+CLOSE_TIMEOUT = 15.0
+CLOSE_RESEND = 4.0  # seconds after which Alt+F4 is sent again
 # How long a window may take to reach its final place after it has first settled.
 SETTLE_TIMEOUT = 8.0
 
@@ -374,12 +379,6 @@ class Desktop:
         for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
             check(marker not in output, f"the program reported {marker!r}:\n{output}")
 
-    def wait_for_app_exit(self, timeout=START_TIMEOUT):
-        try:
-            return self.app.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure("the program did not end after its main window was closed")
-
     def close(self):
         for process in reversed(self.processes):
             if process.poll() is None:
@@ -635,11 +634,26 @@ class Korvane:
     def wait_for_background(self, theme, what):
         wait_for_value(what, self.background, expected_background(theme))
 
-    def close_main_window(self):
-        """Closes the main window through the window manager (Alt+F4) and waits for the exit."""
-        self.desktop.activate(self.main)
-        self.desktop.keys("alt+F4")
-        status = self.desktop.wait_for_app_exit()
+    def close_main_window(self, before_close=None):
+        """Closes the main window through the window manager (Alt+F4) and waits for the exit;
+        before_close runs right before the keys are sent."""
+        d = self.desktop
+        d.activate(self.main)
+        if before_close is not None:
+            before_close()
+        # Under load an Alt+F4 sent through XTest was seen to go missing now and then, the
+        # program idle with its window active: the keys are sent again while it runs. A close
+        # that hangs still fails, as the time limit counts from the first press.
+        deadline = time.monotonic() + CLOSE_TIMEOUT
+        while True:
+            d.keys("alt+F4")
+            try:
+                status = d.app.wait(min(CLOSE_RESEND, max(0.0, deadline - time.monotonic())))
+                break
+            except subprocess.TimeoutExpired:
+                if time.monotonic() >= deadline:
+                    raise Failure(f"the program did not end within {CLOSE_TIMEOUT:.0f} s after "
+                                  f"Alt+F4\n{d.backtrace(d.app)}")
         check_equal(status, 0, "exit status of the program after Alt+F4")
 
 
@@ -743,6 +757,75 @@ def scenario_settings_restart(desktop):
     app.select_group(0)  # Arithmetic
     app.close_main_window()
     check_equal(read_settings(config), {"Theme": "2", "Tab": "0"}, "settings after second close")
+
+
+def kind_of(path):
+    """What stands at path: file, folder, link, fifo, other or missing (links not followed)."""
+    try:
+        mode = os.lstat(path).st_mode
+    except FileNotFoundError:
+        return "missing"
+    for test, kind in ((stat.S_ISLNK, "link"), (stat.S_ISREG, "file"), (stat.S_ISDIR, "folder"),
+                       (stat.S_ISFIFO, "fifo")):
+        if test(mode):
+            return kind
+    return "other"
+
+
+def scenario_settings_hostile_folder(desktop):
+    """Whatever stands in the config folder, the program starts, and Alt+F4 ends it at once.
+
+    Lock files of the kind Qt's settings left there (a folder, a FIFO, a fresh empty file) are no
+    reason to wait: the settings are read and saved past them. A FIFO where the settings file
+    should be, or a link to one, gives the default theme and is neither opened nor replaced."""
+    config = os.path.join(desktop.config_home, "QARN.conf")
+    lock = config + ".lock"
+    elsewhere = os.path.join(desktop.workdir, "fifo")
+
+    def stored(theme, tab):
+        with open(config, "w", encoding="ascii") as file:
+            file.write(f"[Settings]\nTheme={theme}\nTab={tab}\n")
+
+    def touch_lock():
+        # Made just before the close: a lock file younger than 30 s was taken for a live one.
+        open(lock, "w").close()
+
+    # case: (name, preparation, touched right before the close, kinds after the close)
+    cases = [
+        ("lock folder", lambda: (stored(3, 4), os.mkdir(lock)), None, ("file", "folder")),
+        ("lock FIFO", lambda: (stored(3, 4), os.mkfifo(lock)), None, ("file", "fifo")),
+        ("fresh empty lock file", lambda: stored(3, 4), touch_lock, ("file", "file")),
+        ("FIFO as the settings file", lambda: os.mkfifo(config), None, ("fifo", "missing")),
+        ("link to a FIFO", lambda: (os.mkfifo(elsewhere), os.symlink(elsewhere, config)), None,
+         ("link", "missing")),
+    ]
+    for name, prepare, before_close, kinds in cases:
+        shutil.rmtree(desktop.config_home)
+        os.makedirs(desktop.config_home)
+        if os.path.lexists(elsewhere):
+            os.remove(elsewhere)
+        prepare()
+        try:
+            app = Korvane(desktop)
+            locked = os.path.lexists(lock) or before_close is not None
+            if locked:
+                app.wait_for_background(3, "the stored Sky background")
+                desktop.click(app.main, UPDOWN1_LOWER)  # Sky -> Silver
+                app.wait_for_background(2, "the Silver background after a press of the left arrow")
+            else:
+                app.wait_for_background(0, "the default Desert background")
+            app.close_main_window(before_close)
+        except Failure as failure:
+            raise Failure(f"{name}: {failure}") from failure
+        check_equal((kind_of(config), kind_of(lock)), kinds, f"{name}: what stands in the folder")
+        if locked:
+            check_equal(read_settings(config), {"Theme": "2", "Tab": "4"},
+                        f"{name}: settings saved past the lock")
+        else:
+            check_equal(kind_of(elsewhere), "missing" if kinds[0] == "fifo" else "fifo",
+                        f"{name}: the FIFO the link leads to")
+            check_equal(sorted(os.listdir(desktop.config_home)), ["QARN.conf"],
+                        f"{name}: entries of the config folder")
 
 
 def check_docked(desktop, main, log, what):
@@ -912,6 +995,7 @@ SCENARIOS = {
     "copy_all_without_tahoma": scenario_copy_all_without_tahoma,
     "copy_selection": scenario_copy_selection,
     "settings_restart": scenario_settings_restart,
+    "settings_hostile_folder": scenario_settings_hostile_folder,
     "start_placement": scenario_start_placement,
     "log_follows_move": scenario_log_follows_move,
     "log_hidden_move": scenario_log_hidden_move,

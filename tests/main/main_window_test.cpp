@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -147,7 +146,7 @@ void MainWindowTest::initTestCase() {
 }
 
 void MainWindowTest::init() {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_->path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_->path()));
     QFile::remove(configFile());
 }
 
@@ -757,9 +756,11 @@ void MainWindowTest::storedSettingsAreApplied_data() {
     QTest::newRow("nothing stored") << QByteArray() << 0 << 0;
     QTest::newRow("theme 3, tab 4") << QByteArray("[Settings]\nTheme=3\nTab=4\n") << 3 << 4;
     QTest::newRow("hex and blanks") << QByteArray("[Settings]\nTheme=0x5\nTab=\" 6\"\n") << 5 << 6;
-    QTest::newRow("out of range falls back")
-        << QByteArray("[Settings]\nTheme=6\nTab=-1\n") << 0 << 0;
-    QTest::newRow("far out of range") << QByteArray("[Settings]\nTheme=99999\nTab=7\n") << 0 << 0;
+    // A tab index outside the tabs is not tested here: the tab widget ignores one by itself, so
+    // a row for it would pass whatever the window did.
+    QTest::newRow("theme out of range falls back")
+        << QByteArray("[Settings]\nTheme=6\nTab=2\n") << 0 << 2;
+    QTest::newRow("theme far out of range") << QByteArray("[Settings]\nTheme=99999\n") << 0 << 0;
     QTest::newRow("malformed") << QByteArray("[Settings]\nTheme=abc\nTab=\"2 \"\n") << 0 << 0;
     QTest::newRow("binary garbage")
         << QByteArray("\x00\xff\xfe[Set\x01\ntings]\n\x80", 14) << 0 << 0;
@@ -784,9 +785,9 @@ void MainWindowTest::closingWritesTheSettings() {
     ui.clickTab(ui.groupTabs(), 5);
     QVERIFY(window_->close());
 
-    QSettings stored(configFile(), QSettings::IniFormat);
-    QCOMPARE(stored.value(QStringLiteral("Settings/Theme")).toString(), QStringLiteral("2"));
-    QCOMPARE(stored.value(QStringLiteral("Settings/Tab")).toString(), QStringLiteral("5"));
+    QFile stored(configFile());
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), QByteArray("[Settings]\nTab=5\nTheme=2\n"));
 
     // The next start shows them.
     WindowDriver again(openWindow());
@@ -800,8 +801,7 @@ void MainWindowTest::closingWithAnUnwritableConfigFolderStillCloses() {
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       blocker + QStringLiteral("/config"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker + QStringLiteral("/config")));
 
     openWindow();
     QTest::mouseClick(

@@ -477,6 +477,7 @@ void TForm1::FormCloseQuery() {
     }
     settings_->WriteSettingInt(kSettingsSection, kThemeValue, UpDown1->position());
     settings_->WriteSettingInt(kSettingsSection, kTabValue, Instr_types->currentIndex());
+    settings_->Save();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build/fuzz and runs each of them for a while.
+#
+#   scripts/fuzz.sh [SECONDS] [NAME...]
+#
+# SECONDS per fuzzer (default 300); NAMEs as in tests/fuzz/corpus/ (default: all). New inputs
+# are kept in build/fuzz/corpus/NAME, so the next run goes on from there; an input that breaks
+# an invariant is saved as build/fuzz/artefacts/NAME-crash-... and the script fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+
+korvane_install_packages "${KORVANE_BUILD_PACKAGES[@]}" "${KORVANE_TEST_PACKAGES[@]}"
+
+seconds=${1:-300}
+shift || true
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+    for corpus in tests/fuzz/corpus/*/; do
+        names+=("$(basename "$corpus")")
+    done
+fi
+
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKORVANE_FUZZ=ON
+cmake --build build/fuzz
+
+mkdir -p build/fuzz/artefacts
+status=0
+for name in "${names[@]}"; do
+    echo "=== fuzz_$name for $seconds s ==="
+    mkdir -p "build/fuzz/corpus/$name"
+    build/fuzz/tests/fuzz/"fuzz_$name" -max_total_time="$seconds" -timeout=60 \
+        -artifact_prefix="build/fuzz/artefacts/$name-" \
+        "build/fuzz/corpus/$name" "tests/fuzz/corpus/$name" || status=1
+done
+exit $status
