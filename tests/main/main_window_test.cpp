@@ -50,6 +50,7 @@ private slots:
     void layoutMatchesTheDesign();
     void groupBoxFramesPassAboveTheirControls_data();
     void groupBoxFramesPassAboveTheirControls();
+    void tabMovesThroughTheControlsInTheirDesignedOrder();
     void descriptionFollowsButtonAndBack();
     void descriptionKeepsItsHighlight_data();
     void descriptionKeepsItsHighlight();
@@ -63,6 +64,7 @@ private slots:
     void pcLowIsNormalisedWhenTheFocusLeaves_data();
     void pcLowIsNormalisedWhenTheFocusLeaves();
     void pcLowAcceptsPasteThroughShiftInsert();
+    void pcLowHoldsAtMostFiveCharacters();
     void deleteKeepsItsMeaningInTheHexFields_data();
     void deleteKeepsItsMeaningInTheHexFields();
     void pcLowTakesAPasteFromItsContextMenu();
@@ -322,6 +324,27 @@ void MainWindowTest::groupBoxFramesPassAboveTheirControls() {
                             .arg(child->geometry().top())));
 }
 
+void MainWindowTest::tabMovesThroughTheControlsInTheirDesignedOrder() {
+    WindowDriver ui(openWindow());
+    // Each stop by the control it belongs to: a tab bar stands for its tab widget.
+    const auto stopName = [](const QWidget* stop) {
+        const auto* tabs = qobject_cast<const QTabWidget*>(stop->parentWidget());
+        return tabs != nullptr && stop == tabs->tabBar() ? tabs->objectName() : stop->objectName();
+    };
+    const QStringList designed{
+        "Memo1",     "Instr_types", "Pages_1", "Name_11X", "Oper_11", "ValDisp_X",
+        "PC_1",      "PC_2",        "iLog",    "Rn_X",     "Rm_X",    "GenCode_X",
+        "CodeHex_X", "String_X",    "About_X", "Memo1",
+    };
+    ui.find<QWidget>(QStringLiteral("Memo1"))->setFocus();
+    QStringList stops{stopName(QApplication::focusWidget())};
+    while (stops.size() < designed.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << stopName(QApplication::focusWidget());
+    }
+    QCOMPARE(stops, designed);
+}
+
 void MainWindowTest::descriptionFollowsButtonAndBack() {
     WindowDriver ui(openWindow());
     ui.clickTab(ui.groupTabs(), 6);
@@ -354,6 +377,14 @@ void MainWindowTest::descriptionFollowsButtonAndBack() {
     ui.clickButton(list, 8);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(descriptions->currentRow(), 8);
+
+    // The first line and the first button follow each other as well.
+    QTest::mouseClick(descriptions->viewport(), Qt::LeftButton, {},
+                      descriptions->visualItemRect(descriptions->item(0)).center());
+    QCOMPARE(list->selectedIndex(), 0);
+    ui.clickButton(list, 2);
+    ui.clickButton(list, 0);
+    QCOMPARE(descriptions->currentRow(), 0);
 }
 
 void MainWindowTest::descriptionKeepsItsHighlight_data() {
@@ -614,6 +645,17 @@ void MainWindowTest::pcLowAcceptsPasteThroughShiftInsert() {
     QCOMPARE(ui.field("PC_2")->text(), QStringLiteral("zz"));
     ui.clickWidget("ValDisp_X");
     QCOMPARE(ui.field("PC_2")->text(), QStringLiteral("04000"));
+}
+
+void MainWindowTest::pcLowHoldsAtMostFiveCharacters() {
+    WindowDriver ui(openWindow());
+    QLineEdit* pcLow = ui.field("PC_2");
+    ui.retype("PC_2", QStringLiteral("123456"));
+    QCOMPARE(pcLow->text(), QStringLiteral("12345"));
+    ui.retype("PC_2", QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("abcdefg"));
+    QTest::keyClick(pcLow, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(pcLow->text(), QStringLiteral("abcde"));
 }
 
 void MainWindowTest::deleteKeepsItsMeaningInTheHexFields_data() {
