@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -61,6 +62,8 @@ private slots:
     void generationUsesTheVisiblePageOnly();
     void operandFieldTakesTypedHexOnly();
     void operandFieldRefusesEveryPastePath();
+    void inputMethodTextObeysTheTypingRule_data();
+    void inputMethodTextObeysTheTypingRule();
     void pcLowIsNormalisedWhenTheFocusLeaves_data();
     void pcLowIsNormalisedWhenTheFocusLeaves();
     void pcLowAcceptsPasteThroughShiftInsert();
@@ -566,13 +569,10 @@ void MainWindowTest::operandFieldRefusesEveryPastePath() {
     ui.retype("ValDisp_X", QStringLiteral("1"));
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("ABC"));
-    if (clipboard->supportsSelection()) {
-        clipboard->setText(QStringLiteral("DEF"), QClipboard::Selection);
-    }
 
+    // The middle-button paste of the X11 selection is checked end to end: offscreen has none.
     QTest::keyClick(operand, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(operand, Qt::Key_Insert, Qt::ShiftModifier);
-    QTest::mouseClick(operand, Qt::MiddleButton, {}, operand->rect().center());
     QCOMPARE(operand->text(), QStringLiteral("1"));
     QVERIFY(!operand->acceptDrops());
 
@@ -604,6 +604,48 @@ void MainWindowTest::operandFieldRefusesEveryPastePath() {
     QTest::keyClicks(operand, QStringLiteral("2"));
     QTest::keyClick(operand, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(operand->text(), QStringLiteral("12"));
+}
+
+void MainWindowTest::inputMethodTextObeysTheTypingRule_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("committed");  // the text an input method hands over at once
+    QTest::addColumn<QString>("after");
+    const QString backspace = QStringLiteral("\b");
+    QTest::newRow("operand, a digit") << "ValDisp_X"
+                                      << "a"
+                                      << "1A";
+    QTest::newRow("operand, a letter") << "ValDisp_X"
+                                       << "g"
+                                       << "1";
+    QTest::newRow("operand, a digit and a blank") << "ValDisp_X"
+                                                  << "2 "
+                                                  << "1";
+    QTest::newRow("operand, Backspace") << "ValDisp_X" << backspace << "1";
+    QTest::newRow("PC low, a digit") << "PC_2"
+                                     << "a"
+                                     << "1a";
+    QTest::newRow("PC low, letters") << "PC_2"
+                                     << "zz"
+                                     << "1";
+    QTest::newRow("PC low, a digit and a minus") << "PC_2"
+                                                 << "-2"
+                                                 << "1";
+    QTest::newRow("PC low, Backspace") << "PC_2" << backspace << "1";
+}
+
+void MainWindowTest::inputMethodTextObeysTheTypingRule() {
+    QFETCH(QString, field);
+    QFETCH(QString, committed);
+    WindowDriver ui(openWindow());
+    const QByteArray name = field.toLatin1();
+    ui.retype(name.constData(), QStringLiteral("1"));
+    QLineEdit* edit = ui.field(name.constData());
+
+    QInputMethodEvent composed;
+    composed.setCommitString(committed);
+    QApplication::sendEvent(edit, &composed);
+
+    QTEST(edit->text(), "after");
 }
 
 void MainWindowTest::pcLowIsNormalisedWhenTheFocusLeaves_data() {
@@ -864,7 +906,10 @@ void MainWindowTest::logButtonShowsAndHidesTheLog() {
     ui.clickWidget("iLog");
     QVERIFY(log.isVisible());
     QCOMPARE(logButton->text(), QStringLiteral("Hide log"));
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));  // the focus goes back
+    // The log took the focus when it was shown and the main window takes it back; a check of
+    // the main window's activation alone would also count the log, its tool window.
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::activeWindow(), window_.get());
 
     // Closed by its own close box, the log hides and the button keeps its caption; the next
     // click shows it again, the one after hides it.
