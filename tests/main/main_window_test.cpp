@@ -38,6 +38,7 @@
 #include "up_down.h"
 #include "window_driver.h"
 #include "window_font.h"
+#include "window_placement.h"
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -77,6 +78,7 @@ private slots:
     void storedSettingsAreApplied();
     void closingWritesTheSettings();
     void closingWithAnUnwritableConfigFolderStillCloses();
+    void centredAtTheFirstShowOnly();
     void logButtonShowsAndHidesTheLog();
     void generatedCodesAreLoggedWhetherShownOrNot();
     void logStaysDockedWhenTheMainWindowMoves();
@@ -894,6 +896,27 @@ void MainWindowTest::closingWithAnUnwritableConfigFolderStillCloses() {
     QVERIFY(window_->close());
     QVERIFY(!window_->isVisible());
     QVERIFY(QFileInfo(blocker).isFile());
+}
+
+void MainWindowTest::centredAtTheFirstShowOnly() {
+    openWindow();
+    const QRect screen = window_->screen()->geometry();
+    const QSize outer = window_->frameGeometry().size();
+    QTRY_VERIFY(!window_->findChild<WindowPlacement*>()->isSettling());
+    QCOMPARE(window_->frameGeometry().topLeft(),
+             screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                       (screen.height() - outer.height()) / 2));
+
+    // Moved, then hidden and shown again, or minimised and restored: it stays where it was.
+    const QPoint putThere(10, 20);
+    window_->move(putThere);
+    window_->hide();
+    window_->show();
+    QCOMPARE(window_->pos(), putThere);
+    window_->showMinimized();
+    window_->showNormal();
+    QCOMPARE(window_->pos(), putThere);
+    QVERIFY(!window_->findChild<WindowPlacement*>()->isSettling());
 }
 
 void MainWindowTest::logButtonShowsAndHidesTheLog() {
