@@ -41,10 +41,12 @@ TOOLS = [
     ("import", "imagemagick"),
 ]
 
+OPENBOX_CONFIG = "/etc/xdg/openbox/rc.xml"
 FONTS_WITHOUT_TAHOMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
                                     "fonts", "without-tahoma.conf")
 
 SCREEN = (1280, 1024)
+SMALL_SCREEN = (640, 480)  # narrower and lower than the main window with its frame
 DESKTOP_ATTEMPTS = 3
 WM_PROBE_TIMEOUT = 15  # seconds for openbox to manage its probe window
 MAIN_TITLE = "QARN - Korvane (v1.3)"
@@ -182,8 +184,12 @@ class Rect:
 class Desktop:
     """One private X server with openbox, the program on it, and everything to drive both."""
 
-    def __init__(self, program, workdir, artefacts, scenario):
+    def __init__(self, program, workdir, artefacts, scenario, screen=SCREEN, window_rules=()):
+        """screen is the size of the X screen; window_rules are openbox <application> rules
+        (XML text) for a window manager that places some windows its own way."""
         self.program = program
+        self.screen = screen
+        self.window_rules = window_rules
         self.workdir = workdir
         self.artefacts = artefacts
         self.scenario = scenario
@@ -239,7 +245,7 @@ class Desktop:
         # window manager has managed a probe window.
         for attempt in range(1, DESKTOP_ATTEMPTS + 1):
             server = self.start_x_server()
-            wm = self.spawn(["openbox", "--sm-disable"], "openbox.log")
+            wm = self.spawn(["openbox", "--sm-disable", *self.openbox_options()], "openbox.log")
             try:
                 self.wait_for_managing_window_manager(wm)
                 return
@@ -251,6 +257,20 @@ class Desktop:
                 print(f"desktop {self.display} (attempt {attempt}) is not usable: {failure}; "
                       "starting another", flush=True)
 
+    def openbox_options(self):
+        """Openbox's own configuration, with the scenario's window rules added when it has any."""
+        if not self.window_rules:
+            return []
+        with open(OPENBOX_CONFIG, encoding="utf-8") as config:
+            text = config.read()
+        check("<applications>" in text, f"{OPENBOX_CONFIG} has no <applications> section")
+        text = text.replace("<applications>", "<applications>\n" + "\n".join(self.window_rules),
+                            1)
+        path = os.path.join(self.workdir, "openbox-rc.xml")
+        with open(path, "w", encoding="utf-8") as config:
+            config.write(text)
+        return ["--config-file", path]
+
     def start_x_server(self):
         # A random display number well above the usual ones; Xvfb reports through the pipe once
         # it is ready, or ends at once when the number is taken, and the next one is tried.
@@ -261,7 +281,7 @@ class Desktop:
             try:
                 server = self.spawn(
                     ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-                     f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+                     f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "-noreset"],
                     "xvfb.log", pass_fds=(write_end,))
             finally:
                 os.close(write_end)
@@ -517,20 +537,28 @@ class Desktop:
     def activate(self, window):
         self.run(["xdotool", "windowactivate", "--sync", str(window)])
 
+    def active_window(self):
+        out = self.run(["xdotool", "getactivewindow"], check_status=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def wait_for_active(self, window, what):
+        wait_for_value(what, self.active_window, window)
+
     # --- clipboard -------------------------------------------------------------------------
 
-    def read_clipboard(self):
-        result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env,
+    def read_clipboard(self, selection="clipboard"):
+        result = subprocess.run(["xclip", "-selection", selection, "-o"], env=self.env,
                                 capture_output=True, timeout=STEP_TIMEOUT)
         return result.stdout if result.returncode == 0 else None
 
-    def put_on_clipboard(self, text):
-        """Makes xclip own the clipboard with the text (bytes)."""
-        owner = self.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], "xclip.log",
+    def put_on_clipboard(self, text, selection="clipboard"):
+        """Makes xclip own the clipboard, or the primary selection, with the text (bytes)."""
+        owner = self.spawn(["xclip", "-quiet", "-selection", selection, "-i"], "xclip.log",
                            stdin=subprocess.PIPE)
         owner.stdin.write(text)
         owner.stdin.close()
-        wait_for_value("xclip to own the clipboard", self.read_clipboard, text)
+        wait_for_value(f"xclip to own the {selection} selection",
+                       lambda: self.read_clipboard(selection), text)
 
     def put_marker_on_clipboard(self):
         """Puts a new marker text on the clipboard and returns it."""
@@ -843,18 +871,24 @@ def check_docked(desktop, main, log, what):
                       f"{m.right + 10} (seen {lg.x}), log bottom {m.bottom} (seen {lg.bottom})")
 
 
+def check_centred(desktop, window):
+    """The window's frame stands centred on the screen; where the screen is too small for it, at
+    the screen's edge, so that its caption stays on the screen."""
+    def probe():
+        frame = desktop.frame_rect(window)
+        expected = tuple(max(0, (side - size) // 2)
+                         for side, size in zip(desktop.screen, (frame.width, frame.height)))
+        return (frame.x, frame.y) == expected, f"{frame}, centred would be at {expected}"
+
+    # The program may place the window more than once while the window manager frames it.
+    wait_for("the main window's frame to stand centred on the screen", probe, SETTLE_TIMEOUT)
+
+
 def scenario_start_placement(desktop):
     """At start the main window is centred, the log hidden; shown, the log stands docked beside it."""
     app = Korvane(desktop, at=None)
     check_equal(desktop.find_windows(LOG_TITLE), [], "visible log windows at start")
-
-    def centred():
-        frame = desktop.frame_rect(app.main)
-        expected = ((SCREEN[0] - frame.width) // 2, (SCREEN[1] - frame.height) // 2)
-        return (frame.x, frame.y) == expected, f"{frame}, centred would be at {expected}"
-
-    # The program may place the window more than once while the window manager frames it.
-    wait_for("the main window's frame to stand centred on the screen", centred, SETTLE_TIMEOUT)
+    check_centred(desktop, app.main)
     app.show_log()
     log_client = desktop.client_rect(app.log)
     check_equal((log_client.width, log_client.height), (259, 218), "log client size")
@@ -944,7 +978,8 @@ def scenario_pc_low_other_program(desktop):
 
 
 def scenario_log_stays_where_put(desktop):
-    """A log window dragged elsewhere stays there when shown again, until the main window moves."""
+    """A log window dragged elsewhere stays there when shown again, until the main window moves.
+    Minimised and restored, both windows come back where they were."""
     app = Korvane(desktop)
     app.show_log()
     check_docked(desktop, app.main, app.log, "log docked when first shown")
@@ -965,8 +1000,12 @@ def scenario_log_stays_where_put(desktop):
     app.show_log()
     check_where_put("after its close box and Show log")
 
+    main_before = desktop.frame_rect(app.main)
     desktop.run(["xdotool", "windowminimize", "--sync", str(app.main)])
     desktop.activate(app.main)
+    desktop.wait_for_stable_frame(app.main)
+    check_equal(desktop.frame_rect(app.main), main_before,
+                "main window frame after the program was minimised and restored")
     app.log = desktop.wait_for_window(LOG_TITLE)
     check_where_put("after the program was minimised and restored")
     desktop.screenshot("screen")
@@ -982,13 +1021,78 @@ def scenario_about_box(desktop):
     box = desktop.wait_for_window("Information")
     desktop.wait_for_stable_frame(box)
     frame = desktop.frame_rect(box)
-    centred = ((SCREEN[0] - frame.width) // 2, (SCREEN[1] - frame.height) // 2)
+    centred = ((desktop.screen[0] - frame.width) // 2, (desktop.screen[1] - frame.height) // 2)
     desktop.screenshot("screen")
     check(abs(frame.x - centred[0]) <= 1 and abs(frame.y - centred[1]) <= 1,
           f"About box frame {frame}, centred would be at {centred}")
     desktop.keys("Escape")
     desktop.wait_for_hidden("Information")
 
+
+def scenario_small_screen_placement(desktop):
+    """On a screen smaller than the main window, its frame starts at the screen's top left
+    corner, caption and system menu on the screen."""
+    app = Korvane(desktop, at=None)
+    frame = desktop.frame_rect(app.main)
+    check(frame.width > desktop.screen[0] and frame.height > desktop.screen[1],
+          f"the main window's frame {frame} fits the small screen; the scenario shows nothing")
+    check_centred(desktop, app.main)
+    desktop.screenshot("screen")
+
+
+def scenario_placement_settles(desktop):
+    """A window manager that puts each window in a place of its own once it is mapped: the program
+    places its windows again until the main window stands centred and the log docked."""
+    app = Korvane(desktop, at=None)
+    check_centred(desktop, app.main)
+    app.show_log()
+    check_docked(desktop, app.main, app.log, "log docked when first shown")
+    desktop.screenshot("screen")
+
+
+def scenario_log_button_gives_focus_back(desktop):
+    """Show log and Hide log leave the keyboard with the main window, on the log button: the
+    next key press reaches the button, not the log."""
+    app = Korvane(desktop)
+    app.show_log()
+    desktop.wait_for_active(app.main, "the main window to be active after Show log")
+    desktop.keys("space")  # Hide log
+    desktop.wait_for_hidden(LOG_TITLE)
+    desktop.wait_for_active(app.main, "the main window to be active after Hide log")
+    desktop.keys("space")  # Show log
+    app.log = desktop.wait_for_window(LOG_TITLE)
+    desktop.wait_for_stable_frame(app.log)
+    desktop.wait_for_active(app.main, "the main window to be active after Show log by key")
+    desktop.keys("space")
+    desktop.wait_for_hidden(LOG_TITLE)
+
+
+def scenario_selection_paste(desktop):
+    """The middle button pastes X11's primary selection into the PC low field, never into the
+    operand field."""
+    app = Korvane(desktop)
+    app.select_branch_by_zero()
+    desktop.put_on_clipboard(b"08000", "primary")
+    desktop.click(app.main, VALDISP_X, button=2)
+    app.retype_pc_low("")
+    desktop.click(app.main, PC_2, button=2)
+    check_equal(app.generate_and_copy_all(), b"A000\tBRA 0x06008004\r\n",
+                "code generated after middle clicks on the operand and on the PC low field")
+
+
+# Openbox rules that move a window to the top left corner whenever it is mapped, whatever place
+# the program asked for.
+def forced_to_corner(title):
+    return (f'<application title="{title}"><position force="yes"><x>0</x><y>0</y></position>'
+            '</application>')
+
+
+# Desktops that differ from the usual one.
+DESKTOP_OPTIONS = {
+    "small_screen_placement": {"screen": SMALL_SCREEN},
+    "placement_settles": {"window_rules": (forced_to_corner("QARN - Korvane*"),
+                                           forced_to_corner(LOG_TITLE))},
+}
 
 SCENARIOS = {
     "copy_all": scenario_copy_all,
@@ -1004,6 +1108,10 @@ SCENARIOS = {
     "pc_low_other_program": scenario_pc_low_other_program,
     "log_stays_where_put": scenario_log_stays_where_put,
     "about_box": scenario_about_box,
+    "small_screen_placement": scenario_small_screen_placement,
+    "placement_settles": scenario_placement_settles,
+    "log_button_gives_focus_back": scenario_log_button_gives_focus_back,
+    "selection_paste": scenario_selection_paste,
 }
 
 
@@ -1037,7 +1145,8 @@ def main(argv):
     for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
         signal.signal(signum, _stop)
 
-    desktop = Desktop(program, os.path.join(workdir, scenario), artefacts, scenario)
+    desktop = Desktop(program, os.path.join(workdir, scenario), artefacts, scenario,
+                      **DESKTOP_OPTIONS.get(scenario, {}))
     started = time.monotonic()
     try:
         desktop.start()

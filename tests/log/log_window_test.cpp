@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -482,13 +481,11 @@ void LogWindowTest::cellTextStandsTwoPixelsIn() {
 void LogWindowTest::closeBoxOnlyHides() {
     showLog();
     appendRows(3);
-    QSignalSpy closed(log_, &TForm2::closedByUser);
 
     // Accepted, not refused: a refused close would also hold up the application's quit.
     QVERIFY(log_->close());
 
     QVERIFY(log_->isHidden());
-    QCOMPARE(closed.count(), 1);
     QVERIFY(mainWindow_->isVisible());
     QCOMPARE(log_->logModel()->lineCount(), 3);
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +37,7 @@
 #include "up_down.h"
 #include "window_driver.h"
 #include "window_font.h"
+#include "window_placement.h"
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -49,6 +51,7 @@ private slots:
     void layoutMatchesTheDesign();
     void groupBoxFramesPassAboveTheirControls_data();
     void groupBoxFramesPassAboveTheirControls();
+    void tabMovesThroughTheControlsInTheirDesignedOrder();
     void descriptionFollowsButtonAndBack();
     void descriptionKeepsItsHighlight_data();
     void descriptionKeepsItsHighlight();
@@ -59,9 +62,12 @@ private slots:
     void generationUsesTheVisiblePageOnly();
     void operandFieldTakesTypedHexOnly();
     void operandFieldRefusesEveryPastePath();
+    void inputMethodTextObeysTheTypingRule_data();
+    void inputMethodTextObeysTheTypingRule();
     void pcLowIsNormalisedWhenTheFocusLeaves_data();
     void pcLowIsNormalisedWhenTheFocusLeaves();
     void pcLowAcceptsPasteThroughShiftInsert();
+    void pcLowHoldsAtMostFiveCharacters();
     void deleteKeepsItsMeaningInTheHexFields_data();
     void deleteKeepsItsMeaningInTheHexFields();
     void pcLowTakesAPasteFromItsContextMenu();
@@ -71,6 +77,7 @@ private slots:
     void storedSettingsAreApplied();
     void closingWritesTheSettings();
     void closingWithAnUnwritableConfigFolderStillCloses();
+    void centredAtTheFirstShowOnly();
     void logButtonShowsAndHidesTheLog();
     void generatedCodesAreLoggedWhetherShownOrNot();
     void logStaysDockedWhenTheMainWindowMoves();
@@ -321,6 +328,27 @@ void MainWindowTest::groupBoxFramesPassAboveTheirControls() {
                             .arg(child->geometry().top())));
 }
 
+void MainWindowTest::tabMovesThroughTheControlsInTheirDesignedOrder() {
+    WindowDriver ui(openWindow());
+    // Each stop by the control it belongs to: a tab bar stands for its tab widget.
+    const auto stopName = [](const QWidget* stop) {
+        const auto* tabs = qobject_cast<const QTabWidget*>(stop->parentWidget());
+        return tabs != nullptr && stop == tabs->tabBar() ? tabs->objectName() : stop->objectName();
+    };
+    const QStringList designed{
+        "Memo1",     "Instr_types", "Pages_1", "Name_11X", "Oper_11", "ValDisp_X",
+        "PC_1",      "PC_2",        "iLog",    "Rn_X",     "Rm_X",    "GenCode_X",
+        "CodeHex_X", "String_X",    "About_X", "Memo1",
+    };
+    ui.find<QWidget>(QStringLiteral("Memo1"))->setFocus();
+    QStringList stops{stopName(QApplication::focusWidget())};
+    while (stops.size() < designed.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << stopName(QApplication::focusWidget());
+    }
+    QCOMPARE(stops, designed);
+}
+
 void MainWindowTest::descriptionFollowsButtonAndBack() {
     WindowDriver ui(openWindow());
     ui.clickTab(ui.groupTabs(), 6);
@@ -353,6 +381,14 @@ void MainWindowTest::descriptionFollowsButtonAndBack() {
     ui.clickButton(list, 8);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(descriptions->currentRow(), 8);
+
+    // The first line and the first button follow each other as well.
+    QTest::mouseClick(descriptions->viewport(), Qt::LeftButton, {},
+                      descriptions->visualItemRect(descriptions->item(0)).center());
+    QCOMPARE(list->selectedIndex(), 0);
+    ui.clickButton(list, 2);
+    ui.clickButton(list, 0);
+    QCOMPARE(descriptions->currentRow(), 0);
 }
 
 void MainWindowTest::descriptionKeepsItsHighlight_data() {
@@ -534,13 +570,10 @@ void MainWindowTest::operandFieldRefusesEveryPastePath() {
     ui.retype("ValDisp_X", QStringLiteral("1"));
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("ABC"));
-    if (clipboard->supportsSelection()) {
-        clipboard->setText(QStringLiteral("DEF"), QClipboard::Selection);
-    }
 
+    // The middle-button paste of the X11 selection is checked end to end: offscreen has none.
     QTest::keyClick(operand, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(operand, Qt::Key_Insert, Qt::ShiftModifier);
-    QTest::mouseClick(operand, Qt::MiddleButton, {}, operand->rect().center());
     QCOMPARE(operand->text(), QStringLiteral("1"));
     QVERIFY(!operand->acceptDrops());
 
@@ -572,6 +605,48 @@ void MainWindowTest::operandFieldRefusesEveryPastePath() {
     QTest::keyClicks(operand, QStringLiteral("2"));
     QTest::keyClick(operand, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(operand->text(), QStringLiteral("12"));
+}
+
+void MainWindowTest::inputMethodTextObeysTheTypingRule_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("committed");  // the text an input method hands over at once
+    QTest::addColumn<QString>("after");
+    const QString backspace = QStringLiteral("\b");
+    QTest::newRow("operand, a digit") << "ValDisp_X"
+                                      << "a"
+                                      << "1A";
+    QTest::newRow("operand, a letter") << "ValDisp_X"
+                                       << "g"
+                                       << "1";
+    QTest::newRow("operand, a digit and a blank") << "ValDisp_X"
+                                                  << "2 "
+                                                  << "1";
+    QTest::newRow("operand, Backspace") << "ValDisp_X" << backspace << "1";
+    QTest::newRow("PC low, a digit") << "PC_2"
+                                     << "a"
+                                     << "1a";
+    QTest::newRow("PC low, letters") << "PC_2"
+                                     << "zz"
+                                     << "1";
+    QTest::newRow("PC low, a digit and a minus") << "PC_2"
+                                                 << "-2"
+                                                 << "1";
+    QTest::newRow("PC low, Backspace") << "PC_2" << backspace << "1";
+}
+
+void MainWindowTest::inputMethodTextObeysTheTypingRule() {
+    QFETCH(QString, field);
+    QFETCH(QString, committed);
+    WindowDriver ui(openWindow());
+    const QByteArray name = field.toLatin1();
+    ui.retype(name.constData(), QStringLiteral("1"));
+    QLineEdit* edit = ui.field(name.constData());
+
+    QInputMethodEvent composed;
+    composed.setCommitString(committed);
+    QApplication::sendEvent(edit, &composed);
+
+    QTEST(edit->text(), "after");
 }
 
 void MainWindowTest::pcLowIsNormalisedWhenTheFocusLeaves_data() {
@@ -613,6 +688,17 @@ void MainWindowTest::pcLowAcceptsPasteThroughShiftInsert() {
     QCOMPARE(ui.field("PC_2")->text(), QStringLiteral("zz"));
     ui.clickWidget("ValDisp_X");
     QCOMPARE(ui.field("PC_2")->text(), QStringLiteral("04000"));
+}
+
+void MainWindowTest::pcLowHoldsAtMostFiveCharacters() {
+    WindowDriver ui(openWindow());
+    QLineEdit* pcLow = ui.field("PC_2");
+    ui.retype("PC_2", QStringLiteral("123456"));
+    QCOMPARE(pcLow->text(), QStringLiteral("12345"));
+    ui.retype("PC_2", QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("abcdefg"));
+    QTest::keyClick(pcLow, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(pcLow->text(), QStringLiteral("abcde"));
 }
 
 void MainWindowTest::deleteKeepsItsMeaningInTheHexFields_data() {
@@ -812,6 +898,27 @@ void MainWindowTest::closingWithAnUnwritableConfigFolderStillCloses() {
     QVERIFY(QFileInfo(blocker).isFile());
 }
 
+void MainWindowTest::centredAtTheFirstShowOnly() {
+    openWindow();
+    const QRect screen = window_->screen()->geometry();
+    const QSize outer = window_->frameGeometry().size();
+    QTRY_VERIFY(!window_->findChild<WindowPlacement*>()->isSettling());
+    QCOMPARE(window_->frameGeometry().topLeft(),
+             screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                       (screen.height() - outer.height()) / 2));
+
+    // Moved, then hidden and shown again, or minimised and restored: it stays where it was.
+    const QPoint putThere(10, 20);
+    window_->move(putThere);
+    window_->hide();
+    window_->show();
+    QCOMPARE(window_->pos(), putThere);
+    window_->showMinimized();
+    window_->showNormal();
+    QCOMPARE(window_->pos(), putThere);
+    QVERIFY(!window_->findChild<WindowPlacement*>()->isSettling());
+}
+
 void MainWindowTest::logButtonShowsAndHidesTheLog() {
     WindowDriver ui(openWindow());
     TForm2 log(window_.get());
@@ -822,7 +929,10 @@ void MainWindowTest::logButtonShowsAndHidesTheLog() {
     ui.clickWidget("iLog");
     QVERIFY(log.isVisible());
     QCOMPARE(logButton->text(), QStringLiteral("Hide log"));
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));  // the focus goes back
+    // The log took the focus when it was shown and the main window takes it back; a check of
+    // the main window's activation alone would also count the log, its tool window.
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::activeWindow(), window_.get());
 
     // Closed by its own close box, the log hides and the button keeps its caption; the next
     // click shows it again, the one after hides it.

@@ -4,7 +4,6 @@
 #include "log_model.h"
 
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPushButton>
 
@@ -81,14 +80,4 @@ void TForm2::Button2Click() {
 
 void TForm2::Button1Click() {
     model_->clear();
-}
-
-void TForm2::closeEvent(QCloseEvent* event) {
-    // Accepting the close only hides this window (it is never deleted on close); refusing it
-    // would also refuse the application's own request to quit while the log is showing.
-    const bool wasVisible = isVisible();
-    QWidget::closeEvent(event);
-    if (wasVisible) {
-        emit closedByUser();
-    }
 }

@@ -4,11 +4,12 @@
 
 class LogGrid;
 class LogModel;
-class QCloseEvent;
 class QTableView;
 
 // The log window: a small tool window of the main window that collects every generated code
-// with its command line and copies one row or all of them to the clipboard.
+// with its command line and copies one row or all of them to the clipboard. Its close box only
+// hides it: the close is accepted (refusing it would also refuse the application's own request
+// to quit while the log is showing) and the window is never deleted on close.
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
@@ -27,13 +28,6 @@ public slots:
     void CopyClick();     // "Copy all"
     void Button2Click();  // "Copy selection"
     void Button1Click();  // "Clear window"
-
-signals:
-    // The window was hidden through its own close box.
-    void closedByUser();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createGrid();

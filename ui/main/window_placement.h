@@ -28,6 +28,9 @@ public:
     // Puts the log window 10 pixels right of the main window, bottom edges level.
     void dockLogWindow();
 
+    // True while a placement is still being checked against the window manager.
+    bool isSettling() const { return settleTimer_.isActive(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
