@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "hex_text.h"
+
 namespace {
 
 // Strips a hex prefix from the front of text and returns the base that applies.
@@ -18,18 +20,6 @@ int TakeBase(std::string_view& text) {
 }
 
 }  // namespace
-
-int DigitValue(char c, int base) {
-    int value = base;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    }
-    return value < base ? value : -1;
-}
 
 std::optional<std::int32_t> ParseSettingInt(std::string_view text) {
     while (text.starts_with(' ')) {

@@ -4,10 +4,6 @@
 #include <optional>
 #include <string_view>
 
-// The value of the digit c in base (at most 16, letters in either case), or -1 when c is no
-// digit of that base.
-int DigitValue(char c, int base);
-
 // Reads a stored setting's text as an integer: optional leading spaces, an optional sign, then
 // decimal digits, or hex digits (either case) after "$", "0x" or "0X". Nothing may follow the
 // digits and the signed value must fit in 32 bits. Anything else, including empty text, gives

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "hex_text.h"
 #include "setting_text.h"
 
 namespace {
