@@ -8,6 +8,11 @@ KORVANE_BUILD_PACKAGES=(
     fonts-dejavu-core fonts-wine
 )
 
+# To build the Debian package and check it (scripts/package.sh; the tests build it too).
+KORVANE_PACKAGE_PACKAGES=(
+    dpkg-dev file lintian
+)
+
 # To build and run the whole test suite and the benchmarks, on top of the above.
 KORVANE_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev

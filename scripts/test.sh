@@ -5,7 +5,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
-korvane_install_packages "${KORVANE_BUILD_PACKAGES[@]}" "${KORVANE_TEST_PACKAGES[@]}" || exit 1
+korvane_install_packages "${KORVANE_BUILD_PACKAGES[@]}" "${KORVANE_PACKAGE_PACKAGES[@]}" \
+    "${KORVANE_TEST_PACKAGES[@]}" || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0

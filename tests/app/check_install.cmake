@@ -11,7 +11,9 @@ foreach(path
         bin/korvane-cli
         share/applications/org.qarn.Korvane.desktop
         share/metainfo/org.qarn.Korvane.metainfo.xml
-        share/icons/hicolor/48x48/apps/korvane.png)
+        share/icons/hicolor/48x48/apps/korvane.png
+        share/man/man1/korvane.1.gz
+        share/man/man1/korvane-cli.1.gz)
     if(NOT EXISTS "${STAGE_DIR}/${path}")
         message(FATAL_ERROR "not installed: ${path}")
     endif()

@@ -1097,6 +1097,8 @@ DESKTOP_OPTIONS = {
 SCENARIOS = {
     "copy_all": scenario_copy_all,
     "copy_all_without_tahoma": scenario_copy_all_without_tahoma,
+    # The same with the program as the Debian package installs it.
+    "installed_copy_all": scenario_copy_all,
     "copy_selection": scenario_copy_selection,
     "settings_restart": scenario_settings_restart,
     "settings_hostile_folder": scenario_settings_hostile_folder,
