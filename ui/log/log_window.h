@@ -31,12 +31,15 @@ public slots:
 signals:
     // The window was hidden through its own close box.
     void closedByUser();
+    // The user double-clicked a row of the log or pressed Enter on it: the code of that row.
+    void codeChosen(const QString& code);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createGrid();
+    void chooseRow(int row);
 
     LogModel* model_ = nullptr;
     LogGrid* grid_ = nullptr;
