@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,6 +58,13 @@ char* toString(const WindowState& s) {
                                .arg(s.operand, s.pcLow, s.code, s.commandLine, s.log));
 }
 
+// A picture of the dialog for a person to look at.
+void saveScreenshot(QWidget* dialog, const char* name) {
+    const QDir artefacts(QStringLiteral(KORVANE_ARTEFACT_DIR));
+    QVERIFY(dialog->grab().save(
+        artefacts.filePath(QStringLiteral("find_instruction_%1.png").arg(QLatin1String(name)))));
+}
+
 }  // namespace
 
 class FindInstructionTest : public QObject {
@@ -73,6 +81,7 @@ private slots:
     void refusedOrCancelledInputLeavesTheWindowAsItWas_data();
     void refusedOrCancelledInputLeavesTheWindowAsItWas();
     void reopensWithTheLastInputAtTheNewPc();
+    void longInputKeepsTheDialogOnTheScreen();
     void resultFieldMenusOpenFindWithTheirText_data();
     void resultFieldMenusOpenFindWithTheirText();
     void logRowChosenByDoubleClickOrEnterIsShown();
@@ -168,7 +177,9 @@ void FindInstructionTest::withFindDialog(const std::function<void(FindInstructio
         QApplication::setActiveWindow(window_.get());
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         poll.start();
-        QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+        // Pressed where the focus is, as often in a field that refuses Ctrl+letter keys.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : window_.get(), Qt::Key_F, Qt::ControlModifier);
     }
     poll.stop();
     QVERIFY2(opened, "the Find instruction dialog did not open");
@@ -233,18 +244,16 @@ void FindInstructionTest::inputShowsItsInstructionAndApplies_data() {
                           << "BT/S label *"
                           << "BT/S 0x06003F04 "
                           << "8D80" << 0 << 0 << "80";
-    QTest::newRow("GNU line, absolute branch target")
-        << "04000"
-        << "bra 0x6005002"
-        << "BRA disp x 2, PC"
-        << "BRA 0x06005002"
-        << "A7FF" << 0 << 0 << "7FF";
-    QTest::newRow("GNU line, backwards from another PC")
-        << "10000"
-        << "bsr 0x0600F004"
-        << "BSR disp x 2, PC"
-        << "BSR 0x0600F004"
-        << "B800" << 0 << 0 << "800";
+    QTest::newRow("GNU line, absolute branch target") << "04000"
+                                                      << "bra 0x6005002"
+                                                      << "BRA disp x 2, PC"
+                                                      << "BRA 0x06005002"
+                                                      << "A7FF" << 0 << 0 << "7FF";
+    QTest::newRow("GNU line, backwards from another PC") << "10000"
+                                                         << "bsr 0x0600F004"
+                                                         << "BSR disp x 2, PC"
+                                                         << "BSR 0x0600F004"
+                                                         << "B800" << 0 << 0 << "800";
     QTest::newRow("GNU line with registers") << "04000"
                                              << "mov.l @(60,r2),r4"
                                              << "MOV.L @(disp x 4, Rm), Rn"
@@ -255,18 +264,16 @@ void FindInstructionTest::inputShowsItsInstructionAndApplies_data() {
                                              << "MOV #imm, Rn"
                                              << "MOV #0x7F, R1"
                                              << "E17F" << 1 << 0 << "7F";
-    QTest::newRow("PC-relative load at a PC off a 4-byte boundary")
-        << "04002"
-        << "MOV.L @(0x06004044), R3"
-        << "MOV.L @(disp x 4, PC), Rn"
-        << "MOV.L @(0x06004044), R3"
-        << "D310" << 3 << 0 << "10";
-    QTest::newRow("odd PC low is read as the window repairs it")
-        << "4001"
-        << "braf r4"
-        << "BRAF Rm + PC"
-        << "BRAF R4 + 0x06004004"
-        << "0423" << 0 << 4 << "0";
+    QTest::newRow("PC-relative load at a PC off a 4-byte boundary") << "04002"
+                                                                    << "MOV.L @(0x06004044), R3"
+                                                                    << "MOV.L @(disp x 4, PC), Rn"
+                                                                    << "MOV.L @(0x06004044), R3"
+                                                                    << "D310" << 3 << 0 << "10";
+    QTest::newRow("odd PC low is read as the window repairs it") << "4001"
+                                                                 << "braf r4"
+                                                                 << "BRAF Rm + PC"
+                                                                 << "BRAF R4 + 0x06004004"
+                                                                 << "0423" << 0 << 4 << "0";
 }
 
 void FindInstructionTest::inputShowsItsInstructionAndApplies() {
@@ -368,6 +375,7 @@ void FindInstructionTest::reopensWithTheLastInputAtTheNewPc() {
         QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("FindMessage"))
                     ->text()
                     .contains(QStringLiteral("out of reach")));
+        saveScreenshot(dialog, "out_of_reach");
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     ui_->retype("PC_2", QStringLiteral("FFBFC"));  // now in reach
@@ -377,10 +385,38 @@ void FindInstructionTest::reopensWithTheLastInputAtTheNewPc() {
         QCOMPARE(edit->selectedText(), line);  // typing replaces it
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FindPc"))->text(),
                  QStringLiteral("060FFBFC"));
+        saveScreenshot(dialog, "found");
         QTest::keyClick(edit, Qt::Key_Return);
     });
     QCOMPARE(ui_->field("CodeHex_X")->text(), QStringLiteral("A200"));
     QCOMPARE(ui_->field("String_X")->text(), QStringLiteral("BRA 0x06100000"));
+}
+
+void FindInstructionTest::longInputKeepsTheDialogOnTheScreen() {
+    withFindDialog([&](FindInstructionDialog* dialog) {
+        const QSize designed = dialog->size();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
+        auto* message = dialog->findChild<QLabel*>(QStringLiteral("FindMessage"));
+        // One long word in the reason, and many short ones.
+        for (const QString& input :
+             {QString(3000, QLatin1Char('x')) + QStringLiteral(" r1"),
+              QStringLiteral("mov @(r1, ") + QStringLiteral("a ").repeated(100) +
+                  QStringLiteral("), r2")}) {
+            edit->selectAll();
+            edit->insert(input);                // pasted
+            QCoreApplication::processEvents();  // the layout's request to fit the new text
+            QVERIFY(!message->text().isEmpty());
+            QCOMPARE(dialog->size(), designed);
+            // Cut where it would not fit, and whole in its lines.
+            QVERIFY2(message->text().contains(QChar(0x2026)), qPrintable(message->text()));
+            QVERIFY(message->heightForWidth(message->width()) <= message->height());
+            saveScreenshot(dialog, "long_input");
+        }
+        edit->selectAll();
+        edit->insert(QStringLiteral("bra 0x07000000"));
+        QCOMPARE(message->text(), QStringLiteral("target 0x07000000 is out of reach of bra at "
+                                                 "0x06004000 (0x06003004..0x06005002)"));
+    });
 }
 
 void FindInstructionTest::resultFieldMenusOpenFindWithTheirText_data() {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "code_generator.h"
 #include "hex_text.h"
@@ -16,6 +17,21 @@ namespace {
 
 constexpr int kInputWidth = 280;  // room for the longest command line the catalogue writes
 constexpr int kPcDigits = 8;
+constexpr int kMessageLines = 3;
+
+// The reason as it fits the dialog: no word wider than a line and no more text than its lines
+// hold, cut in the middle where it would not fit. The parts of the input it quotes can be as
+// long as the input.
+QString FittedMessage(const QString& message, const QFontMetrics& metrics, int width) {
+    QStringList words = message.split(QLatin1Char(' '));
+    for (QString& word : words) {
+        word = metrics.elidedText(word, Qt::ElideMiddle, width);
+    }
+    // Wrapping leaves the end of each line empty; two thirds of the room is what lines hold
+    // for sure.
+    return metrics.elidedText(words.join(QLatin1Char(' ')), Qt::ElideMiddle,
+                              kMessageLines * width * 2 / 3);
+}
 
 QLabel* ValueLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -26,8 +42,7 @@ QLabel* ValueLabel(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-FindInstructionDialog::FindInstructionDialog(std::uint32_t pc, const QString& text,
-                                             QWidget* parent)
+FindInstructionDialog::FindInstructionDialog(std::uint32_t pc, const QString& text, QWidget* parent)
     : QDialog(parent), pc_(pc) {
     setObjectName(QStringLiteral("FindInstruction"));
     setWindowTitle(QStringLiteral("Find instruction"));
@@ -60,9 +75,14 @@ void FindInstructionDialog::createControls() {
     values->addRow(QStringLiteral("Code (hex):"), code_);
 
     message_ = ValueLabel(QStringLiteral("FindMessage"), this);
+    // The reason has lines of its own and the width the other controls give the dialog: the
+    // dialog neither jumps nor grows while the user types.
     message_->setWordWrap(true);
-    // Two lines are kept for the reason, so that the dialog does not jump while the user types.
-    message_->setMinimumHeight(2 * message_->fontMetrics().lineSpacing());
+    const QFontMetrics metrics = message_->fontMetrics();
+    message_->setFixedHeight(
+        std::max(kMessageLines * metrics.lineSpacing(),
+                 metrics.height() + (kMessageLines - 1) * metrics.lineSpacing()));
+    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -93,7 +113,8 @@ void FindInstructionDialog::inputChanged() {
     found_ = FindInstruction(ToStdString(input_->text()), pc_);
     const bool isInstruction = found_.Status == FindStatus::Found;
     show_->setEnabled(isInstruction);
-    message_->setText(ToQString(found_.Message));
+    message_->setText(
+        FittedMessage(ToQString(found_.Message), message_->fontMetrics(), input_->width()));
     if (!isInstruction) {
         caption_->clear();
         commandLine_->clear();

@@ -372,8 +372,7 @@ void TForm1::createFindInstruction() {
         connect(field, &QWidget::customContextMenuRequested, this, [this, field](QPoint at) {
             const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
             menu->addSeparator();
-            const QAction* find =
-                menu->addAction(QStringLiteral("&Find instruction...\tCtrl+F"));
+            const QAction* find = menu->addAction(QStringLiteral("&Find instruction...\tCtrl+F"));
             if (menu->exec(field->mapToGlobal(at)) == find) {
                 findInstruction(field->text());
             }
