@@ -370,19 +370,25 @@ void FindInstructionTest::refusedOrCancelledInputLeavesTheWindowAsItWas() {
 
 void FindInstructionTest::reopensWithTheLastInputAtTheNewPc() {
     const QString line = QStringLiteral("bra 0x06100000");
+    const QString outOfReach = QStringLiteral(
+        "target 0x06100000 is out of reach of bra at 0x06004000 (0x06003004..0x06005002)");
     withFindDialog([&](FindInstructionDialog* dialog) {
         QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("FindInput")), line);
-        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("FindMessage"))
-                    ->text()
-                    .contains(QStringLiteral("out of reach")));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FindMessage"))->text(), outOfReach);
         saveScreenshot(dialog, "out_of_reach");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    withFindDialog([&](FindInstructionDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
+        QCOMPARE(edit->text(), line);
+        QCOMPARE(edit->selectedText(), line);  // typing replaces it
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FindMessage"))->text(), outOfReach);
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     ui_->retype("PC_2", QStringLiteral("FFBFC"));  // now in reach
     withFindDialog([&](FindInstructionDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
         QCOMPARE(edit->text(), line);
-        QCOMPARE(edit->selectedText(), line);  // typing replaces it
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FindPc"))->text(),
                  QStringLiteral("060FFBFC"));
         saveScreenshot(dialog, "found");
