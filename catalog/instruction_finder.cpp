@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "asm_line.h"
 #include "code_decoder.h"
 #include "hex_text.h"
 #include "instr_forms.h"
@@ -11,20 +12,6 @@ namespace {
 
 constexpr std::size_t kCodeDigits = 4;
 constexpr char kLogColumnSeparator = '\t';
-
-bool IsBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool AllHexDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; });
@@ -79,7 +66,7 @@ TFoundInstruction Decoded(std::uint16_t code, std::uint32_t pc) {
 }  // namespace
 
 TFoundInstruction FindInstruction(std::string_view input, std::uint32_t pc) {
-    std::string_view text = Trimmed(input);
+    std::string_view text = TrimBlanks(input);
     if (IsCode(text)) {
         return Decoded(static_cast<std::uint16_t>(ParseHex(text, 0)), pc);
     }
