@@ -65,16 +65,6 @@ bool IsBlank(char c) {
     return InfoOf(c).kind == CharClass::Blank;
 }
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The operands' text compacted into parsed.Compact (see TParsedLine), cut at the commas
 // outside parentheses: operand i is Compact[ends[i - 1]..ends[i]), ends[-1] being 0.
 bool CompactOperands(std::string_view text, TParsedLine& parsed,
@@ -98,7 +88,7 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed,
         const CharInfo& info = InfoOf(text[i]);
         if (info.kind == CharClass::Word) {
             if (blank && afterWord) {
-                return Fail(error, "a blank splits a word or number in " + Quote(Trim(text)));
+                return Fail(error, "a blank splits a word or number in " + Quote(TrimBlanks(text)));
             }
             compact[size++] = info.lower;
             afterWord = true;
@@ -126,7 +116,7 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed,
         if (info.kind == CharClass::Open) {
             ++depth;
         } else if (info.kind == CharClass::Close && --depth < 0) {
-            return Fail(error, "')' without '(' in " + Quote(Trim(text)));
+            return Fail(error, "')' without '(' in " + Quote(TrimBlanks(text)));
         } else if (info.kind == CharClass::DashLead && text.substr(i, kEnDash.size()) == kEnDash) {
             c = '-';
             i += kEnDash.size() - 1;
@@ -136,7 +126,7 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed,
         blank = false;
     }
     if (depth > 0) {
-        return Fail(error, "')' is missing in " + Quote(Trim(text)));
+        return Fail(error, "')' is missing in " + Quote(TrimBlanks(text)));
     }
     // The command line of NEG ends in a full stop.
     if (size > operandStart && compact[size - 1] == '.') {
@@ -328,6 +318,16 @@ bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& e
 }
 
 }  // namespace
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error) {
     parsed.Empty = false;

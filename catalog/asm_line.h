@@ -52,6 +52,10 @@ struct TParsedLine {
     std::array<char, MaxOperandText> Compact;
 };
 
+// The text without the blanks at either end: blanks, tabs and line and page ends, all that the
+// reader skips between the parts of a line.
+std::string_view TrimBlanks(std::string_view text);
+
 // Reads a line into parsed. False when it cannot be read, with the reason in error. (A line
 // that reads well costs no text at all.)
 bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error);

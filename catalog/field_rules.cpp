@@ -24,3 +24,9 @@ std::string NormalizePcLow(std::string_view text) {
     pc = std::min(pc, kHighestPcLow);
     return FormatHex(static_cast<std::int32_t>(pc), kPcLowDigits);
 }
+
+std::uint32_t PcOfFields(std::string_view highText, std::string_view lowText) {
+    std::string joined(highText);
+    joined += NormalizePcLow(lowText);
+    return static_cast<std::uint32_t>(ParseHex(joined, 0));
+}

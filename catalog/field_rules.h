@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,3 +16,7 @@ bool IsHexKey(char32_t character);
 // address from 00000 to FFBFC. Empty or malformed text gives 04000; an odd value is made
 // even, since no SH-2 instruction stands at an odd address.
 std::string NormalizePcLow(std::string_view text);
+
+// The address the two PC fields name once the low field is repaired, read as GenerateCode reads
+// them: the high text and the low text joined into one hex number.
+std::uint32_t PcOfFields(std::string_view highText, std::string_view lowText);

@@ -51,6 +51,7 @@ DESKTOP_ATTEMPTS = 3
 WM_PROBE_TIMEOUT = 15  # seconds for openbox to manage its probe window
 MAIN_TITLE = "QARN - Korvane (v1.3)"
 LOG_TITLE = "Log"
+FIND_TITLE = "Find instruction"
 
 # Generous: the sanitizer build starts several times slower than a plain one.
 START_TIMEOUT = 60.0
@@ -71,6 +72,7 @@ VALDISP_X = (325, 544)  # (6, 495) + (269, 40), 103 x 21
 PC_2 = (344, 584)  # (6, 495) + (304, 79), 68 x 21
 ILOG = (324, 611)  # (6, 495) + (267, 106), 105 x 23
 GENCODE_X = (657, 528)  # (392, 495) + (234, 18), 65 x 33
+CODEHEX_X = (587, 534)  # (392, 495) + (164, 30), 64 x 21
 UPDOWN1_RAISE = (686, 16)  # (655, 6), 43 x 22: the right half raises the position
 UPDOWN1_LOWER = (665, 16)  # and the left half lowers it
 
@@ -78,6 +80,10 @@ UPDOWN1_LOWER = (665, 16)  # and the left half lowers it
 COPY_ALL = (44, 197)  # (9, 185), 70 x 25
 COPY_SELECTION = (126, 197)  # (86, 185), 80 x 25
 CLEAR_WINDOW = (211, 197)  # (174, 185), 75 x 25
+# Centre of the code cell of a row of the log's grid: the grid at (9, 8), its frame, the title
+# row and the rows above, 18 pixels each.
+def log_row(row):
+    return (40, 8 + 1 + 18 + 18 * row + 9)
 
 # Background sample: left of "Registers and values", where only the gradient panel shows.
 BACKGROUND_SAMPLE = (2, 600)
@@ -527,6 +533,10 @@ class Desktop:
         self.run(["xdotool", "mousemove", "--window", str(window), str(point[0]), str(point[1]),
                   "click", str(button)])
 
+    def double_click(self, window, point):
+        self.run(["xdotool", "mousemove", "--window", str(window), str(point[0]), str(point[1]),
+                  "click", "--repeat", "2", "--delay", "80", "1"])
+
     def keys(self, *names):
         if names:
             self.run(["xdotool", "key", "--delay", "20", *names])
@@ -631,6 +641,20 @@ class Korvane:
         self.generate()
         self.show_log()
         return self.copy_all()
+
+    def open_find(self):
+        """Opens "Find instruction" with Ctrl+F and returns its window."""
+        self.desktop.activate(self.main)
+        self.desktop.keys("ctrl+f")
+        return self.desktop.wait_for_window(FIND_TITLE)
+
+    def find(self, text):
+        """Finds the text and shows it with Enter; its text from before is selected, so typing
+        replaces it."""
+        self.open_find()
+        self.desktop.type(text)
+        self.desktop.keys("Return")
+        self.desktop.wait_for_hidden(FIND_TITLE)
 
     def toggle_log(self):
         self.desktop.click(self.main, ILOG)
@@ -1094,6 +1118,54 @@ DESKTOP_OPTIONS = {
                                            forced_to_corner(LOG_TITLE))},
 }
 
+def scenario_find_instruction(desktop):
+    """Find instruction: a GNU line with an absolute branch target, one out of reach, the code
+    from the Code field's menu and a row of the log pasted back; then rows of the log shown again
+    with a double-click and with Enter. Each shown instruction is generated and logged."""
+    app = Korvane(desktop)
+    mov = b"E17F\tMOV #0x7F, R1"
+    bra = b"A7FF\tBRA 0x06005002"
+    app.find("mov #0x7f,r1")
+    app.find("bra 0x06005002")
+
+    # Out of reach: Enter leaves the dialog open with the reason, Escape closes it.
+    dialog = app.open_find()
+    desktop.type("bra 0x07000000")
+    desktop.keys("Return")
+    desktop.screenshot("out_of_reach", dialog)
+    check_equal(desktop.find_windows(FIND_TITLE), [dialog], "the dialog after Enter on a target "
+                                                            "out of reach")
+    desktop.keys("Escape")
+    desktop.wait_for_hidden(FIND_TITLE)
+
+    # The Code field's context menu opens the dialog with the code in it.
+    before = set(desktop.program_windows())
+    desktop.click(app.main, CODEHEX_X, button=3)
+    wait_for("the context menu", lambda: (bool(set(desktop.program_windows()) - before),
+                                          desktop.program_windows()))
+    desktop.screenshot("context_menu")
+    desktop.keys("f")  # &Find instruction...
+    dialog = desktop.wait_for_window(FIND_TITLE)
+    desktop.wait_for_stable_frame(dialog)
+    desktop.screenshot("from_the_code_field", dialog)
+    desktop.keys("Return")
+    desktop.wait_for_hidden(FIND_TITLE)
+
+    # A row copied from the log and pasted into the dialog.
+    app.show_log()
+    check_equal(app.copy_selection(), mov, "Copy selection of the first row")
+    app.open_find()
+    desktop.keys("ctrl+v", "Return")
+    desktop.wait_for_hidden(FIND_TITLE)
+
+    # Back from the log: a double-click on the second row, then Enter on the first.
+    desktop.double_click(app.log, log_row(1))
+    desktop.keys("Up", "Return")
+    desktop.screenshot("screen")
+    check_equal(app.copy_all(), b"".join(row + b"\r\n" for row in (mov, bra, bra, mov, bra, mov)),
+                "clipboard after Copy all")
+
+
 SCENARIOS = {
     "copy_all": scenario_copy_all,
     "copy_all_without_tahoma": scenario_copy_all_without_tahoma,
@@ -1114,6 +1186,7 @@ SCENARIOS = {
     "placement_settles": scenario_placement_settles,
     "log_button_gives_focus_back": scenario_log_button_gives_focus_back,
     "selection_paste": scenario_selection_paste,
+    "find_instruction": scenario_find_instruction,
 }
 
 

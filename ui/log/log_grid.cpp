@@ -19,6 +19,8 @@ LogGrid::LogGrid(QWidget* parent) : QTableView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(ScrollPerItem);
     setItemDelegate(new LogCellDelegate(this));
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { emit rowChosen(index.row()); });
 
     QHeaderView* rows = verticalHeader();
     rows->hide();
@@ -85,6 +87,14 @@ void LogGrid::keyboardSearch(const QString& /*search*/) {
 void LogGrid::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         emit copyRequested();  // the whole row, as "Copy selection" copies it
+        event->accept();
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        if (currentIndex().isValid()) {
+            emit rowChosen(currentIndex().row());
+        }
         event->accept();
         return;
     }

@@ -6,7 +6,7 @@
 // no editing, and Ctrl+Up / Ctrl+Down jumping to the first / last row. Whenever the model is
 // reset (the log is cleared) the first row becomes current again. It scrolls by whole rows and
 // the top row is always whole; typing does not search, and the copy shortcut asks the window to
-// copy the current row.
+// copy the current row. A double-click on a row, or Enter on the current one, chooses it.
 class LogGrid : public QTableView {
     Q_OBJECT
 public:
@@ -21,6 +21,7 @@ public:
 
 signals:
     void copyRequested();
+    void rowChosen(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -53,6 +53,14 @@ void TForm2::createGrid() {
     grid_->setGeometry(kGridGeometry);
     grid_->setModel(model_);
     connect(grid_, &LogGrid::copyRequested, this, &TForm2::Button2Click);
+    connect(grid_, &LogGrid::rowChosen, this, &TForm2::chooseRow);
+}
+
+void TForm2::chooseRow(int row) {
+    if (row < 0 || row >= model_->lineCount()) {
+        return;  // the empty row of an empty log
+    }
+    emit codeChosen(model_->data(model_->index(row, LogModel::CodeColumn)).toString());
 }
 
 QTableView* TForm2::grid() const {

@@ -29,8 +29,13 @@ public slots:
     void Button2Click();  // "Copy selection"
     void Button1Click();  // "Clear window"
 
+signals:
+    // The user double-clicked a row of the log or pressed Enter on it: the code of that row.
+    void codeChosen(const QString& code);
+
 private:
     void createGrid();
+    void chooseRow(int row);
 
     LogModel* model_ = nullptr;
     LogGrid* grid_ = nullptr;

@@ -6,7 +6,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,10 +21,12 @@
 #include "compact_tab_style.h"
 #include "description_list.h"
 #include "field_rules.h"
+#include "find_instruction_dialog.h"
 #include "gradient_panel.h"
 #include "group_box_style.h"
 #include "hex_field.h"
 #include "instr_catalog.h"
+#include "instruction_finder.h"
 #include "log_window.h"
 #include "page_layout.h"
 #include "qt_text.h"
@@ -119,6 +123,7 @@ TForm1::TForm1(QWidget* parent)
     createHelpBox();
     createTopBar();
     setTabOrders();
+    createFindInstruction();
     FormCreate();
 }
 
@@ -356,6 +361,25 @@ void TForm1::setTabOrders() {
     }
 }
 
+void TForm1::createFindInstruction() {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(shortcut, &QShortcut::activated, this, [this] { findInstruction(lastFindText_); });
+
+    // The result fields keep their own menu entries and gain one more, which starts from the
+    // field's text.
+    for (QLineEdit* field : {String_X, CodeHex_X}) {
+        field->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(field, &QWidget::customContextMenuRequested, this, [this, field](QPoint at) {
+            const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+            menu->addSeparator();
+            const QAction* find = menu->addAction(QStringLiteral("&Find instruction...\tCtrl+F"));
+            if (menu->exec(field->mapToGlobal(at)) == find) {
+                findInstruction(field->text());
+            }
+        });
+    }
+}
+
 void TForm1::FormCreate() {
     settings_ = std::make_unique<SettingsStore>();
 
@@ -410,18 +434,21 @@ void TForm1::PC_2Exit() {
     PC_2->setText(ToQString(NormalizePcLow(ToStdString(PC_2->text()))));
 }
 
-const TForm1::InstructionPage* TForm1::visiblePage() const {
-    const int group = Instr_types->currentIndex();
-    if (group < 0 || group >= static_cast<int>(pageTabs_.size())) {
-        return nullptr;
-    }
-    const int page = pageTabs_[static_cast<std::size_t>(group)]->currentIndex();
+const TForm1::InstructionPage* TForm1::pageAt(int group, int page) const {
     for (const InstructionPage& candidate : pages_) {
         if (candidate.group == group && candidate.page == page) {
             return &candidate;
         }
     }
     return nullptr;
+}
+
+const TForm1::InstructionPage* TForm1::visiblePage() const {
+    const int group = Instr_types->currentIndex();
+    if (group < 0 || group >= static_cast<int>(pageTabs_.size())) {
+        return nullptr;
+    }
+    return pageAt(group, pageTabs_[static_cast<std::size_t>(group)]->currentIndex());
 }
 
 void TForm1::GenCode_XClick() {
@@ -452,6 +479,46 @@ void TForm1::GenCode_XClick() {
     if (logWindow_) {
         logWindow_->AppendLogRow(code, commandLine);
     }
+}
+
+std::uint32_t TForm1::windowPc() const {
+    return PcOfFields(ToStdString(PC_1->text()), ToStdString(PC_2->text()));
+}
+
+void TForm1::findInstruction(const QString& text) {
+    FindInstructionDialog dialog(windowPc(), text, this);
+    const bool shown = dialog.exec() == QDialog::Accepted;
+    lastFindText_ = dialog.text();
+    if (shown) {
+        showInstruction(dialog.found());
+    }
+}
+
+void TForm1::showCode(const QString& code) {
+    showInstruction(FindInstruction(ToStdString(code), windowPc()));
+}
+
+void TForm1::showInstruction(const TFoundInstruction& found) {
+    const TGenRequest& request = found.Request;
+    const InstructionPage* page = pageAt(request.Group, request.Page);
+    if (found.Status != FindStatus::Found || page == nullptr) {
+        return;
+    }
+    // As the user picks them: group tab, page tab, button (the description line follows), the
+    // registers and the operand the code holds; then the code is generated as by the button.
+    Instr_types->setCurrentIndex(request.Group);
+    pageTabs_[static_cast<std::size_t>(request.Group)]->setCurrentIndex(request.Page);
+    page->buttons->setSelectedIndex(request.Entry);
+    if (found.UsesRn) {
+        Rn_X->setSelectedIndex(request.RnIndex);
+    }
+    if (found.UsesRm) {
+        Rm_X->setSelectedIndex(request.RmIndex);
+    }
+    if (found.UsesOperand) {
+        ValDisp_X->setText(ToQString(request.OperandText));
+    }
+    GenCode_XClick();
 }
 
 void TForm1::colourCategory(CategoryButtons* list) {
@@ -491,6 +558,9 @@ void TForm1::setLogWindow(TForm2* logWindow) {
         logWindow_->setFont(font());  // a window of its own does not inherit the font
     }
     placement_->setLogWindow(logWindow_);
+    if (logWindow_) {
+        connect(logWindow_, &TForm2::codeChosen, this, &TForm1::showCode);
+    }
 }
 
 void TForm1::iLogClick() {

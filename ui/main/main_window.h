@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@ class QStyle;
 class QTabWidget;
 class SettingsStore;
 class TForm2;
+struct TFoundInstruction;
 class UpDown;
 class WindowPlacement;
 
@@ -42,6 +44,13 @@ public slots:
     void iLogClick();
     void About_XClick();
 
+    // Opens "Find instruction" with the text in its line; what the user shows there is selected
+    // in the catalogue and generated.
+    void findInstruction(const QString& text);
+    // Selects the instruction of a code, read at the window's PC, and generates it; a code that
+    // is no instruction changes nothing.
+    void showCode(const QString& code);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -64,6 +73,7 @@ private:
     void createHelpBox();
     void createTopBar();
     void setTabOrders();
+    void createFindInstruction();
     void FormCreate();
 
     void Name_XSelectedItemChange(const InstructionPage& page);
@@ -74,7 +84,10 @@ private:
     void applyTheme(int position);
     void colourCategory(CategoryButtons* list);
     void connectCollapseGuard(CategoryButtons* list);
+    const InstructionPage* pageAt(int group, int page) const;
     const InstructionPage* visiblePage() const;
+    std::uint32_t windowPc() const;
+    void showInstruction(const TFoundInstruction& found);
 
     std::unique_ptr<SettingsStore> settings_;
     std::vector<InstructionPage> pages_;
@@ -85,6 +98,7 @@ private:
     QStyle* tabStyle_ = nullptr;
     QStyle* groupBoxStyle_ = nullptr;
     WindowPlacement* placement_ = nullptr;
+    QString lastFindText_;  // what "Find instruction" held when it was last closed
 
     GradientPanel* Back_X = nullptr;
     QTabWidget* Instr_types = nullptr;

@@ -1,0 +1,83 @@
+#include "instruction_finder.h"
+
+#include <algorithm>
+
+#include "asm_line.h"
+#include "code_decoder.h"
+#include "hex_text.h"
+#include "instr_forms.h"
+#include "line_encoder.h"
+
+namespace {
+
+constexpr std::size_t kCodeDigits = 4;
+constexpr char kLogColumnSeparator = '\t';
+
+bool AllHexDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; });
+}
+
+// One to four hex digits, as the code field shows them or with C's "0x" before them.
+bool IsCode(std::string_view& text) {
+    std::string_view digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.remove_prefix(2);
+    }
+    if (digits.empty() || digits.size() > kCodeDigits || !AllHexDigits(digits)) {
+        return false;
+    }
+    text = digits;
+    return true;
+}
+
+// The command line of a row copied from the log ("A7FF<TAB>BRA 0x06005002"); the line itself
+// when it is none.
+std::string_view WithoutLogCode(std::string_view line) {
+    if (line.size() > kCodeDigits && line[kCodeDigits] == kLogColumnSeparator &&
+        AllHexDigits(line.substr(0, kCodeDigits))) {
+        return line.substr(kCodeDigits + 1);
+    }
+    return line;
+}
+
+TFoundInstruction Refused(std::string message) {
+    TFoundInstruction found;
+    found.Status = FindStatus::Refused;
+    found.Message = std::move(message);
+    return found;
+}
+
+TFoundInstruction Decoded(std::uint16_t code, std::uint32_t pc) {
+    const TInstrForm* form = InstrFormOfCode(code);
+    if (form == nullptr) {
+        return Refused("code " + FormatHex(code, static_cast<int>(kCodeDigits)) +
+                       " is no SH-2 instruction");
+    }
+    TFoundInstruction found;
+    found.Status = FindStatus::Found;
+    found.Code = code;
+    found.Request = DecodeCode(code, pc).Request;
+    found.UsesRn = form->RnShift >= 0;
+    found.UsesRm = form->RmShift >= 0;
+    found.UsesOperand = form->OperandBits > 0;
+    return found;
+}
+
+}  // namespace
+
+TFoundInstruction FindInstruction(std::string_view input, std::uint32_t pc) {
+    std::string_view text = TrimBlanks(input);
+    if (IsCode(text)) {
+        return Decoded(static_cast<std::uint16_t>(ParseHex(text, 0)), pc);
+    }
+    const TEncodedLine line = EncodeLine(WithoutLogCode(text), pc);
+    switch (line.Status) {
+        case EncodeStatus::Encoded:
+            return Decoded(line.Code, pc);
+        case EncodeStatus::Empty:
+            return {};
+        case EncodeStatus::Refused:
+            break;
+    }
+    return Refused(line.Message);
+}

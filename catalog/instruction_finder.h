@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "code_generator.h"
+
+// What the user asks the window to find: one to four hex digits ("0x" before them allowed) are a
+// code, anything else is a line of assembler in GNU's syntax or the generator's own (a row copied
+// from the log, code and command line split by a TAB, counts as its command line). Either is
+// read at the given address and found as the catalogue entry, registers and operand that
+// generate it there.
+
+enum class FindStatus {
+    Found,
+    Empty,    // nothing to find yet: blanks, or only a "!" comment
+    Refused,  // Message says why the input is no instruction or cannot stand at the address
+};
+
+struct TFoundInstruction {
+    FindStatus Status = FindStatus::Empty;
+    std::uint16_t Code = 0;
+    // The entry, registers, operand and PC texts: GenerateCode(Request).Code gives Code back.
+    TGenRequest Request;
+    // Which of the registers and the operand the entry's code holds; the others play no part.
+    bool UsesRn = false;
+    bool UsesRm = false;
+    bool UsesOperand = false;
+    std::string Message;
+};
+
+TFoundInstruction FindInstruction(std::string_view input, std::uint32_t pc);

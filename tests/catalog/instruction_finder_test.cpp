@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "code_generator.h"
+#include "field_rules.h"
+#include "hex_text.h"
+#include "instruction_finder.h"
+
+namespace {
+
+constexpr std::uint32_t kPc = 0x06004000;
+
+struct FoundCase {
+    const char* name;
+    const char* input;
+    std::uint32_t pc;
+    std::uint16_t code;
+    int group, page, entry;
+    bool usesRn, usesRm, usesOperand;
+};
+
+void PrintTo(const FoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FoundTable : public testing::TestWithParam<FoundCase> {};
+
+TEST_P(FoundTable, GivesTheEntryThatGeneratesTheCodeAtThePc) {
+    const FoundCase& c = GetParam();
+    const TFoundInstruction found = FindInstruction(c.input, c.pc);
+    ASSERT_EQ(found.Status, FindStatus::Found) << found.Message;
+    EXPECT_EQ(found.Code, c.code);
+    EXPECT_EQ(found.Request.Group, c.group);
+    EXPECT_EQ(found.Request.Page, c.page);
+    EXPECT_EQ(found.Request.Entry, c.entry);
+    EXPECT_EQ(found.UsesRn, c.usesRn);
+    EXPECT_EQ(found.UsesRm, c.usesRm);
+    EXPECT_EQ(found.UsesOperand, c.usesOperand);
+    EXPECT_EQ(GenerateCode(found.Request).Code, FormatHex(c.code, 4));
+}
+
+// clang-format off
+const FoundCase kFoundCases[] = {
+    {"FourDigitCode",        "8D80",                     kPc,        0x8D80, 1, 0, 3, false, false, true},
+    {"ShortLowerCaseCode",   " 9 ",                      kPc,        0x0009, 5, 2, 2, false, false, false},
+    {"CodeWrittenAsInC",     "0x8d80",                   kPc,        0x8D80, 1, 0, 3, false, false, true},
+    {"HexLookingMnemonic",   "add",                      kPc,        0x0ADD, 6, 0, 12, true, true,  false},
+    {"GnuLine",              "mov.l @(60,r2),r4",        kPc,        0x542F, 6, 0, 10, true, true,  true},
+    {"GnuAbsoluteTarget",    "bra 0x6005002",            kPc,        0xA7FF, 1, 0, 4, false, false, true},
+    {"CommandLine",          "MOV #0x7F, R1",            kPc,        0xE17F, 6, 2, 0, true,  false, true},
+    {"RegistersOnly",        "mov r11,r10",              kPc,        0x6AB3, 6, 2, 1, true,  true,  false},
+    {"LogRow",               "E17F\tMOV #0x7F, R1",      kPc,        0xE17F, 6, 2, 0, true,  false, true},
+    // A row logged at another PC: its target counts, not its code.
+    {"LogRowAtAnotherPc",    "A000\tBRA 0x06004004",     0x06004100, 0xAF80, 1, 0, 4, false, false, true},
+    {"WordDirective",        ".word 0x0009",             kPc,        0x0009, 5, 2, 2, false, false, false},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FoundTable, testing::ValuesIn(kFoundCases),
+                         [](const testing::TestParamInfo<FoundCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+struct RefusedCase {
+    const char* name;
+    const char* input;
+    const char* message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedTable : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedTable, SaysWhy) {
+    const TFoundInstruction found = FindInstruction(GetParam().input, kPc);
+    EXPECT_EQ(found.Status, FindStatus::Refused);
+    EXPECT_EQ(found.Message, GetParam().message);
+}
+
+// clang-format off
+const RefusedCase kRefusedCases[] = {
+    {"CodeOfNoInstruction",  "ffff",            "code FFFF is no SH-2 instruction"},
+    {"ShortCodeOfNone",      "3a",              "code 003A is no SH-2 instruction"},
+    {"FiveDigitsInC",        "0x12345",         "unknown instruction '0x12345'"},
+    {"FiveDigits",           "12345",           "unknown instruction '12345'"},
+    {"UnknownWord",          "hello",           "unknown instruction 'hello'"},
+    {"OutOfReach",           "bra 0x07000000",
+     "target 0x07000000 is out of reach of bra at 0x06004000 (0x06003004..0x06005002)"},
+    {"WordOfNoInstruction",  ".word 0xFFFF",    "code FFFF is no SH-2 instruction"},
+    {"LogRowOutOfReach",     "A7FF\tBRA 0x07000000",
+     "target 0x07000000 is out of reach of bra at 0x06004000 (0x06003004..0x06005002)"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RefusedTable, testing::ValuesIn(kRefusedCases),
+                         [](const testing::TestParamInfo<RefusedCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(FindInstruction, BlanksAndCommentsAreNothingToFind) {
+    for (const char* input : {"", "   ", "\t", "  ! a comment"}) {
+        const TFoundInstruction found = FindInstruction(input, kPc);
+        EXPECT_EQ(found.Status, FindStatus::Empty) << '"' << input << '"';
+        EXPECT_TRUE(found.Message.empty());
+    }
+}
+
+TEST(FindInstruction, CarriesThePcTextsOfTheWindow) {
+    const TFoundInstruction found = FindInstruction("bra 0x060FFC00", 0x060FFBFC);
+    ASSERT_EQ(found.Status, FindStatus::Found) << found.Message;
+    EXPECT_EQ(found.Request.PcHighText, "060");
+    EXPECT_EQ(found.Request.PcLowText, "FFBFC");
+    EXPECT_EQ(GenerateCode(found.Request).CommandLine, "BRA 0x060FFC00");
+}
+
+TEST(PcOfFields, JoinsTheFieldsAfterRepairingTheLowOne) {
+    EXPECT_EQ(PcOfFields("060", "04000"), 0x06004000U);
+    EXPECT_EQ(PcOfFields("060", "4001"), 0x06004000U);
+    EXPECT_EQ(PcOfFields("060", "fffff"), 0x060FFBFCU);
+    EXPECT_EQ(PcOfFields("060", ""), 0x06004000U);
+}
+
+}  // namespace

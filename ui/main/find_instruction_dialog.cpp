@@ -1,0 +1,136 @@
+#include "find_instruction_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "code_generator.h"
+#include "hex_text.h"
+#include "instr_catalog.h"
+#include "qt_text.h"
+
+namespace {
+
+constexpr int kInputWidth = 280;  // room for the longest command line the catalogue writes
+constexpr int kPcDigits = 8;
+constexpr int kMessageLines = 3;
+
+// The reason as it fits the dialog: no word wider than a line and no more text than its lines
+// hold, cut in the middle where it would not fit. The parts of the input it quotes can be as
+// long as the input.
+QString FittedMessage(const QString& message, const QFontMetrics& metrics, int width) {
+    QStringList words = message.split(QLatin1Char(' '));
+    for (QString& word : words) {
+        word = metrics.elidedText(word, Qt::ElideMiddle, width);
+    }
+    // Wrapping leaves the end of each line empty; two thirds of the room is what lines hold
+    // for sure.
+    return metrics.elidedText(words.join(QLatin1Char(' ')), Qt::ElideMiddle,
+                              kMessageLines * width * 2 / 3);
+}
+
+QLabel* ValueLabel(const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+}  // namespace
+
+FindInstructionDialog::FindInstructionDialog(std::uint32_t pc, const QString& text, QWidget* parent)
+    : QDialog(parent), pc_(pc) {
+    setObjectName(QStringLiteral("FindInstruction"));
+    setWindowTitle(QStringLiteral("Find instruction"));
+    if (parent != nullptr) {
+        setFont(parent->font());  // a window of its own does not inherit the font
+    }
+    createControls();
+    input_->setText(text);
+    input_->selectAll();
+    inputChanged();
+}
+
+void FindInstructionDialog::createControls() {
+    input_ = new QLineEdit(this);
+    input_->setObjectName(QStringLiteral("FindInput"));
+    input_->setPlaceholderText(QStringLiteral("8D80, bra 0x06005002 or a row of the log"));
+    input_->setMinimumWidth(kInputWidth);
+    auto* prompt = new QLabel(QStringLiteral("&Code (hex) or line of assembler:"), this);
+    prompt->setBuddy(input_);
+
+    auto* pc = ValueLabel(QStringLiteral("FindPc"), this);
+    pc->setText(ToQString(FormatHex(static_cast<std::int32_t>(pc_), kPcDigits)));
+    caption_ = ValueLabel(QStringLiteral("FindCaption"), this);
+    commandLine_ = ValueLabel(QStringLiteral("FindCommandLine"), this);
+    code_ = ValueLabel(QStringLiteral("FindCode"), this);
+    auto* values = new QFormLayout;
+    values->addRow(QStringLiteral("PC address (hex):"), pc);
+    values->addRow(QStringLiteral("Instruction:"), caption_);
+    values->addRow(QStringLiteral("Command line:"), commandLine_);
+    values->addRow(QStringLiteral("Code (hex):"), code_);
+
+    message_ = ValueLabel(QStringLiteral("FindMessage"), this);
+    // The reason has lines of its own and the width the other controls give the dialog: the
+    // dialog neither jumps nor grows while the user types.
+    message_->setWordWrap(true);
+    const QFontMetrics metrics = message_->fontMetrics();
+    message_->setFixedHeight(
+        std::max(kMessageLines * metrics.lineSpacing(),
+                 metrics.height() + (kMessageLines - 1) * metrics.lineSpacing()));
+    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* buttons = new QDialogButtonBox(this);
+    show_ = buttons->addButton(QStringLiteral("Show"), QDialogButtonBox::AcceptRole);
+    show_->setObjectName(QStringLiteral("FindShow"));
+    show_->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("FindCancel"));
+    cancel->setAutoDefault(false);
+    connect(show_, &QPushButton::clicked, this, &FindInstructionDialog::showClicked);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(input_, &QLineEdit::textChanged, this, &FindInstructionDialog::inputChanged);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(prompt);
+    layout->addWidget(input_);
+    layout->addLayout(values);
+    layout->addWidget(message_);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString FindInstructionDialog::text() const {
+    return input_->text();
+}
+
+void FindInstructionDialog::inputChanged() {
+    found_ = FindInstruction(ToStdString(input_->text()), pc_);
+    const bool isInstruction = found_.Status == FindStatus::Found;
+    show_->setEnabled(isInstruction);
+    message_->setText(
+        FittedMessage(ToQString(found_.Message), message_->fontMetrics(), input_->width()));
+    if (!isInstruction) {
+        caption_->clear();
+        commandLine_->clear();
+        code_->clear();
+        return;
+    }
+    const TGenRequest& request = found_.Request;
+    const TInstrEntry* entry = InstrEntryAt(request.Group, request.Page, request.Entry);
+    const TGenResult result = GenerateCode(request);
+    caption_->setText(entry != nullptr ? ToQString(entry->Caption).trimmed() : QString());
+    commandLine_->setText(ToQString(result.CommandLine));
+    code_->setText(ToQString(result.Code));
+}
+
+void FindInstructionDialog::showClicked() {
+    if (found_.Status == FindStatus::Found) {
+        accept();
+    }
+}
