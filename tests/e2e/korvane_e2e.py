@@ -529,6 +529,15 @@ class Desktop:
 
     # --- input -----------------------------------------------------------------------------
 
+    def open_context_menu(self, window, point):
+        """Right-clicks point of window and waits for the menu; returns the program's windows
+        from before, so that a caller can wait for the menu to close again."""
+        before = set(self.program_windows())
+        self.click(window, point, button=3)
+        wait_for("the context menu", lambda: (bool(set(self.program_windows()) - before),
+                                              self.program_windows()))
+        return before
+
     def click(self, window, point, button=1):
         self.run(["xdotool", "mousemove", "--window", str(window), str(point[0]), str(point[1]),
                   "click", str(button)])
@@ -976,10 +985,7 @@ def scenario_pc_low_context_menu_paste(desktop):
     app.select_branch_by_zero()
     app.retype_pc_low("")
     desktop.put_on_clipboard(b"08000")
-    before = set(desktop.program_windows())
-    desktop.click(app.main, PC_2, button=3)
-    wait_for("the context menu", lambda: (bool(set(desktop.program_windows()) - before),
-                                          desktop.program_windows()))
+    before = desktop.open_context_menu(app.main, PC_2)
     desktop.screenshot("context_menu")
     desktop.keys("p")  # &Paste
     wait_for("the context menu to close",
@@ -1139,10 +1145,7 @@ def scenario_find_instruction(desktop):
     desktop.wait_for_hidden(FIND_TITLE)
 
     # The Code field's context menu opens the dialog with the code in it.
-    before = set(desktop.program_windows())
-    desktop.click(app.main, CODEHEX_X, button=3)
-    wait_for("the context menu", lambda: (bool(set(desktop.program_windows()) - before),
-                                          desktop.program_windows()))
+    desktop.open_context_menu(app.main, CODEHEX_X)
     desktop.screenshot("context_menu")
     desktop.keys("f")  # &Find instruction...
     dialog = desktop.wait_for_window(FIND_TITLE)
