@@ -47,6 +47,7 @@ FONTS_WITHOUT_TAHOMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), 
 
 SCREEN = (1280, 1024)
 SMALL_SCREEN = (640, 480)  # narrower and lower than the main window with its frame
+HIDPI_SCREEN = (2560, 1600)  # room for both windows at twice their size
 DESKTOP_ATTEMPTS = 3
 WM_PROBE_TIMEOUT = 15  # seconds for openbox to manage its probe window
 MAIN_TITLE = "QARN - Korvane (v1.3)"
@@ -190,11 +191,15 @@ class Rect:
 class Desktop:
     """One private X server with openbox, the program on it, and everything to drive both."""
 
-    def __init__(self, program, workdir, artefacts, scenario, screen=SCREEN, window_rules=()):
+    def __init__(self, program, workdir, artefacts, scenario, screen=SCREEN, window_rules=(),
+                 scale=1):
         """screen is the size of the X screen; window_rules are openbox <application> rules
-        (XML text) for a window manager that places some windows its own way."""
+        (XML text) for a window manager that places some windows its own way; scale is the
+        program's QT_SCALE_FACTOR, by which positions given in the program's own pixels are
+        multiplied to give the screen's."""
         self.program = program
         self.screen = screen
+        self.scale = scale
         self.window_rules = window_rules
         self.workdir = workdir
         self.artefacts = artefacts
@@ -221,6 +226,8 @@ class Desktop:
             "QT_AUTO_SCREEN_SCALE_FACTOR": "0",
             "NO_AT_BRIDGE": "1",
         })
+        if scale != 1:
+            self.env["QT_SCALE_FACTOR"] = str(scale)
 
     def hide_tahoma(self):
         """Makes the machine look like one without Tahoma to the program: no data folder holds
@@ -235,9 +242,10 @@ class Desktop:
 
     # --- processes -------------------------------------------------------------------------
 
-    def spawn(self, args, log_name, **kwargs):
+    def spawn(self, args, log_name, env=None, **kwargs):
         log = open(os.path.join(self.workdir, log_name), "ab")
-        process = subprocess.Popen(args, env=self.env, stdout=log, stderr=subprocess.STDOUT,
+        process = subprocess.Popen(args, env=self.env if env is None else env, stdout=log,
+                                   stderr=subprocess.STDOUT,
                                    start_new_session=True, preexec_fn=_die_with_this_script,
                                    **kwargs)
         log.close()
@@ -361,7 +369,7 @@ class Desktop:
 
     def start_app(self):
         log_name = f"korvane-{len(self.processes):02d}.log"
-        self.app = self.spawn([self.program], log_name)
+        self.app = self.spawn([self.program], log_name, env=self.program_env())
         try:
             main = self.wait_for_window(MAIN_TITLE, START_TIMEOUT)
         except Failure as failure:
@@ -369,6 +377,10 @@ class Desktop:
                 from failure
         self.wait_for_stable_frame(main)
         return main
+
+    def program_env(self):
+        """The program's environment: the harness's own, on this desktop."""
+        return self.env
 
     def window_tree(self):
         """Every window on the display with its map state, to tell a hidden window from none."""
@@ -424,8 +436,9 @@ class Desktop:
 
     # --- X queries -------------------------------------------------------------------------
 
-    def run(self, args, check_status=True, binary=False, timeout=STEP_TIMEOUT):
-        result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
+    def run(self, args, check_status=True, binary=False, timeout=STEP_TIMEOUT, env=None):
+        result = subprocess.run(args, env=self.env if env is None else env, capture_output=True,
+                                timeout=timeout)
         if check_status and result.returncode != 0:
             raise Failure(f"{' '.join(args)} failed ({result.returncode}): "
                           f"{result.stderr.decode(errors='replace').strip()}")
@@ -538,12 +551,18 @@ class Desktop:
                                               self.program_windows()))
         return before
 
+    def on_screen(self, point):
+        """A point in the program's own pixels, in the screen's, rounded half up as Qt does."""
+        return tuple(math.floor(coordinate * self.scale + 0.5) for coordinate in point)
+
     def click(self, window, point, button=1):
-        self.run(["xdotool", "mousemove", "--window", str(window), str(point[0]), str(point[1]),
+        x, y = self.on_screen(point)
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
                   "click", str(button)])
 
     def double_click(self, window, point):
-        self.run(["xdotool", "mousemove", "--window", str(window), str(point[0]), str(point[1]),
+        x, y = self.on_screen(point)
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
                   "click", "--repeat", "2", "--delay", "80", "1"])
 
     def keys(self, *names):
@@ -689,8 +708,8 @@ class Korvane:
 
     def background(self):
         origin = self.desktop.client_rect(self.main)
-        return self.desktop.screen_pixel(origin.x + BACKGROUND_SAMPLE[0],
-                                         origin.y + BACKGROUND_SAMPLE[1])
+        x, y = self.desktop.on_screen(BACKGROUND_SAMPLE)
+        return self.desktop.screen_pixel(origin.x + x, origin.y + y)
 
     def wait_for_background(self, theme, what):
         wait_for_value(what, self.background, expected_background(theme))
@@ -889,19 +908,30 @@ def scenario_settings_hostile_folder(desktop):
                         f"{name}: entries of the config folder")
 
 
+def near(desktop, seen, expected):
+    """Whether a position on the screen is the expected one: exactly at scale 1; at another
+    scale within one of the program's pixels. Qt measures a window manager's frame in whole
+    pixels of the program's, so a border 1 screen pixel wide counts as 1 of them at scale 2,
+    and the log may stand that much further out."""
+    return seen == expected if desktop.scale == 1 else abs(seen - expected) <= desktop.scale
+
+
 def check_docked(desktop, main, log, what):
-    """The log frame stands 10 px right of the main frame, bottom edges level, exactly."""
+    """The log frame stands 10 px right of the main frame, bottom edges level, exactly (10 of
+    the program's pixels at a scale, as near as the screen's pixels allow)."""
+    gap = round(10 * desktop.scale)
+
     def probe():
         m = desktop.frame_rect(main)
         lg = desktop.frame_rect(log)
-        return lg.x == m.right + 10 and lg.bottom == m.bottom, (m, lg)
+        return near(desktop, lg.x, m.right + gap) and near(desktop, lg.bottom, m.bottom), (m, lg)
 
     try:
         wait_for(what, probe, SETTLE_TIMEOUT)
     except Failure:
         m, lg = probe()[1]
         raise Failure(f"{what}: main frame {m}, log frame {lg}; expected log left "
-                      f"{m.right + 10} (seen {lg.x}), log bottom {m.bottom} (seen {lg.bottom})")
+                      f"{m.right + gap} (seen {lg.x}), log bottom {m.bottom} (seen {lg.bottom})")
 
 
 def check_centred(desktop, window):
@@ -911,7 +941,8 @@ def check_centred(desktop, window):
         frame = desktop.frame_rect(window)
         expected = tuple(max(0, (side - size) // 2)
                          for side, size in zip(desktop.screen, (frame.width, frame.height)))
-        return (frame.x, frame.y) == expected, f"{frame}, centred would be at {expected}"
+        return (near(desktop, frame.x, expected[0]) and near(desktop, frame.y, expected[1]),
+                f"{frame}, centred would be at {expected}")
 
     # The program may place the window more than once while the window manager frames it.
     wait_for("the main window's frame to stand centred on the screen", probe, SETTLE_TIMEOUT)
@@ -927,6 +958,32 @@ def scenario_start_placement(desktop):
     check_equal((log_client.width, log_client.height), (259, 218), "log client size")
     check_docked(desktop, app.main, app.log, "log docked when first shown")
     desktop.screenshot("screen")
+
+
+def scenario_scaled(desktop):
+    """At a scale factor the windows keep their layout in the program's own pixels: each client
+    area is its size times the scale, the main window stands centred, the background has the
+    colour of its row, the log docks 10 of the program's pixels beside the main window and
+    follows it, and clicks at the scaled places of the controls generate and copy as at scale 1."""
+    app = Korvane(desktop, at=None)
+    client = desktop.client_rect(app.main)
+    check_equal((client.width, client.height), desktop.on_screen((704, 637)),
+                "main window client size")
+    check_centred(desktop, app.main)
+    app.wait_for_background(0, "the Desert background")
+    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+    app.set_operand("7FF")
+    app.generate()
+    app.show_log()
+    client = desktop.client_rect(app.log)
+    check_equal((client.width, client.height), desktop.on_screen((259, 218)), "log client size")
+    check_docked(desktop, app.main, app.log, "log docked when first shown")
+    desktop.screenshot("main", app.main)
+    desktop.screenshot("log", app.log)
+    desktop.screenshot("screen")
+    check_equal(app.copy_all(), b"A7FF\tBRA 0x06005002\r\n", "clipboard after Copy all")
+    app.move(*desktop.on_screen((40, 60)))
+    check_docked(desktop, app.main, app.log, "log docked after the main window moved")
 
 
 def scenario_log_follows_move(desktop):
@@ -1122,6 +1179,8 @@ DESKTOP_OPTIONS = {
     "small_screen_placement": {"screen": SMALL_SCREEN},
     "placement_settles": {"window_rules": (forced_to_corner("QARN - Korvane*"),
                                            forced_to_corner(LOG_TITLE))},
+    "scaled_2": {"screen": HIDPI_SCREEN, "scale": 2},
+    "scaled_1_5": {"screen": HIDPI_SCREEN, "scale": 1.5},
 }
 
 def scenario_find_instruction(desktop):
@@ -1190,6 +1249,8 @@ SCENARIOS = {
     "log_button_gives_focus_back": scenario_log_button_gives_focus_back,
     "selection_paste": scenario_selection_paste,
     "find_instruction": scenario_find_instruction,
+    "scaled_2": scenario_scaled,
+    "scaled_1_5": scenario_scaled,
 }
 
 
