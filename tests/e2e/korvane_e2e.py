@@ -745,11 +745,24 @@ class WestonDesktop(Desktop):
         return "Weston's scene:\n" + self.scene()
 
     def client_rect(self, window):
-        if not self.native:
-            return super().client_rect(window)
-        view = self.view(window)
-        check(view.opaque is not None, f"{view} tells no opaque area")
-        return view.opaque
+        if self.native:
+            view = self.view(window)
+            check(view.opaque is not None, f"{view} tells no opaque area")
+            return view.opaque
+        # XWayland's idea of where an X window stands need not be Weston's: a window is found
+        # in Weston's scene by the size of the frame Weston's window manager put around it, and
+        # stands in it where it stands in that frame.
+        info = self.run(["xwininfo", "-children", "-id", str(window)], env=self.x_env())
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", info)
+        check(parent, f"xwininfo shows no parent of window {window}")
+        frame = super().client_rect(int(parent.group(1), 16))
+        client = super().client_rect(window)
+        views = [view for view in self.views() if view.role == "(null)" and
+                 (view.frame.width, view.frame.height) == (frame.width, frame.height)]
+        check(len(views) == 1, f"{len(views)} views of XWayland's frame {frame} in Weston's "
+                               f"scene:\n{self.scene()}")
+        return Rect(views[0].frame.x + client.x - frame.x, views[0].frame.y + client.y - frame.y,
+                    client.width, client.height)
 
     def wait_for_stable_frame(self, window):
         """Waits until the window has stopped moving."""
@@ -1438,10 +1451,12 @@ def scenario_find_instruction(desktop):
                 "clipboard after Copy all")
 
 
-def drive_on_weston(desktop):
+def drive_on_weston(desktop, log_moves_along, what):
     """What both scenarios on Weston do: a code generated and copied with "Copy all", read from
     the Wayland clipboard; then the user drags the main window by its title bar. Weston places
-    every window itself, XWayland's as well, so the log stays where Weston put it."""
+    every window itself, XWayland's as well: the log window opens where Weston puts it, and when
+    the main window moves it stays where it is, or with log_moves_along moves by as much.
+    Returns the text copied."""
     app = Korvane(desktop, at=None)
     app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
     app.set_operand("7FF")
@@ -1453,31 +1468,36 @@ def drive_on_weston(desktop):
 
     main = desktop.client_rect(app.main)
     log = desktop.client_rect(app.log)
-    desktop.drag_title_bar(app.main, 150, 100)
-    moved = Rect(main.x + 150, main.y + 100, main.width, main.height)
+    dx, dy = 150, 100
+    desktop.drag_title_bar(app.main, dx, dy)
     wait_for_value("the main window to follow the drag", lambda: desktop.client_rect(app.main),
-                   moved)
+                   Rect(main.x + dx, main.y + dy, main.width, main.height))
     time.sleep(STAYS_PUT)
-    check_equal(desktop.client_rect(app.log), log, "log window after the main window was dragged")
+    if log_moves_along:
+        log = Rect(log.x + dx, log.y + dy, log.width, log.height)
+    check_equal(desktop.client_rect(app.log), log, f"log window after the main window was "
+                                                    f"dragged ({what})")
     desktop.screenshot("dragged")
-    return app, expected
+    return expected
 
 
 def scenario_wayland_through_xwayland(desktop):
     """Started plainly on a Wayland session where XWayland runs, the program runs through it:
     its windows are X windows, none is a native one, and "Copy all" reaches the X clipboard as
-    well as the Wayland one."""
-    app, expected = drive_on_weston(desktop)
-    native = [view for view in desktop.views() if view.role == "xdg_toplevel"]
-    check_equal(native, [], "native Wayland windows")
+    well as the Wayland one. Weston keeps the log window, which belongs to the main window, at
+    its place beside it: it moves along with the main window."""
+    expected = drive_on_weston(desktop, log_moves_along=True, what="moved along with it")
+    native = [view for view in desktop.views()
+              if view.role == "xdg_toplevel" and view.title in (MAIN_TITLE, LOG_TITLE)]
+    check_equal(native, [], "native Wayland windows of the program")
     check_equal(desktop.read_x_clipboard(), expected, "X clipboard after Copy all")
 
 
 def scenario_wayland_native(desktop):
     """Started with QT_QPA_PLATFORM=wayland, the program runs as a native Wayland client, though
     XWayland is there too: it shows no X window, generates, and "Copy all" reaches the Wayland
-    clipboard."""
-    drive_on_weston(desktop)
+    clipboard. The log window stays where it is when the main window moves."""
+    drive_on_weston(desktop, log_moves_along=False, what="left where it was")
     out = desktop.run(["xdotool", "search", "--onlyvisible", "--name", "."],
                       check_status=False, env=desktop.x_env())
     check_equal(out.split(), [], "X windows on XWayland's display")
