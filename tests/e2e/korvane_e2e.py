@@ -675,9 +675,9 @@ class WestonDesktop(Desktop):
     draws the compositor's output into a window on Xvfb and takes that server's pointer and
     keyboard as its seat, so xdotool on Xvfb drives the compositor as a user does, and through
     it XWayland's windows and native ones alike. The output fills Xvfb's screen from its top
-    left corner, so the compositor's coordinates are Xvfb's. Native windows are found in
-    Weston's own account of its scene (weston-debug scene-graph); XWayland's windows are X
-    windows, whose positions XWayland keeps in the compositor's coordinates too.
+    left corner, so the compositor's coordinates are Xvfb's. Where a window stands comes from
+    Weston's own account of its scene (weston-debug scene-graph), for XWayland's windows as
+    well: XWayland's idea of their positions need not be Weston's.
 
     native: the program is started with QT_QPA_PLATFORM=wayland; otherwise plainly, as from a
     Wayland session's menu, with WAYLAND_DISPLAY and XWayland's DISPLAY both set."""
