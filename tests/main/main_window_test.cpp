@@ -109,6 +109,21 @@ bool IsInk(QRgb pixel) {
     return qGray(pixel) < 128;
 }
 
+// How many pixels of the image, or of an area of it in screen pixels, are ink.
+int Ink(const QImage& image, const QRect& area) {
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+int Ink(const QImage& image) {
+    return Ink(image, image.rect());
+}
+
 // How many pixels the text covers, drawn in black on white in the font.
 int TextInk(const QFont& font, const QString& text) {
     const QFontMetrics metrics(font);
@@ -119,25 +134,12 @@ int TextInk(const QFont& font, const QString& text) {
     painter.setPen(Qt::black);
     painter.drawText(10, 5 + metrics.ascent(), text);
     painter.end();
-    int ink = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
-        }
-    }
-    return ink;
+    return Ink(image);
 }
 
 // How many pixels of a label its text covers, as the label draws it.
 int LabelInk(QLabel* label) {
-    const QImage image = label->grab().toImage();
-    int ink = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
-        }
-    }
-    return ink;
+    return Ink(label->grab().toImage());
 }
 
 // How many pixels of ink a caption shows inside a button of the width, as a list with that one
@@ -153,13 +155,9 @@ int CaptionInk(const CategoryButtons& model, const QString& caption, int buttonW
     const QImage image = list.grab().toImage();
     const qreal scale = image.devicePixelRatio();
     const QRect inside = list.buttonRect(0).adjusted(2, 2, -2, -2);
-    int ink = 0;
-    for (int y = qCeil(inside.top() * scale); y < qFloor((inside.bottom() + 1) * scale); ++y) {
-        for (int x = qCeil(inside.left() * scale); x < qFloor((inside.right() + 1) * scale); ++x) {
-            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
-        }
-    }
-    return ink;
+    return Ink(image, QRect(QPoint(qCeil(inside.left() * scale), qCeil(inside.top() * scale)),
+                            QPoint(qFloor((inside.right() + 1) * scale) - 1,
+                                   qFloor((inside.bottom() + 1) * scale) - 1)));
 }
 
 // The window's scale factor in screenshot names: "" at 1, "_scale_1.5" at 1.5.
