@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # What Korvane needs on a Debian or Ubuntu machine, in one place. Sourced by run.sh and test.sh.
 
-# To build and run the program.
+# To build and run the program (qt6-wayland for a Wayland session without XWayland).
 KORVANE_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev libxkbcommon-dev
+    qt6-base-dev libgl-dev libxkbcommon-dev qt6-wayland
     fonts-dejavu-core fonts-wine
 )
 
@@ -18,6 +18,7 @@ KORVANE_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     binutils-sh-elf
     libxcb1-dev python3 xvfb xauth xfonts-base xdotool xclip openbox x11-utils imagemagick
+    weston xwayland wl-clipboard
     desktop-file-utils appstream
     binutils-mingw-w64-i686
     clang libclang-rt-dev

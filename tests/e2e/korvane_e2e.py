@@ -4,7 +4,8 @@
 Each scenario starts its own Xvfb server and openbox window manager, runs the program on them
 with a fresh configuration folder, drives it with xdotool by the fixed positions of its controls
 and by the keyboard, reads the clipboard back with xclip and the window geometry with xwininfo and
-xprop, and tears every process down again, also when a check fails.
+xprop, and tears every process down again, also when a check fails. The scenarios on a Wayland
+session run Weston with XWayland on the Xvfb server instead of openbox (see WestonDesktop).
 
     korvane_e2e.py <scenario> <program> <artefact dir> <work dir>
 
@@ -41,12 +42,35 @@ TOOLS = [
     ("import", "imagemagick"),
 ]
 
+# What the scenarios on a Wayland session need besides.
+WAYLAND_TOOLS = [
+    ("weston", "weston"),
+    ("weston-debug", "weston"),
+    ("Xwayland", "xwayland"),
+    ("wl-copy", "wl-clipboard"),
+    ("wl-paste", "wl-clipboard"),
+]
+WAYLAND_SOCKET = "korvane-e2e-wayland"
+# A view in Weston's account of its scene: its role, client, surface, description ("top-level
+# window 'title' of app-id"), where its surface stands and, where the client said so, the part
+# of it that is opaque: the window's own area, without the decorations Qt draws around it.
+SCENE_VIEW = re.compile(
+    r"View \d+ \(role (?P<role>[^,]+), PID (?P<pid>\d+), surface ID (?P<surface>\d+), "
+    r"(?P<description>.*), 0x[0-9a-f]+\):\n"
+    r"\s*position: \((?P<x>-?\d+), (?P<y>-?\d+)\) -> \((?P<right>-?\d+), (?P<bottom>-?\d+)\)\n"
+    r"(?:\s*\[opaque: \((?P<opaque_x>-?\d+), (?P<opaque_y>-?\d+)\) -> "
+    r"\((?P<opaque_right>-?\d+), (?P<opaque_bottom>-?\d+)\)\])?")
+# How long the log must stay where it is after the main window moved: longer than the program
+# goes on placing its windows after a move.
+STAYS_PUT = 4.0
+
 OPENBOX_CONFIG = "/etc/xdg/openbox/rc.xml"
 FONTS_WITHOUT_TAHOMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
                                     "fonts", "without-tahoma.conf")
 
 SCREEN = (1280, 1024)
 SMALL_SCREEN = (640, 480)  # narrower and lower than the main window with its frame
+HIDPI_SCREEN = (2560, 1600)  # room for both windows at twice their size
 DESKTOP_ATTEMPTS = 3
 WM_PROBE_TIMEOUT = 15  # seconds for openbox to manage its probe window
 MAIN_TITLE = "QARN - Korvane (v1.3)"
@@ -190,11 +214,15 @@ class Rect:
 class Desktop:
     """One private X server with openbox, the program on it, and everything to drive both."""
 
-    def __init__(self, program, workdir, artefacts, scenario, screen=SCREEN, window_rules=()):
+    def __init__(self, program, workdir, artefacts, scenario, screen=SCREEN, window_rules=(),
+                 scale=1):
         """screen is the size of the X screen; window_rules are openbox <application> rules
-        (XML text) for a window manager that places some windows its own way."""
+        (XML text) for a window manager that places some windows its own way; scale is the
+        program's QT_SCALE_FACTOR, by which positions given in the program's own pixels are
+        multiplied to give the screen's."""
         self.program = program
         self.screen = screen
+        self.scale = scale
         self.window_rules = window_rules
         self.workdir = workdir
         self.artefacts = artefacts
@@ -221,6 +249,8 @@ class Desktop:
             "QT_AUTO_SCREEN_SCALE_FACTOR": "0",
             "NO_AT_BRIDGE": "1",
         })
+        if scale != 1:
+            self.env["QT_SCALE_FACTOR"] = str(scale)
 
     def hide_tahoma(self):
         """Makes the machine look like one without Tahoma to the program: no data folder holds
@@ -235,9 +265,10 @@ class Desktop:
 
     # --- processes -------------------------------------------------------------------------
 
-    def spawn(self, args, log_name, **kwargs):
+    def spawn(self, args, log_name, env=None, **kwargs):
         log = open(os.path.join(self.workdir, log_name), "ab")
-        process = subprocess.Popen(args, env=self.env, stdout=log, stderr=subprocess.STDOUT,
+        process = subprocess.Popen(args, env=self.env if env is None else env, stdout=log,
+                                   stderr=subprocess.STDOUT,
                                    start_new_session=True, preexec_fn=_die_with_this_script,
                                    **kwargs)
         log.close()
@@ -361,7 +392,7 @@ class Desktop:
 
     def start_app(self):
         log_name = f"korvane-{len(self.processes):02d}.log"
-        self.app = self.spawn([self.program], log_name)
+        self.app = self.spawn([self.program], log_name, env=self.program_env())
         try:
             main = self.wait_for_window(MAIN_TITLE, START_TIMEOUT)
         except Failure as failure:
@@ -370,14 +401,22 @@ class Desktop:
         self.wait_for_stable_frame(main)
         return main
 
+    def program_env(self):
+        """The program's environment: the harness's own, on this desktop."""
+        return self.env
+
+    def x_env(self):
+        """The environment for X queries: on the display where the program's X windows are."""
+        return self.env
+
     def window_tree(self):
         """Every window on the display with its map state, to tell a hidden window from none."""
-        tree = self.run(["xwininfo", "-root", "-tree"], check_status=False)
+        tree = self.run(["xwininfo", "-root", "-tree"], check_status=False, env=self.x_env())
         lines = [line for line in tree.splitlines() if "Korvane" in line or "Log" in line]
         states = []
         for line in lines:
             window = line.split()[0]
-            info = self.run(["xwininfo", "-id", window], check_status=False)
+            info = self.run(["xwininfo", "-id", window], check_status=False, env=self.x_env())
             state = [l.strip() for l in info.splitlines() if "Map State" in l or "Absolute" in l]
             states.append(f"{line.strip()} {state}")
         return "windows:\n" + "\n".join(states)
@@ -424,8 +463,9 @@ class Desktop:
 
     # --- X queries -------------------------------------------------------------------------
 
-    def run(self, args, check_status=True, binary=False, timeout=STEP_TIMEOUT):
-        result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
+    def run(self, args, check_status=True, binary=False, timeout=STEP_TIMEOUT, env=None):
+        result = subprocess.run(args, env=self.env if env is None else env, capture_output=True,
+                                timeout=timeout)
         if check_status and result.returncode != 0:
             raise Failure(f"{' '.join(args)} failed ({result.returncode}): "
                           f"{result.stderr.decode(errors='replace').strip()}")
@@ -433,7 +473,7 @@ class Desktop:
 
     def find_windows(self, title):
         out = self.run(["xdotool", "search", "--onlyvisible", "--name",
-                        "^" + re.escape(title) + "$"], check_status=False)
+                        "^" + re.escape(title) + "$"], check_status=False, env=self.x_env())
         return [int(line) for line in out.split()]
 
     def wait_for_window(self, title, timeout=STEP_TIMEOUT):
@@ -449,7 +489,7 @@ class Desktop:
     def program_windows(self):
         """Every mapped window of the program, its popup menus included."""
         out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
-                       check_status=False)
+                       check_status=False, env=self.x_env())
         return [int(line) for line in out.split()]
 
     def start_other_program(self):
@@ -465,7 +505,7 @@ class Desktop:
         wait_for(f"the window {title!r} to hide", lambda: (not self.find_windows(title), title))
 
     def client_rect(self, window):
-        out = self.run(["xwininfo", "-id", str(window)])
+        out = self.run(["xwininfo", "-id", str(window)], env=self.x_env())
 
         def field(name):
             match = re.search(rf"^\s*{name}:\s*(-?\d+)", out, re.MULTILINE)
@@ -476,7 +516,8 @@ class Desktop:
                     field("Width"), field("Height"))
 
     def frame_extents(self, window):
-        out = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check_status=False)
+        out = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check_status=False,
+                       env=self.x_env())
         match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
         return tuple(int(v) for v in match.groups()) if match else None
 
@@ -538,12 +579,18 @@ class Desktop:
                                               self.program_windows()))
         return before
 
+    def on_screen(self, point):
+        """A point in the program's own pixels, in the screen's, rounded half up as Qt does."""
+        return tuple(math.floor(coordinate * self.scale + 0.5) for coordinate in point)
+
     def click(self, window, point, button=1):
-        self.run(["xdotool", "mousemove", "--window", str(window), str(point[0]), str(point[1]),
+        x, y = self.on_screen(point)
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
                   "click", str(button)])
 
     def double_click(self, window, point):
-        self.run(["xdotool", "mousemove", "--window", str(window), str(point[0]), str(point[1]),
+        x, y = self.on_screen(point)
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
                   "click", "--repeat", "2", "--delay", "80", "1"])
 
     def keys(self, *names):
@@ -566,7 +613,7 @@ class Desktop:
     # --- clipboard -------------------------------------------------------------------------
 
     def read_clipboard(self, selection="clipboard"):
-        result = subprocess.run(["xclip", "-selection", selection, "-o"], env=self.env,
+        result = subprocess.run(["xclip", "-selection", selection, "-o"], env=self.x_env(),
                                 capture_output=True, timeout=STEP_TIMEOUT)
         return result.stdout if result.returncode == 0 else None
 
@@ -596,6 +643,201 @@ class Desktop:
             return text is not None and text != marker, text
 
         return wait_for("the program to fill the clipboard", probe)
+
+
+class View:
+    """A window as Weston's scene shows it."""
+
+    def __init__(self, match):
+        self.role = match.group("role")
+        self.pid = int(match.group("pid"))
+        self.surface = int(match.group("surface"))
+        title = re.match(r"top-level window '(.*)'( of .*)?$", match.group("description"))
+        self.title = title.group(1) if title else None
+        self.frame = Rect(int(match.group("x")), int(match.group("y")),
+                          int(match.group("right")) - int(match.group("x")),
+                          int(match.group("bottom")) - int(match.group("y")))
+        self.opaque = None
+        if match.group("opaque_x") is not None:
+            self.opaque = Rect(int(match.group("opaque_x")), int(match.group("opaque_y")),
+                               int(match.group("opaque_right")) - int(match.group("opaque_x")),
+                               int(match.group("opaque_bottom")) - int(match.group("opaque_y")))
+
+    def __repr__(self):
+        return f"View({self.role}, pid {self.pid}, {self.title!r}, {self.frame})"
+
+
+class WestonDesktop(Desktop):
+    """Weston with XWayland, as a Wayland session runs them, nested in a private Xvfb server.
+
+    Weston's headless back-end has no seat: no input reaches a window there (XTest input
+    crashed its XWayland, and wl-paste finds no clipboard: "Missing a seat"). Its X11 back-end
+    draws the compositor's output into a window on Xvfb and takes that server's pointer and
+    keyboard as its seat, so xdotool on Xvfb drives the compositor as a user does, and through
+    it XWayland's windows and native ones alike. The output fills Xvfb's screen from its top
+    left corner, so the compositor's coordinates are Xvfb's. Where a window stands comes from
+    Weston's own account of its scene (weston-debug scene-graph), for XWayland's windows as
+    well: XWayland's idea of their positions need not be Weston's.
+
+    native: the program is started with QT_QPA_PLATFORM=wayland; otherwise plainly, as from a
+    Wayland session's menu, with WAYLAND_DISPLAY and XWayland's DISPLAY both set."""
+
+    def __init__(self, program, workdir, artefacts, scenario, native=False):
+        super().__init__(program, workdir, artefacts, scenario)
+        self.native = native
+        self.xwayland_env = None
+
+    def start(self):
+        self.start_x_server()
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        compositor = self.spawn(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config", "--xwayland",
+             "--debug", "--idle-time=0", f"--socket={WAYLAND_SOCKET}",
+             f"--width={self.screen[0]}", f"--height={self.screen[1]}"], "weston.log")
+
+        def listening():
+            if compositor.poll() is not None:
+                raise Failure(f"weston ended at start (status {compositor.returncode}); see "
+                              f"{self.workdir}/weston.log")
+            with open(os.path.join(self.workdir, "weston.log"), errors="replace") as log:
+                match = re.search(r"xserver listening on display (:\d+)", log.read())
+            socket = os.path.exists(os.path.join(runtime, WAYLAND_SOCKET))
+            return match is not None and socket, match.group(1) if match else None
+
+        xwayland = wait_for("Weston and its XWayland to listen", listening, START_TIMEOUT)
+        self.env["WAYLAND_DISPLAY"] = WAYLAND_SOCKET
+        self.xwayland_env = dict(self.env, DISPLAY=xwayland)
+        # The desktop is up once Weston's shell has put its panel on the output.
+        wait_for("Weston's panel", lambda: ("panel for output" in self.scene(), None),
+                 START_TIMEOUT)
+
+    def program_env(self):
+        env = dict(self.xwayland_env, XDG_SESSION_TYPE="wayland")
+        env.pop("QT_QPA_PLATFORM", None)
+        if self.native:
+            env["QT_QPA_PLATFORM"] = "wayland"
+        return env
+
+    # --- where the windows are -------------------------------------------------------------
+
+    def scene(self):
+        return self.run(["weston-debug", "scene-graph"], check_status=False)
+
+    def views(self):
+        return [View(match) for match in SCENE_VIEW.finditer(self.scene())]
+
+    def view(self, surface):
+        found = [view for view in self.views() if view.surface == surface]
+        check(len(found) == 1, f"no view of surface {surface} in Weston's scene:\n{self.scene()}")
+        return found[0]
+
+    def x_env(self):
+        return self.xwayland_env
+
+    def find_windows(self, title):
+        if not self.native:
+            return super().find_windows(title)
+        return [view.surface for view in self.views()
+                if view.role == "xdg_toplevel" and view.title == title and
+                self.app is not None and view.pid == self.app.pid]
+
+    def window_tree(self):
+        return "Weston's scene:\n" + self.scene()
+
+    def client_rect(self, window):
+        if self.native:
+            view = self.view(window)
+            check(view.opaque is not None, f"{view} tells no opaque area")
+            return view.opaque
+        # XWayland's idea of where an X window stands need not be Weston's: a window is found
+        # in Weston's scene by the size of the frame Weston's window manager put around it, and
+        # stands in it where it stands in that frame.
+        info = self.run(["xwininfo", "-children", "-id", str(window)], env=self.x_env())
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", info)
+        check(parent, f"xwininfo shows no parent of window {window}")
+        frame = super().client_rect(int(parent.group(1), 16))
+        client = super().client_rect(window)
+        views = [view for view in self.views() if view.role == "(null)" and
+                 (view.frame.width, view.frame.height) == (frame.width, frame.height)]
+        check(len(views) == 1, f"{len(views)} views of XWayland's frame {frame} in Weston's "
+                               f"scene:\n{self.scene()}")
+        return Rect(views[0].frame.x + client.x - frame.x, views[0].frame.y + client.y - frame.y,
+                    client.width, client.height)
+
+    def wait_for_stable_frame(self, window):
+        """Waits until the window has stopped moving."""
+        last = []
+
+        def probe():
+            last.append(self.client_rect(window))
+            return len(last) >= 4 and all(r == last[-1] for r in last[-4:]), last[-1]
+
+        return wait_for("the window to settle", probe)
+
+    # --- input and pictures ----------------------------------------------------------------
+
+    def pointer(self, window, point):
+        client = self.client_rect(window)
+        x, y = self.on_screen(point)
+        return str(client.x + x), str(client.y + y)
+
+    def click(self, window, point, button=1):
+        self.run(["xdotool", "mousemove", *self.pointer(window, point), "click", str(button)])
+
+    def double_click(self, window, point):
+        self.run(["xdotool", "mousemove", *self.pointer(window, point),
+                  "click", "--repeat", "2", "--delay", "80", "1"])
+
+    def title_bar(self, window):
+        """A point on the window's title bar, above the middle of its client area."""
+        client = self.client_rect(window)
+        return client.x + client.width // 2, client.y - 10
+
+    def activate(self, window):
+        x, y = self.title_bar(window)
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+
+    def drag_title_bar(self, window, dx, dy):
+        """Drags the window by its title bar, as a user moves it."""
+        x, y = self.title_bar(window)
+        steps = 10
+        path = []
+        for step in range(1, steps + 1):
+            path += ["mousemove", str(x + dx * step // steps), str(y + dy * step // steps),
+                     "sleep", "0.05"]
+        self.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.2",
+                  *path, "mouseup", "1"])
+
+    def screenshot(self, name, window=None):
+        os.makedirs(self.artefacts, exist_ok=True)
+        path = os.path.join(self.artefacts, f"e2e_{self.scenario}_{name}.png")
+        crop = []
+        if window is not None:
+            r = self.client_rect(window)
+            crop = ["-crop", f"{r.width}x{r.height}+{r.x}+{r.y}", "+repage"]
+        self.run(["import", "-window", "root", *crop, path])
+        return path
+
+    # --- clipboard -------------------------------------------------------------------------
+
+    def read_clipboard(self, selection="clipboard"):
+        primary = ["--primary"] if selection == "primary" else []
+        result = subprocess.run(["wl-paste", "--no-newline", *primary], env=self.env,
+                                capture_output=True, timeout=STEP_TIMEOUT)
+        return result.stdout if result.returncode == 0 else None
+
+    def read_x_clipboard(self):
+        """The clipboard as X programs on XWayland see it."""
+        return super().read_clipboard()
+
+    def put_on_clipboard(self, text, selection="clipboard"):
+        primary = ["--primary"] if selection == "primary" else []
+        owner = self.spawn(["wl-copy", "--foreground", *primary], "wl-copy.log",
+                           stdin=subprocess.PIPE)
+        owner.stdin.write(text)
+        owner.stdin.close()
+        wait_for_value(f"wl-copy to own the {selection} selection",
+                       lambda: self.read_clipboard(selection), text)
 
 
 class Korvane:
@@ -689,8 +931,8 @@ class Korvane:
 
     def background(self):
         origin = self.desktop.client_rect(self.main)
-        return self.desktop.screen_pixel(origin.x + BACKGROUND_SAMPLE[0],
-                                         origin.y + BACKGROUND_SAMPLE[1])
+        x, y = self.desktop.on_screen(BACKGROUND_SAMPLE)
+        return self.desktop.screen_pixel(origin.x + x, origin.y + y)
 
     def wait_for_background(self, theme, what):
         wait_for_value(what, self.background, expected_background(theme))
@@ -889,19 +1131,30 @@ def scenario_settings_hostile_folder(desktop):
                         f"{name}: entries of the config folder")
 
 
+def near(desktop, seen, expected):
+    """Whether a position on the screen is the expected one: exactly at scale 1; at another
+    scale within one of the program's pixels. Qt measures a window manager's frame in whole
+    pixels of the program's, so a border 1 screen pixel wide counts as 1 of them at scale 2,
+    and the log may stand that much further out."""
+    return seen == expected if desktop.scale == 1 else abs(seen - expected) <= desktop.scale
+
+
 def check_docked(desktop, main, log, what):
-    """The log frame stands 10 px right of the main frame, bottom edges level, exactly."""
+    """The log frame stands 10 px right of the main frame, bottom edges level, exactly (10 of
+    the program's pixels at a scale, as near as the screen's pixels allow)."""
+    gap = round(10 * desktop.scale)
+
     def probe():
         m = desktop.frame_rect(main)
         lg = desktop.frame_rect(log)
-        return lg.x == m.right + 10 and lg.bottom == m.bottom, (m, lg)
+        return near(desktop, lg.x, m.right + gap) and near(desktop, lg.bottom, m.bottom), (m, lg)
 
     try:
         wait_for(what, probe, SETTLE_TIMEOUT)
     except Failure:
         m, lg = probe()[1]
         raise Failure(f"{what}: main frame {m}, log frame {lg}; expected log left "
-                      f"{m.right + 10} (seen {lg.x}), log bottom {m.bottom} (seen {lg.bottom})")
+                      f"{m.right + gap} (seen {lg.x}), log bottom {m.bottom} (seen {lg.bottom})")
 
 
 def check_centred(desktop, window):
@@ -911,7 +1164,8 @@ def check_centred(desktop, window):
         frame = desktop.frame_rect(window)
         expected = tuple(max(0, (side - size) // 2)
                          for side, size in zip(desktop.screen, (frame.width, frame.height)))
-        return (frame.x, frame.y) == expected, f"{frame}, centred would be at {expected}"
+        return (near(desktop, frame.x, expected[0]) and near(desktop, frame.y, expected[1]),
+                f"{frame}, centred would be at {expected}")
 
     # The program may place the window more than once while the window manager frames it.
     wait_for("the main window's frame to stand centred on the screen", probe, SETTLE_TIMEOUT)
@@ -927,6 +1181,32 @@ def scenario_start_placement(desktop):
     check_equal((log_client.width, log_client.height), (259, 218), "log client size")
     check_docked(desktop, app.main, app.log, "log docked when first shown")
     desktop.screenshot("screen")
+
+
+def scenario_scaled(desktop):
+    """At a scale factor the windows keep their layout in the program's own pixels: each client
+    area is its size times the scale, the main window stands centred, the background has the
+    colour of its row, the log docks 10 of the program's pixels beside the main window and
+    follows it, and clicks at the scaled places of the controls generate and copy as at scale 1."""
+    app = Korvane(desktop, at=None)
+    client = desktop.client_rect(app.main)
+    check_equal((client.width, client.height), desktop.on_screen((704, 637)),
+                "main window client size")
+    check_centred(desktop, app.main)
+    app.wait_for_background(0, "the Desert background")
+    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+    app.set_operand("7FF")
+    app.generate()
+    app.show_log()
+    client = desktop.client_rect(app.log)
+    check_equal((client.width, client.height), desktop.on_screen((259, 218)), "log client size")
+    check_docked(desktop, app.main, app.log, "log docked when first shown")
+    desktop.screenshot("main", app.main)
+    desktop.screenshot("log", app.log)
+    desktop.screenshot("screen")
+    check_equal(app.copy_all(), b"A7FF\tBRA 0x06005002\r\n", "clipboard after Copy all")
+    app.move(*desktop.on_screen((40, 60)))
+    check_docked(desktop, app.main, app.log, "log docked after the main window moved")
 
 
 def scenario_log_follows_move(desktop):
@@ -1122,6 +1402,8 @@ DESKTOP_OPTIONS = {
     "small_screen_placement": {"screen": SMALL_SCREEN},
     "placement_settles": {"window_rules": (forced_to_corner("QARN - Korvane*"),
                                            forced_to_corner(LOG_TITLE))},
+    "scaled_2": {"screen": HIDPI_SCREEN, "scale": 2},
+    "scaled_1_5": {"screen": HIDPI_SCREEN, "scale": 1.5},
 }
 
 def scenario_find_instruction(desktop):
@@ -1169,6 +1451,64 @@ def scenario_find_instruction(desktop):
                 "clipboard after Copy all")
 
 
+def drive_on_weston(desktop, log_moves_along, what):
+    """What both scenarios on Weston do: a code generated and copied with "Copy all", read from
+    the Wayland clipboard; then the user drags the main window by its title bar. Weston places
+    every window itself, XWayland's as well: the log window opens where Weston puts it, and when
+    the main window moves it stays where it is, or with log_moves_along moves by as much.
+    Returns the text copied."""
+    app = Korvane(desktop, at=None)
+    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+    app.set_operand("7FF")
+    app.generate()
+    app.show_log()
+    desktop.screenshot("screen")
+    expected = b"A7FF\tBRA 0x06005002\r\n"
+    check_equal(app.copy_all(), expected, "Wayland clipboard after Copy all")
+
+    main = desktop.client_rect(app.main)
+    log = desktop.client_rect(app.log)
+    dx, dy = 150, 100
+    desktop.drag_title_bar(app.main, dx, dy)
+    wait_for_value("the main window to follow the drag", lambda: desktop.client_rect(app.main),
+                   Rect(main.x + dx, main.y + dy, main.width, main.height))
+    time.sleep(STAYS_PUT)
+    if log_moves_along:
+        log = Rect(log.x + dx, log.y + dy, log.width, log.height)
+    check_equal(desktop.client_rect(app.log), log, f"log window after the main window was "
+                                                    f"dragged ({what})")
+    desktop.screenshot("dragged")
+    return expected
+
+
+def scenario_wayland_through_xwayland(desktop):
+    """Started plainly on a Wayland session where XWayland runs, the program runs through it:
+    its windows are X windows, none is a native one, and "Copy all" reaches the X clipboard as
+    well as the Wayland one. Weston keeps the log window, which belongs to the main window, at
+    its place beside it: it moves along with the main window."""
+    expected = drive_on_weston(desktop, log_moves_along=True, what="moved along with it")
+    native = [view for view in desktop.views()
+              if view.role == "xdg_toplevel" and view.title in (MAIN_TITLE, LOG_TITLE)]
+    check_equal(native, [], "native Wayland windows of the program")
+    check_equal(desktop.read_x_clipboard(), expected, "X clipboard after Copy all")
+
+
+def scenario_wayland_native(desktop):
+    """Started with QT_QPA_PLATFORM=wayland, the program runs as a native Wayland client, though
+    XWayland is there too: it shows no X window, generates, and "Copy all" reaches the Wayland
+    clipboard. The log window stays where it is when the main window moves."""
+    drive_on_weston(desktop, log_moves_along=False, what="left where it was")
+    out = desktop.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                      check_status=False, env=desktop.x_env())
+    check_equal(out.split(), [], "X windows on XWayland's display")
+
+
+# Scenarios on Weston, and whether the program is started there as a native Wayland client.
+WESTON_SCENARIOS = {
+    "wayland_through_xwayland": False,
+    "wayland_native": True,
+}
+
 SCENARIOS = {
     "copy_all": scenario_copy_all,
     "copy_all_without_tahoma": scenario_copy_all_without_tahoma,
@@ -1190,11 +1530,16 @@ SCENARIOS = {
     "log_button_gives_focus_back": scenario_log_button_gives_focus_back,
     "selection_paste": scenario_selection_paste,
     "find_instruction": scenario_find_instruction,
+    "scaled_2": scenario_scaled,
+    "scaled_1_5": scenario_scaled,
+    "wayland_through_xwayland": scenario_wayland_through_xwayland,
+    "wayland_native": scenario_wayland_native,
 }
 
 
-def missing_tools():
-    return [(tool, package) for tool, package in TOOLS if shutil.which(tool) is None]
+def missing_tools(scenario):
+    tools = TOOLS + (WAYLAND_TOOLS if scenario in WESTON_SCENARIOS else [])
+    return [(tool, package) for tool, package in tools if shutil.which(tool) is None]
 
 
 def _stop(signum, _frame):
@@ -1208,7 +1553,7 @@ def main(argv):
         return 2
     scenario, program, artefacts, workdir = argv[1:]
 
-    missing = missing_tools()
+    missing = missing_tools(scenario)
     if missing:
         for tool, package in missing:
             print(f"missing tool: {tool} (Debian package {package})", file=sys.stderr)
@@ -1223,8 +1568,12 @@ def main(argv):
     for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
         signal.signal(signum, _stop)
 
-    desktop = Desktop(program, os.path.join(workdir, scenario), artefacts, scenario,
-                      **DESKTOP_OPTIONS.get(scenario, {}))
+    if scenario in WESTON_SCENARIOS:
+        desktop = WestonDesktop(program, os.path.join(workdir, scenario), artefacts, scenario,
+                                native=WESTON_SCENARIOS[scenario])
+    else:
+        desktop = Desktop(program, os.path.join(workdir, scenario), artefacts, scenario,
+                          **DESKTOP_OPTIONS.get(scenario, {}))
     started = time.monotonic()
     try:
         desktop.start()

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtMath>
 #include <cstdlib>
 #include <memory>
 
@@ -108,6 +109,21 @@ bool IsInk(QRgb pixel) {
     return qGray(pixel) < 128;
 }
 
+// How many pixels of the image, or of an area of it in screen pixels, are ink.
+int Ink(const QImage& image, const QRect& area) {
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+int Ink(const QImage& image) {
+    return Ink(image, image.rect());
+}
+
 // How many pixels the text covers, drawn in black on white in the font.
 int TextInk(const QFont& font, const QString& text) {
     const QFontMetrics metrics(font);
@@ -118,25 +134,36 @@ int TextInk(const QFont& font, const QString& text) {
     painter.setPen(Qt::black);
     painter.drawText(10, 5 + metrics.ascent(), text);
     painter.end();
-    int ink = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
-        }
-    }
-    return ink;
+    return Ink(image);
 }
 
 // How many pixels of a label its text covers, as the label draws it.
 int LabelInk(QLabel* label) {
-    const QImage image = label->grab().toImage();
-    int ink = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ink += IsInk(image.pixel(x, y)) ? 1 : 0;
-        }
-    }
-    return ink;
+    return Ink(label->grab().toImage());
+}
+
+// How many pixels of ink a caption shows inside a button of the width, as a list with that one
+// button draws it at the screen's scale: the screen pixels wholly inside the area the caption
+// is clipped to.
+int CaptionInk(const CategoryButtons& model, const QString& caption, int buttonWidth) {
+    CategoryButtons list;
+    list.setFont(model.font());
+    list.setButtonCaptions({caption});
+    list.setButtonHeight(model.buttonHeight());
+    list.setButtonWidth(buttonWidth);
+    list.resize(buttonWidth + 20, model.buttonHeight() + 60);
+    const QImage image = list.grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const QRect inside = list.buttonRect(0).adjusted(2, 2, -2, -2);
+    return Ink(image, QRect(QPoint(qCeil(inside.left() * scale), qCeil(inside.top() * scale)),
+                            QPoint(qFloor((inside.right() + 1) * scale) - 1,
+                                   qFloor((inside.bottom() + 1) * scale) - 1)));
+}
+
+// The window's scale factor in screenshot names: "" at 1, "_scale_1.5" at 1.5.
+QString ScaleSuffix(const QWidget* window) {
+    const qreal scale = window->devicePixelRatio();
+    return scale == 1 ? QString() : QStringLiteral("_scale_%1").arg(scale);
 }
 
 // The tests run once with Tahoma and once in an environment without it (see CMakeLists.txt);
@@ -1114,6 +1141,22 @@ void MainWindowTest::everyCaptionFitsItsButton() {
                                     .arg(widest)
                                     .arg(list->buttonWidth())
                                     .arg(list->font().toString())));
+            // As drawn, at the screen's scale too, where glyphs are not as wide as their
+            // measure: a wider button would show no more of any caption.
+            for (int i = 0; i < list->buttonCount(); ++i) {
+                const QString caption = list->buttonCaption(i);
+                const int shown = CaptionInk(*list, caption, list->buttonWidth());
+                const int whole = CaptionInk(*list, caption, list->buttonWidth() + 100);
+                QVERIFY2(shown > 0 && shown == whole,
+                         qPrintable(QStringLiteral("\"%1\" in %2 px at scale %3: %4 pixels of ink "
+                                                   "shown of %5 (font %6)")
+                                        .arg(caption)
+                                        .arg(list->buttonWidth())
+                                        .arg(window_->devicePixelRatio())
+                                        .arg(shown)
+                                        .arg(whole)
+                                        .arg(QFontInfo(list->font()).family())));
+            }
         }
     }
 }
@@ -1150,13 +1193,15 @@ void MainWindowTest::savesAScreenshotPerTheme() {
             QTest::mouseClick(themes->raiseButton(), Qt::LeftButton);
         }
         const QImage shot = window_->grab().toImage();
-        QCOMPARE(shot.size(), QSize(704, 637));
+        const qreal scale = shot.devicePixelRatio();
+        QCOMPARE(shot.size(), QSize(704, 637) * scale);
         // The background's top row is white in every theme.
-        QCOMPARE(shot.pixelColor(2, 1), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(QPoint(2, 1) * scale), QColor(Qt::white));
         QVERIFY(shot.save(artefacts.filePath(
-            QStringLiteral("main_window_%1_theme_%2.png")
+            QStringLiteral("main_window_%1_theme_%2%3.png")
                 .arg(TahomaExpected() ? QStringLiteral("tahoma") : QStringLiteral("fallback_font"))
-                .arg(position))));
+                .arg(position)
+                .arg(ScaleSuffix(window_.get())))));
     }
 }
 

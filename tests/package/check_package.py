@@ -116,7 +116,7 @@ def check_fields(package, version):
 
     for name, expected in (("Package", "korvane"), ("Version", version),
                            ("Architecture", run(["dpkg", "--print-architecture"]).strip()),
-                           ("Recommends", "fonts-wine")):
+                           ("Recommends", "fonts-wine, qt6-wayland")):
         if field(name) != expected:
             raise Failure(f"{name}: {field(name)!r}, expected {expected!r}")
     depends = {re.split(r"[\s(]", item.strip())[0] for item in field("Depends").split(",")}
