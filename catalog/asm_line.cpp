@@ -1,6 +1,8 @@
 #include "asm_line.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 #include "asm_messages.h"
@@ -65,10 +67,164 @@ bool IsBlank(char c) {
     return InfoOf(c).kind == CharClass::Blank;
 }
 
-// The operands' text compacted into parsed.Compact (see TParsedLine), cut at the commas
-// outside parentheses: operand i is Compact[ends[i - 1]..ends[i]), ends[-1] being 0.
-bool CompactOperands(std::string_view text, TParsedLine& parsed,
-                     std::array<std::size_t, MaxParsedOperands>& ends, int& count,
+// A blank or the remark marker, where a mnemonic ends.
+bool EndsMnemonic(char c) {
+    const CharClass kind = InfoOf(c).kind;
+    return kind == CharClass::Blank || kind == CharClass::Comment;
+}
+// The bytes below this are the blanks, the remark marker and control characters.
+constexpr unsigned kBlanksAndRemarkBelow = '!' + 1;
+
+// A packed mnemonic key holds this many characters (see PackMnemonic).
+constexpr std::size_t kKeyLength = 8;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x80 * kEveryByte;
+
+std::uint64_t ReverseBytes(std::uint64_t word) {
+    // Recognised by the compilers as one byte-swap instruction.
+    word = (word & 0x00000000FFFFFFFF) << 32 | word >> 32;
+    word = (word & 0x0000FFFF0000FFFF) << 16 | (word >> 16 & 0x0000FFFF0000FFFF);
+    return (word & 0x00FF00FF00FF00FF) << 8 | (word >> 8 & 0x00FF00FF00FF00FF);
+}
+
+// Eight characters as one number, the first in the top byte, as PackMnemonic packs them.
+std::uint64_t LoadPacked(const char* at) {
+    std::uint64_t packed = 0;
+    std::memcpy(&packed, at, sizeof packed);
+    return std::endian::native == std::endian::little ? ReverseBytes(packed) : packed;
+}
+
+// The tests below look at each byte of a word on its own: no carry or borrow runs from one
+// byte into the next, so they hold in either byte order.
+
+// The high bit of every byte that is below limit (at most 0x80).
+std::uint64_t BytesBelow(std::uint64_t word, unsigned limit) {
+    const std::uint64_t raised = (word & ~kHighBits) + (0x80 - limit) * kEveryByte;
+    return ~raised & ~word & kHighBits;
+}
+
+// The high bit of every byte that is c.
+std::uint64_t BytesEqual(std::uint64_t word, char c) {
+    const std::uint64_t difference = word ^ (static_cast<unsigned char>(c) * kEveryByte);
+    return ~(((difference & ~kHighBits) + ~kHighBits) | difference) & kHighBits;
+}
+
+// The ASCII capitals among the bytes made small.
+std::uint64_t LowerBytes(std::uint64_t word) {
+    const std::uint64_t low = word & ~kHighBits;
+    const std::uint64_t fromA = low + (0x80 - 'A') * kEveryByte;  // high bit: 'A' or above
+    const std::uint64_t pastZ = low + (0x7F - 'Z') * kEveryByte;  // high bit: above 'Z'
+    const std::uint64_t capitals = (fromA ^ pastZ) & ~word & kHighBits;
+    return word | capitals >> 2;  // 0x80 >> 2 is the bit that makes a capital small
+}
+
+// The characters text[from..end) as a word, the first in its lowest byte, and zeros past end
+// when they are fewer than eight.
+std::uint64_t LoadCharacters(std::string_view text, std::size_t from, std::size_t end) {
+    std::uint64_t word = 0;
+    const std::size_t count = end - from;
+    if (count >= 8) {
+        std::memcpy(&word, text.data() + from, sizeof word);
+    } else if (end >= 8) {
+        // The eight characters that end at end, the ones before from shifted out.
+        std::memcpy(&word, text.data() + end - 8, sizeof word);
+        word = std::endian::native == std::endian::little ? word >> (8 * (8 - count))
+                                                          : word << (8 * (8 - count));
+    } else {
+        for (std::size_t i = count; i > 0; --i) {
+            word = word << 8 | static_cast<unsigned char>(text[from + i - 1]);
+        }
+        return word;
+    }
+    return std::endian::native == std::endian::little ? word : ReverseBytes(word);
+}
+
+// The high bits of a word whose first character is its lowest byte gathered into one bit per
+// character, the first character in bit 0.
+std::uint32_t BitPerCharacter(std::uint64_t highBits) {
+    return static_cast<std::uint32_t>(((highBits >> 7) * 0x0102040810204080) >> 56);
+}
+
+// Whether exactly one bit is set. (Not std::has_single_bit, which counts the bits with a call on
+// processors without a population count.)
+bool OneBit(std::uint32_t bits) {
+    return bits != 0 && (bits & (bits - 1)) == 0;
+}
+
+// The text of each operand, in parsed.Compact.
+using OperandTexts = std::array<std::string_view, MaxParsedOperands>;
+
+// The longest operands read by PlainOperands, in words of eight characters.
+constexpr std::size_t kPlainWords = 4;
+
+// Operands written as GNU's tools write them, without blanks or remarks ("@(60,r2),r4"),
+// read eight characters at a time: their compact text is the text in lower case. False, with
+// nothing read, for operands of any other kind (a blank or an en dash inside, a remark, more
+// than one pair of parentheses, an empty operand, NEG's full stop...), which CompactOperands
+// then reads one character at a time; for operands of this kind it finds the same.
+bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandTexts& texts, int& count) {
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first])) {
+        ++first;
+    }
+    std::size_t last = text.size();
+    while (last > first && IsBlank(text[last - 1])) {
+        --last;
+    }
+    const std::size_t size = last - first;
+    if (size == 0 || size > 8 * kPlainWords) {
+        return false;
+    }
+    std::uint32_t odd = 0;  // blanks, control characters, remarks and non-ASCII bytes
+    std::uint32_t commas = 0;
+    std::uint32_t opens = 0;
+    std::uint32_t closes = 0;
+    char* const compact = parsed.Compact.data();
+    for (std::size_t w = 0; w * 8 < size; ++w) {
+        const std::uint64_t word = LoadCharacters(text, first + 8 * w, last);
+        const std::uint64_t lowered = LowerBytes(word);
+        std::memcpy(compact + 8 * w, &lowered, sizeof lowered);
+        const auto shift = static_cast<unsigned>(8 * w);
+        odd |= BitPerCharacter(BytesBelow(word, kBlanksAndRemarkBelow) | (word & kHighBits))
+               << shift;
+        commas |= BitPerCharacter(BytesEqual(word, ',')) << shift;
+        opens |= BitPerCharacter(BytesEqual(word, '(')) << shift;
+        closes |= BitPerCharacter(BytesEqual(word, ')')) << shift;
+    }
+    const std::uint32_t present = size == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << size) - 1;
+    if ((odd & present) != 0 || compact[size - 1] == '.') {
+        return false;
+    }
+    // The commas inside one pair of parentheses belong to their operand.
+    std::uint32_t inside = 0;
+    if ((opens | closes) != 0) {
+        if (!OneBit(opens) || !OneBit(closes) || closes < opens) {
+            return false;
+        }
+        inside = (closes - 1) & ~(opens | (opens - 1));
+    }
+    const std::uint32_t cuts = commas & ~inside;
+    const std::uint32_t lastCharacter = std::uint32_t{1} << (size - 1);
+    const std::uint32_t cutsAfterFirst = cuts & (cuts - 1);
+    static_assert(MaxParsedOperands == 3);
+    if ((cutsAfterFirst & (cutsAfterFirst - 1)) != 0 ||
+        (cuts & (1 | lastCharacter | cuts >> 1)) != 0) {
+        return false;  // too many operands, or an empty one
+    }
+    count = 0;
+    std::size_t start = 0;
+    for (std::uint32_t rest = cuts; rest != 0; rest &= rest - 1) {
+        const auto cut = static_cast<std::size_t>(std::countr_zero(rest));
+        texts[static_cast<std::size_t>(count++)] = std::string_view(compact + start, cut - start);
+        start = cut + 1;
+    }
+    texts[static_cast<std::size_t>(count++)] = std::string_view(compact + start, size - start);
+    return true;
+}
+
+// The operands' text compacted into parsed.Compact (see TParsedLine) and cut at the commas
+// outside parentheses into the texts of the count operands.
+bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandTexts& texts, int& count,
                      std::string& error) {
     // Blanks are left out, so the kept text is never longer than this.
     if (text.size() > parsed.Compact.size()) {
@@ -77,6 +233,11 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed,
             return Fail(error, "the operands are too long");
         }
     }
+    if (PlainOperands(text, parsed, texts, count)) {
+        return true;
+    }
+    // Operand i is Compact[ends[i - 1]..ends[i]), ends[-1] being 0.
+    std::array<std::size_t, MaxParsedOperands> ends{};
     char* const compact = parsed.Compact.data();
     std::size_t size = 0;
     std::size_t operandStart = 0;
@@ -142,6 +303,12 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed,
         return Fail(error, "too many operands");
     }
     ends[static_cast<std::size_t>(count++)] = size;
+    std::size_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t end = ends[static_cast<std::size_t>(i)];
+        texts[static_cast<std::size_t>(i)] = std::string_view(compact + start, end - start);
+        start = end;
+    }
     return true;
 }
 
@@ -336,29 +503,45 @@ bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error
     while (from < line.size() && IsBlank(line[from])) {
         ++from;
     }
+    // The mnemonic: eight characters at once where the line has them, since nearly every
+    // mnemonic ends within them; one by one otherwise.
     std::size_t to = from;
-    while (to < line.size() && !IsBlank(line[to]) && line[to] != kCommentMarker) {
-        ++to;
+    std::uint64_t key = 0;
+    if (line.size() - from >= kKeyLength) {
+        const std::uint64_t packed = LoadPacked(line.data() + from);
+        const auto length =
+            static_cast<std::size_t>(std::countl_zero(BytesBelow(packed, kBlanksAndRemarkBelow))) /
+            8;
+        if (length < kKeyLength && EndsMnemonic(line[from + length])) {
+            to = from + length;
+            key = LowerBytes(packed) & ~(~std::uint64_t{0} >> (8 * length));
+        }
+    }
+    if (to == from) {
+        while (to < line.size() && !EndsMnemonic(line[to])) {
+            ++to;
+        }
+        for (std::size_t i = from; i < to && to - from <= kKeyLength; ++i) {
+            key |= std::uint64_t{static_cast<unsigned char>(InfoOf(line[i]).lower)}
+                   << (8 * (kKeyLength - 1 - (i - from)));
+        }
     }
     if (to == from) {
         parsed.Empty = true;  // blank, or a remark alone
         return true;
     }
     parsed.Mnemonic = line.substr(from, to - from);
-    const std::size_t blank = to;
-    std::array<std::size_t, MaxParsedOperands> ends{};
+    parsed.MnemonicKey = key;
+    OperandTexts texts;
     int count = 0;
-    if (!CompactOperands(line.substr(blank), parsed, ends, count, error)) {
+    if (!CompactOperands(line.substr(to), parsed, texts, count, error)) {
         return false;
     }
-    std::size_t start = 0;
     for (int i = 0; i < count; ++i) {
-        const std::size_t end = ends[static_cast<std::size_t>(i)];
-        const std::string_view text(parsed.Compact.data() + start, end - start);
-        if (!ParseOperand(text, parsed.Operands[static_cast<std::size_t>(i)], error)) {
+        const auto at = static_cast<std::size_t>(i);
+        if (!ParseOperand(texts[at], parsed.Operands[at], error)) {
             return false;
         }
-        start = end;
     }
     parsed.OperandCount = count;
     return true;

@@ -31,26 +31,19 @@ std::string Address(std::uint32_t value) {
     return text;
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// PackMnemonic of the mnemonic in lower case, "bt/s" read as "bt.s"; 0 for a text longer than
-// any mnemonic.
-std::uint64_t MnemonicKeyOf(std::string_view typed) {
-    constexpr std::size_t kLongest = 8;
-    if (typed.size() > kLongest) {
-        return 0;
+// The line's mnemonic key (see TParsedLine) with "bt/s" read as "bt.s".
+std::uint64_t MnemonicKeyOf(const TParsedLine& parsed) {
+    constexpr std::uint64_t kSlashS = std::uint64_t{'/'} << 8 | 's';
+    const std::uint64_t key = parsed.MnemonicKey;
+    const std::size_t length = parsed.Mnemonic.size();
+    if (key == 0 || length < 2) {
+        return key;
     }
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        char c = Lower(typed[i]);
-        if (c == '/' && i + 2 == typed.size() && Lower(typed[i + 1]) == 's') {
-            c = '.';
-        }
-        key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * (kLongest - 1 - i));
+    const std::size_t lastShift = 8 * (8 - length);  // where the last character sits
+    if ((key >> lastShift & 0xFFFF) != kSlashS) {
+        return key;
     }
-    return key;
+    return key ^ (std::uint64_t{'/' ^ '.'} << (lastShift + 8));
 }
 
 // The forms spelt with this mnemonic, in catalogue order.
@@ -426,7 +419,7 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
         line.Status = EncodeStatus::Empty;
         return line;
     }
-    const std::uint64_t key = MnemonicKeyOf(parsed.Mnemonic);
+    const std::uint64_t key = MnemonicKeyOf(parsed);
 
     // The mnemonic and the operands' kinds name the form (or, rarely, a few that differ in a
     // fixed register); the caption's spelling and GNU's are both among them.
