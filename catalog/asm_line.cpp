@@ -348,9 +348,29 @@ bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error)
     return true;
 }
 
+// r0..r15, which most operands name, read without a branch on the number's length; nothing
+// for any other text.
+std::optional<AsmRegister> GeneralRegister(std::string_view text) {
+    const std::size_t size = text.size();
+    if (size - 2 > 1 || text[0] != 'r') {
+        return std::nullopt;
+    }
+    const unsigned first = static_cast<unsigned char>(text[1]) - '0';
+    const unsigned last = static_cast<unsigned char>(text[size - 1]) - '0';  // first in "r4"
+    const unsigned number = size == 3 ? first * 10 + last : first;
+    if ((static_cast<unsigned>(first > 9) | static_cast<unsigned>(last > 9) |
+         static_cast<unsigned>(number > static_cast<unsigned>(AsmRegister::R15))) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<AsmRegister>(number);
+}
+
 // A register name, or nothing. Sets error when the text looks like a register but is none
 // ("r16").
 std::optional<AsmRegister> ParseRegister(std::string_view text, std::string& error) {
+    if (const auto general = GeneralRegister(text)) {
+        return general;
+    }
     if (text.size() >= 2 && text.size() <= 3 && text[0] == 'r' && text[1] >= '0' &&
         text[1] <= '9') {
         int number = text[1] - '0';

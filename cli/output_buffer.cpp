@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 18;
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
 }  // namespace
 
