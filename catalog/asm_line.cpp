@@ -399,8 +399,17 @@ std::optional<AsmRegister> ParseRegister(std::string_view text, std::string& err
     return std::nullopt;
 }
 
+// Whether the text starts with a letter, as every register's name does.
+bool StartsWithLetter(std::string_view text) {
+    return !text.empty() && InfoOf(text[0]).lower >= 'a' && InfoOf(text[0]).lower <= 'z';
+}
+
 // A register, or false with the reason in error.
 bool RequireRegister(std::string_view text, AsmRegister& reg, std::string& error) {
+    if (const auto general = GeneralRegister(text)) {
+        reg = *general;
+        return true;
+    }
     if (const auto found = ParseRegister(text, error)) {
         reg = *found;
         return true;
@@ -436,13 +445,15 @@ bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::st
         return Fail(error, "write the target's address in place of " + Quote(operand.Text));
     }
     const std::string_view first = inner.substr(0, comma);
-    if (const auto index = ParseRegister(first, error)) {
-        operand.Shape = ParsedShape::Indexed;
-        operand.Index = *index;
-        return true;
-    }
-    if (!error.empty()) {
-        return false;
+    if (StartsWithLetter(first)) {
+        if (const auto index = ParseRegister(first, error)) {
+            operand.Shape = ParsedShape::Indexed;
+            operand.Index = *index;
+            return true;
+        }
+        if (!error.empty()) {
+            return false;
+        }
     }
     operand.Shape = ParsedShape::Displacement;
     return ReadNumberOf(first, "a displacement", operand, error);
@@ -451,6 +462,10 @@ bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::st
 bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& error) {
     operand =
         TParsedOperand{ParsedShape::Register, AsmRegister::None, AsmRegister::None, 0, text, {}};
+    if (const auto general = GeneralRegister(text)) {
+        operand.Register = *general;  // the operand most lines have
+        return true;
+    }
     if (text.starts_with('#')) {
         operand.Shape = ParsedShape::Immediate;
         if (text.size() == 1) {

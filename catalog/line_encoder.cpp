@@ -115,10 +115,10 @@ constexpr unsigned kShapesOfRegisterAlone = kShapesWithRegister &
                                             ~ShapeBit(OperandShape::Displacement) &
                                             ~ShapeBit(OperandShape::RegisterPlusPc);
 
-// Whether an operand fits a pattern. Worked out by arithmetic, not by a branch on the shape:
-// the shapes of a run of lines follow no pattern a processor could learn.
-bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
-    const bool kindFits = KindOf(pattern.Shape) == KindOf(operand.Shape);
+// Whether an operand written as the pattern's are fits it: its register, its index, its
+// target. Worked out by arithmetic, not by a branch on the shape: the shapes of a run of lines
+// follow no pattern a processor could learn.
+bool DetailsFit(const TOperandPattern& pattern, const TParsedOperand& operand) {
     const bool registerFits = (ShapeBit(pattern.Shape) & kShapesWithRegister) == 0 ||
                               RegisterFits(pattern, operand.Register);
     // The index of @(r0,rn) is r0; a branch takes its target as a number, not as @(...).
@@ -126,12 +126,16 @@ bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
         pattern.Shape != OperandShape::Indexed || operand.Index == AsmRegister::R0;
     const bool targetFits =
         pattern.Shape != OperandShape::BranchTarget || operand.Shape != ParsedShape::Absolute;
-    return kindFits & registerFits & indexFits & targetFits;
+    return registerFits & indexFits & targetFits;
 }
 
 // Whether an operand is written the way the pattern's operands are, whatever its registers.
 bool SameKind(const TOperandPattern& pattern, const TParsedOperand& operand) {
     return KindOf(pattern.Shape) == KindOf(operand.Shape);
+}
+
+bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
+    return SameKind(pattern, operand) && DetailsFit(pattern, operand);
 }
 
 // What an operand of this pattern looks like, for a message.
@@ -423,8 +427,9 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
         const auto& patterns = spelling.Gnu ? form.GnuOperands : form.CaptionOperands;
         bool fits = true;
         for (int i = 0; i < count && fits; ++i) {
-            fits = ShapeFits(patterns[static_cast<std::size_t>(i)],
-                             operands[static_cast<std::size_t>(i)]);
+            // The signature has matched the operands' kinds.
+            fits = DetailsFit(patterns[static_cast<std::size_t>(i)],
+                              operands[static_cast<std::size_t>(i)]);
         }
         if (!fits) {
             continue;
