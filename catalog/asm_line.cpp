@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "asm_messages.h"
+#include "byte_words.h"
 #include "hex_text.h"
 
 namespace {
@@ -77,72 +78,22 @@ constexpr unsigned kBlanksAndRemarkBelow = '!' + 1;
 
 // A packed mnemonic key holds this many characters (see PackMnemonic).
 constexpr std::size_t kKeyLength = 8;
-constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x80 * kEveryByte;
-
-std::uint64_t ReverseBytes(std::uint64_t word) {
-    // Recognised by the compilers as one byte-swap instruction.
-    word = (word & 0x00000000FFFFFFFF) << 32 | word >> 32;
-    word = (word & 0x0000FFFF0000FFFF) << 16 | (word >> 16 & 0x0000FFFF0000FFFF);
-    return (word & 0x00FF00FF00FF00FF) << 8 | (word >> 8 & 0x00FF00FF00FF00FF);
-}
-
-// Eight characters as one number, the first in the top byte, as PackMnemonic packs them.
-std::uint64_t LoadPacked(const char* at) {
-    std::uint64_t packed = 0;
-    std::memcpy(&packed, at, sizeof packed);
-    return std::endian::native == std::endian::little ? ReverseBytes(packed) : packed;
-}
-
-// The tests below look at each byte of a word on its own: no carry or borrow runs from one
-// byte into the next, so they hold in either byte order.
-
-// The high bit of every byte that is below limit (at most 0x80).
-std::uint64_t BytesBelow(std::uint64_t word, unsigned limit) {
-    const std::uint64_t raised = (word & ~kHighBits) + (0x80 - limit) * kEveryByte;
-    return ~raised & ~word & kHighBits;
-}
-
-// The high bit of every byte that is c.
-std::uint64_t BytesEqual(std::uint64_t word, char c) {
-    const std::uint64_t difference = word ^ (static_cast<unsigned char>(c) * kEveryByte);
-    return ~(((difference & ~kHighBits) + ~kHighBits) | difference) & kHighBits;
-}
-
-// The ASCII capitals among the bytes made small.
-std::uint64_t LowerBytes(std::uint64_t word) {
-    const std::uint64_t low = word & ~kHighBits;
-    const std::uint64_t fromA = low + (0x80 - 'A') * kEveryByte;  // high bit: 'A' or above
-    const std::uint64_t pastZ = low + (0x7F - 'Z') * kEveryByte;  // high bit: above 'Z'
-    const std::uint64_t capitals = (fromA ^ pastZ) & ~word & kHighBits;
-    return word | capitals >> 2;  // 0x80 >> 2 is the bit that makes a capital small
-}
-
 // The characters text[from..end) as a word, the first in its lowest byte, and zeros past end
 // when they are fewer than eight.
 std::uint64_t LoadCharacters(std::string_view text, std::size_t from, std::size_t end) {
-    std::uint64_t word = 0;
     const std::size_t count = end - from;
     if (count >= 8) {
-        std::memcpy(&word, text.data() + from, sizeof word);
-    } else if (end >= 8) {
-        // The eight characters that end at end, the ones before from shifted out.
-        std::memcpy(&word, text.data() + end - 8, sizeof word);
-        word = std::endian::native == std::endian::little ? word >> (8 * (8 - count))
-                                                          : word << (8 * (8 - count));
-    } else {
-        for (std::size_t i = count; i > 0; --i) {
-            word = word << 8 | static_cast<unsigned char>(text[from + i - 1]);
-        }
-        return word;
+        return LoadFirstLow(text.data() + from);
     }
-    return std::endian::native == std::endian::little ? word : ReverseBytes(word);
-}
-
-// The high bits of a word whose first character is its lowest byte gathered into one bit per
-// character, the first character in bit 0.
-std::uint32_t BitPerCharacter(std::uint64_t highBits) {
-    return static_cast<std::uint32_t>(((highBits >> 7) * 0x0102040810204080) >> 56);
+    if (end >= 8) {
+        // The eight characters that end at end, the ones before from shifted out.
+        return LoadFirstLow(text.data() + end - 8) >> (8 * (8 - count));
+    }
+    std::uint64_t word = 0;
+    for (std::size_t i = count; i > 0; --i) {
+        word = word << 8 | static_cast<unsigned char>(text[from + i - 1]);
+    }
+    return word;
 }
 
 // Whether exactly one bit is set. (Not std::has_single_bit, which counts the bits with a call on
@@ -185,7 +136,7 @@ bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandTexts& tex
         const std::uint64_t lowered = LowerBytes(word);
         std::memcpy(compact + 8 * w, &lowered, sizeof lowered);
         const auto shift = static_cast<unsigned>(8 * w);
-        odd |= BitPerCharacter(BytesBelow(word, kBlanksAndRemarkBelow) | (word & kHighBits))
+        odd |= BitPerCharacter(BytesBelow(word, kBlanksAndRemarkBelow) | (word & HighBits))
                << shift;
         commas |= BitPerCharacter(BytesEqual(word, ',')) << shift;
         opens |= BitPerCharacter(BytesEqual(word, '(')) << shift;
@@ -543,7 +494,7 @@ bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error
     std::size_t to = from;
     std::uint64_t key = 0;
     if (line.size() - from >= kKeyLength) {
-        const std::uint64_t packed = LoadPacked(line.data() + from);
+        const std::uint64_t packed = LoadFirstHigh(line.data() + from);
         const auto length =
             static_cast<std::size_t>(std::countl_zero(BytesBelow(packed, kBlanksAndRemarkBelow))) /
             8;
