@@ -64,6 +64,13 @@ const CharInfo& InfoOf(char c) {
     return kCharInfo[static_cast<unsigned char>(c)];
 }
 
+// The text from position at on, for a position known to lie within it: substr checks, and
+// costs a call.
+std::string_view From(std::string_view text, std::size_t at) {
+    text.remove_prefix(at);
+    return text;
+}
+
 bool IsBlank(char c) {
     return InfoOf(c).kind == CharClass::Blank;
 }
@@ -102,8 +109,13 @@ bool OneBit(std::uint32_t bits) {
     return bits != 0 && (bits & (bits - 1)) == 0;
 }
 
-// The text of each operand, in parsed.Compact.
-using OperandTexts = std::array<std::string_view, MaxParsedOperands>;
+// Where the text of each operand lies in parsed.Compact: [Starts[i], Ends[i]). Numbers rather
+// than views, so that each is read back as it was written: a view written in two halves and
+// read whole stalls the processor.
+struct OperandSpans {
+    std::array<std::size_t, MaxParsedOperands> Starts;
+    std::array<std::size_t, MaxParsedOperands> Ends;
+};
 
 // The longest operands read by PlainOperands, in words of eight characters.
 constexpr std::size_t kPlainWords = 4;
@@ -113,7 +125,7 @@ constexpr std::size_t kPlainWords = 4;
 // nothing read, for operands of any other kind (a blank or an en dash inside, a remark, more
 // than one pair of parentheses, an empty operand, NEG's full stop...), which CompactOperands
 // then reads one character at a time; for operands of this kind it finds the same.
-bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandTexts& texts, int& count) {
+bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spans, int& count) {
     std::size_t first = 0;
     while (first < text.size() && IsBlank(text[first])) {
         ++first;
@@ -166,16 +178,18 @@ bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandTexts& tex
     std::size_t start = 0;
     for (std::uint32_t rest = cuts; rest != 0; rest &= rest - 1) {
         const auto cut = static_cast<std::size_t>(std::countr_zero(rest));
-        texts[static_cast<std::size_t>(count++)] = std::string_view(compact + start, cut - start);
+        spans.Starts[static_cast<std::size_t>(count)] = start;
+        spans.Ends[static_cast<std::size_t>(count++)] = cut;
         start = cut + 1;
     }
-    texts[static_cast<std::size_t>(count++)] = std::string_view(compact + start, size - start);
+    spans.Starts[static_cast<std::size_t>(count)] = start;
+    spans.Ends[static_cast<std::size_t>(count++)] = size;
     return true;
 }
 
 // The operands' text compacted into parsed.Compact (see TParsedLine) and cut at the commas
 // outside parentheses into the texts of the count operands.
-bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandTexts& texts, int& count,
+bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spans, int& count,
                      std::string& error) {
     // Blanks are left out, so the kept text is never longer than this.
     if (text.size() > parsed.Compact.size()) {
@@ -184,7 +198,7 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandTexts& t
             return Fail(error, "the operands are too long");
         }
     }
-    if (PlainOperands(text, parsed, texts, count)) {
+    if (PlainOperands(text, parsed, spans, count)) {
         return true;
     }
     // Operand i is Compact[ends[i - 1]..ends[i]), ends[-1] being 0.
@@ -257,7 +271,8 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandTexts& t
     std::size_t start = 0;
     for (int i = 0; i < count; ++i) {
         const std::size_t end = ends[static_cast<std::size_t>(i)];
-        texts[static_cast<std::size_t>(i)] = std::string_view(compact + start, end - start);
+        spans.Starts[static_cast<std::size_t>(i)] = start;
+        spans.Ends[static_cast<std::size_t>(i)] = end;
         start = end;
     }
     return true;
@@ -389,13 +404,13 @@ bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::st
         operand.Shape = ParsedShape::Absolute;
         return ReadNumberOf(inner, "an address", operand, error);
     }
-    if (!RequireRegister(inner.substr(comma + 1), operand.Register, error)) {
+    if (!RequireRegister(From(inner, comma + 1), operand.Register, error)) {
         return false;
     }
     if (operand.Register == AsmRegister::Pc) {
         return Fail(error, "write the target's address in place of " + Quote(operand.Text));
     }
-    const std::string_view first = inner.substr(0, comma);
+    const std::string_view first(inner.data(), comma);
     if (StartsWithLetter(first)) {
         if (const auto index = ParseRegister(first, error)) {
             operand.Shape = ParsedShape::Indexed;
@@ -422,15 +437,16 @@ bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& e
         if (text.size() == 1) {
             return Fail(error, "'#' needs a number");
         }
-        return ReadNumberOf(text.substr(1), "a number", operand, error);
+        return ReadNumberOf(From(text, 1), "a number", operand, error);
     }
     if (text.starts_with('@')) {
-        std::string_view rest = text.substr(1);
+        std::string_view rest = From(text, 1);
         if (rest.starts_with('(')) {
             if (!rest.ends_with(')')) {
                 return Fail(error, "')' is missing in " + Quote(text));
             }
-            return ParseParenthesised(rest.substr(1, rest.size() - 2), operand, error);
+            return ParseParenthesised(std::string_view(rest.data() + 1, rest.size() - 2), operand,
+                                      error);
         }
         if (rest.starts_with('-')) {
             operand.Shape = ParsedShape::PreDecrement;
@@ -516,16 +532,18 @@ bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error
         parsed.Empty = true;  // blank, or a remark alone
         return true;
     }
-    parsed.Mnemonic = line.substr(from, to - from);
+    parsed.Mnemonic = std::string_view(line.data() + from, to - from);
     parsed.MnemonicKey = key;
-    OperandTexts texts;
+    OperandSpans spans;
     int count = 0;
-    if (!CompactOperands(line.substr(to), parsed, texts, count, error)) {
+    if (!CompactOperands(From(line, to), parsed, spans, count, error)) {
         return false;
     }
     for (int i = 0; i < count; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        if (!ParseOperand(texts[at], parsed.Operands[at], error)) {
+        const std::string_view text(parsed.Compact.data() + spans.Starts[at],
+                                    spans.Ends[at] - spans.Starts[at]);
+        if (!ParseOperand(text, parsed.Operands[at], error)) {
             return false;
         }
     }
