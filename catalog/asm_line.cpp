@@ -138,33 +138,36 @@ bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spa
     if (size == 0 || size > 8 * kPlainWords) {
         return false;
     }
-    std::uint32_t odd = 0;  // blanks, control characters, remarks and non-ASCII bytes
+    std::uint64_t odd = 0;  // blanks, control characters, remarks and non-ASCII bytes
     std::uint32_t commas = 0;
-    std::uint32_t opens = 0;
-    std::uint32_t closes = 0;
+    std::uint32_t parentheses = 0;
     char* const compact = parsed.Compact.data();
     for (std::size_t w = 0; w * 8 < size; ++w) {
         const std::uint64_t word = LoadCharacters(text, first + 8 * w, last);
         const std::uint64_t lowered = LowerBytes(word);
         std::memcpy(compact + 8 * w, &lowered, sizeof lowered);
+        // The zeros past the end of the text are no characters.
+        const std::size_t characters = size - 8 * w;
+        const std::uint64_t present =
+            characters >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * characters)) - 1;
+        odd |= (BytesBelow(word, kBlanksAndRemarkBelow) | (word & HighBits)) & present;
         const auto shift = static_cast<unsigned>(8 * w);
-        odd |= BitPerCharacter(BytesBelow(word, kBlanksAndRemarkBelow) | (word & HighBits))
-               << shift;
         commas |= BitPerCharacter(BytesEqual(word, ',')) << shift;
-        opens |= BitPerCharacter(BytesEqual(word, '(')) << shift;
-        closes |= BitPerCharacter(BytesEqual(word, ')')) << shift;
+        parentheses |= BitPerCharacter(BytesEqual(word, '(') | BytesEqual(word, ')')) << shift;
     }
-    const std::uint32_t present = size == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << size) - 1;
-    if ((odd & present) != 0 || compact[size - 1] == '.') {
+    if (odd != 0 || compact[size - 1] == '.') {
         return false;
     }
     // The commas inside one pair of parentheses belong to their operand.
     std::uint32_t inside = 0;
-    if ((opens | closes) != 0) {
-        if (!OneBit(opens) || !OneBit(closes) || closes < opens) {
+    if (parentheses != 0) {
+        const std::uint32_t open = parentheses & (0 - parentheses);
+        const std::uint32_t close = parentheses & ~open;
+        if (!OneBit(close) || compact[std::countr_zero(open)] != '(' ||
+            compact[std::countr_zero(close)] != ')') {
             return false;
         }
-        inside = (closes - 1) & ~(opens | (opens - 1));
+        inside = (close - 1) & ~(open | (open - 1));
     }
     const std::uint32_t cuts = commas & ~inside;
     const std::uint32_t lastCharacter = std::uint32_t{1} << (size - 1);
@@ -278,8 +281,12 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& s
     return true;
 }
 
+// What can be wrong with a number.
+enum class NumberFault : std::uint8_t { None, NotANumber, TooLarge };
+
 // A number, in compact text: decimal or hex written 0x1f, $1f or 1fh, with an optional sign.
-bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error) {
+// No text is built here: the numbers of every line pass through.
+NumberFault ReadNumber(std::string_view text, std::int64_t& value) {
     std::string_view digits = text;
     const bool negative = digits.starts_with('-');
     if (negative || digits.starts_with('+')) {
@@ -297,20 +304,34 @@ bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error)
         digits.remove_suffix(1);
     }
     if (digits.empty()) {
-        return Fail(error, Quote(text) + " is not a number");
+        return NumberFault::NotANumber;
     }
     std::int64_t magnitude = 0;
     for (const char c : digits) {
         const int digit = DigitValue(c, base);
         if (digit < 0) {
-            return Fail(error, Quote(text) + " is not a number");
+            return NumberFault::NotANumber;
         }
         magnitude = magnitude * base + digit;
         if (magnitude > kLargestNumber) {
-            return Fail(error, Quote(text) + " does not fit in 32 bits");
+            return NumberFault::TooLarge;
         }
     }
     value = negative ? -magnitude : magnitude;
+    return NumberFault::None;
+}
+
+// The message for a number that cannot be read.
+bool FailNumber(std::string_view text, NumberFault fault, std::string& error) {
+    return Fail(error, Quote(text) + (fault == NumberFault::TooLarge ? " does not fit in 32 bits"
+                                                                     : " is not a number"));
+}
+
+bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error) {
+    const NumberFault fault = ReadNumber(text, value);
+    if (fault != NumberFault::None) [[unlikely]] {
+        return FailNumber(text, fault, error);
+    }
     return true;
 }
 
