@@ -420,8 +420,12 @@ bool ReadNumberOf(std::string_view number, std::string_view what, TParsedOperand
 
 // "@(...)": a displacement, an index, or the command line's absolute PC-relative address.
 bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::string& error) {
-    const std::size_t comma = inner.find(',');
-    if (comma == std::string_view::npos) {
+    // A loop, not find: the text is a few characters, shorter than a call to memchr takes.
+    std::size_t comma = 0;
+    while (comma < inner.size() && inner[comma] != ',') {
+        ++comma;
+    }
+    if (comma == inner.size()) {
         operand.Shape = ParsedShape::Absolute;
         return ReadNumberOf(inner, "an address", operand, error);
     }
