@@ -85,6 +85,7 @@ constexpr unsigned kBlanksAndRemarkBelow = '!' + 1;
 
 // A packed mnemonic key holds this many characters (see PackMnemonic).
 constexpr std::size_t kKeyLength = 8;
+
 // The characters text[from..end) as a word, the first in its lowest byte, and zeros past end
 // when they are fewer than eight.
 std::uint64_t LoadCharacters(std::string_view text, std::size_t from, std::size_t end) {
@@ -281,12 +282,8 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& s
     return true;
 }
 
-// What can be wrong with a number.
-enum class NumberFault : std::uint8_t { None, NotANumber, TooLarge };
-
 // A number, in compact text: decimal or hex written 0x1f, $1f or 1fh, with an optional sign.
-// No text is built here: the numbers of every line pass through.
-NumberFault ReadNumber(std::string_view text, std::int64_t& value) {
+bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error) {
     std::string_view digits = text;
     const bool negative = digits.starts_with('-');
     if (negative || digits.starts_with('+')) {
@@ -304,39 +301,24 @@ NumberFault ReadNumber(std::string_view text, std::int64_t& value) {
         digits.remove_suffix(1);
     }
     if (digits.empty()) {
-        return NumberFault::NotANumber;
+        return Fail(error, Quote(text) + " is not a number");
     }
     std::int64_t magnitude = 0;
     for (const char c : digits) {
         const int digit = DigitValue(c, base);
         if (digit < 0) {
-            return NumberFault::NotANumber;
+            return Fail(error, Quote(text) + " is not a number");
         }
         magnitude = magnitude * base + digit;
         if (magnitude > kLargestNumber) {
-            return NumberFault::TooLarge;
+            return Fail(error, Quote(text) + " does not fit in 32 bits");
         }
     }
     value = negative ? -magnitude : magnitude;
-    return NumberFault::None;
-}
-
-// The message for a number that cannot be read.
-bool FailNumber(std::string_view text, NumberFault fault, std::string& error) {
-    return Fail(error, Quote(text) + (fault == NumberFault::TooLarge ? " does not fit in 32 bits"
-                                                                     : " is not a number"));
-}
-
-bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error) {
-    const NumberFault fault = ReadNumber(text, value);
-    if (fault != NumberFault::None) [[unlikely]] {
-        return FailNumber(text, fault, error);
-    }
     return true;
 }
 
-// r0..r15, which most operands name, read without a branch on the number's length; nothing
-// for any other text.
+// r0..r15, which most operands name, read at once; nothing for any other text.
 std::optional<AsmRegister> GeneralRegister(std::string_view text) {
     const std::size_t size = text.size();
     if (size - 2 > 1 || text[0] != 'r') {
