@@ -1,9 +1,12 @@
 #include "asm_line.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 #include "asm_messages.h"
+#include "byte_words.h"
 #include "hex_text.h"
 
 namespace {
@@ -61,14 +64,136 @@ const CharInfo& InfoOf(char c) {
     return kCharInfo[static_cast<unsigned char>(c)];
 }
 
+// The text from position at on, for a position known to lie within it: substr checks, and
+// costs a call.
+std::string_view From(std::string_view text, std::size_t at) {
+    text.remove_prefix(at);
+    return text;
+}
+
 bool IsBlank(char c) {
     return InfoOf(c).kind == CharClass::Blank;
 }
 
-// The operands' text compacted into parsed.Compact (see TParsedLine), cut at the commas
-// outside parentheses: operand i is Compact[ends[i - 1]..ends[i]), ends[-1] being 0.
-bool CompactOperands(std::string_view text, TParsedLine& parsed,
-                     std::array<std::size_t, MaxParsedOperands>& ends, int& count,
+// A blank or the remark marker, where a mnemonic ends.
+bool EndsMnemonic(char c) {
+    const CharClass kind = InfoOf(c).kind;
+    return kind == CharClass::Blank || kind == CharClass::Comment;
+}
+// The bytes below this are the blanks, the remark marker and control characters.
+constexpr unsigned kBlanksAndRemarkBelow = '!' + 1;
+
+// A packed mnemonic key holds this many characters (see PackMnemonic).
+constexpr std::size_t kKeyLength = 8;
+
+// The characters text[from..end) as a word, the first in its lowest byte, and zeros past end
+// when they are fewer than eight.
+std::uint64_t LoadCharacters(std::string_view text, std::size_t from, std::size_t end) {
+    const std::size_t count = end - from;
+    if (count >= 8) {
+        return LoadFirstLow(text.data() + from);
+    }
+    if (end >= 8) {
+        // The eight characters that end at end, the ones before from shifted out.
+        return LoadFirstLow(text.data() + end - 8) >> (8 * (8 - count));
+    }
+    std::uint64_t word = 0;
+    for (std::size_t i = count; i > 0; --i) {
+        word = word << 8 | static_cast<unsigned char>(text[from + i - 1]);
+    }
+    return word;
+}
+
+// Whether exactly one bit is set. (Not std::has_single_bit, which counts the bits with a call on
+// processors without a population count.)
+bool OneBit(std::uint32_t bits) {
+    return bits != 0 && (bits & (bits - 1)) == 0;
+}
+
+// Where the text of each operand lies in parsed.Compact: [Starts[i], Ends[i]). Numbers rather
+// than views, so that each is read back as it was written: a view written in two halves and
+// read whole stalls the processor.
+struct OperandSpans {
+    std::array<std::size_t, MaxParsedOperands> Starts;
+    std::array<std::size_t, MaxParsedOperands> Ends;
+};
+
+// The longest operands read by PlainOperands, in words of eight characters.
+constexpr std::size_t kPlainWords = 4;
+
+// Operands written as GNU's tools write them, without blanks or remarks ("@(60,r2),r4"),
+// read eight characters at a time: their compact text is the text in lower case. False, with
+// nothing read, for operands of any other kind (a blank or an en dash inside, a remark, more
+// than one pair of parentheses, an empty operand, NEG's full stop...), which CompactOperands
+// then reads one character at a time; for operands of this kind it finds the same.
+bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spans, int& count) {
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first])) {
+        ++first;
+    }
+    std::size_t last = text.size();
+    while (last > first && IsBlank(text[last - 1])) {
+        --last;
+    }
+    const std::size_t size = last - first;
+    if (size == 0 || size > 8 * kPlainWords) {
+        return false;
+    }
+    std::uint64_t odd = 0;  // blanks, control characters, remarks and non-ASCII bytes
+    std::uint32_t commas = 0;
+    std::uint32_t parentheses = 0;
+    char* const compact = parsed.Compact.data();
+    for (std::size_t w = 0; w * 8 < size; ++w) {
+        const std::uint64_t word = LoadCharacters(text, first + 8 * w, last);
+        const std::uint64_t lowered = LowerBytes(word);
+        std::memcpy(compact + 8 * w, &lowered, sizeof lowered);
+        // The zeros past the end of the text are no characters.
+        const std::size_t characters = size - 8 * w;
+        const std::uint64_t present =
+            characters >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * characters)) - 1;
+        odd |= (BytesBelow(word, kBlanksAndRemarkBelow) | (word & HighBits)) & present;
+        const auto shift = static_cast<unsigned>(8 * w);
+        commas |= BitPerCharacter(BytesEqual(word, ',')) << shift;
+        parentheses |= BitPerCharacter(BytesEqual(word, '(') | BytesEqual(word, ')')) << shift;
+    }
+    if (odd != 0 || compact[size - 1] == '.') {
+        return false;
+    }
+    // The commas inside one pair of parentheses belong to their operand.
+    std::uint32_t inside = 0;
+    if (parentheses != 0) {
+        const std::uint32_t open = parentheses & (0 - parentheses);
+        const std::uint32_t close = parentheses & ~open;
+        if (!OneBit(close) || compact[std::countr_zero(open)] != '(' ||
+            compact[std::countr_zero(close)] != ')') {
+            return false;
+        }
+        inside = (close - 1) & ~(open | (open - 1));
+    }
+    const std::uint32_t cuts = commas & ~inside;
+    const std::uint32_t lastCharacter = std::uint32_t{1} << (size - 1);
+    const std::uint32_t cutsAfterFirst = cuts & (cuts - 1);
+    static_assert(MaxParsedOperands == 3);
+    if ((cutsAfterFirst & (cutsAfterFirst - 1)) != 0 ||
+        (cuts & (1 | lastCharacter | cuts >> 1)) != 0) {
+        return false;  // too many operands, or an empty one
+    }
+    count = 0;
+    std::size_t start = 0;
+    for (std::uint32_t rest = cuts; rest != 0; rest &= rest - 1) {
+        const auto cut = static_cast<std::size_t>(std::countr_zero(rest));
+        spans.Starts[static_cast<std::size_t>(count)] = start;
+        spans.Ends[static_cast<std::size_t>(count++)] = cut;
+        start = cut + 1;
+    }
+    spans.Starts[static_cast<std::size_t>(count)] = start;
+    spans.Ends[static_cast<std::size_t>(count++)] = size;
+    return true;
+}
+
+// The operands' text compacted into parsed.Compact (see TParsedLine) and cut at the commas
+// outside parentheses into the texts of the count operands.
+bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spans, int& count,
                      std::string& error) {
     // Blanks are left out, so the kept text is never longer than this.
     if (text.size() > parsed.Compact.size()) {
@@ -77,6 +202,11 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed,
             return Fail(error, "the operands are too long");
         }
     }
+    if (PlainOperands(text, parsed, spans, count)) {
+        return true;
+    }
+    // Operand i is Compact[ends[i - 1]..ends[i]), ends[-1] being 0.
+    std::array<std::size_t, MaxParsedOperands> ends{};
     char* const compact = parsed.Compact.data();
     std::size_t size = 0;
     std::size_t operandStart = 0;
@@ -142,6 +272,13 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed,
         return Fail(error, "too many operands");
     }
     ends[static_cast<std::size_t>(count++)] = size;
+    std::size_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t end = ends[static_cast<std::size_t>(i)];
+        spans.Starts[static_cast<std::size_t>(i)] = start;
+        spans.Ends[static_cast<std::size_t>(i)] = end;
+        start = end;
+    }
     return true;
 }
 
@@ -181,9 +318,28 @@ bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error)
     return true;
 }
 
+// r0..r15, which most operands name, read at once; nothing for any other text.
+std::optional<AsmRegister> GeneralRegister(std::string_view text) {
+    const std::size_t size = text.size();
+    if (size - 2 > 1 || text[0] != 'r') {
+        return std::nullopt;
+    }
+    const unsigned first = static_cast<unsigned char>(text[1]) - '0';
+    const unsigned last = static_cast<unsigned char>(text[size - 1]) - '0';  // first in "r4"
+    const unsigned number = size == 3 ? first * 10 + last : first;
+    if ((static_cast<unsigned>(first > 9) | static_cast<unsigned>(last > 9) |
+         static_cast<unsigned>(number > static_cast<unsigned>(AsmRegister::R15))) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<AsmRegister>(number);
+}
+
 // A register name, or nothing. Sets error when the text looks like a register but is none
 // ("r16").
 std::optional<AsmRegister> ParseRegister(std::string_view text, std::string& error) {
+    if (const auto general = GeneralRegister(text)) {
+        return general;
+    }
     if (text.size() >= 2 && text.size() <= 3 && text[0] == 'r' && text[1] >= '0' &&
         text[1] <= '9') {
         int number = text[1] - '0';
@@ -212,8 +368,17 @@ std::optional<AsmRegister> ParseRegister(std::string_view text, std::string& err
     return std::nullopt;
 }
 
+// Whether the text starts with a letter, as every register's name does.
+bool StartsWithLetter(std::string_view text) {
+    return !text.empty() && InfoOf(text[0]).lower >= 'a' && InfoOf(text[0]).lower <= 'z';
+}
+
 // A register, or false with the reason in error.
 bool RequireRegister(std::string_view text, AsmRegister& reg, std::string& error) {
+    if (const auto general = GeneralRegister(text)) {
+        reg = *general;
+        return true;
+    }
     if (const auto found = ParseRegister(text, error)) {
         reg = *found;
         return true;
@@ -237,25 +402,31 @@ bool ReadNumberOf(std::string_view number, std::string_view what, TParsedOperand
 
 // "@(...)": a displacement, an index, or the command line's absolute PC-relative address.
 bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::string& error) {
-    const std::size_t comma = inner.find(',');
-    if (comma == std::string_view::npos) {
+    // A loop, not find: the text is a few characters, shorter than a call to memchr takes.
+    std::size_t comma = 0;
+    while (comma < inner.size() && inner[comma] != ',') {
+        ++comma;
+    }
+    if (comma == inner.size()) {
         operand.Shape = ParsedShape::Absolute;
         return ReadNumberOf(inner, "an address", operand, error);
     }
-    if (!RequireRegister(inner.substr(comma + 1), operand.Register, error)) {
+    if (!RequireRegister(From(inner, comma + 1), operand.Register, error)) {
         return false;
     }
     if (operand.Register == AsmRegister::Pc) {
         return Fail(error, "write the target's address in place of " + Quote(operand.Text));
     }
-    const std::string_view first = inner.substr(0, comma);
-    if (const auto index = ParseRegister(first, error)) {
-        operand.Shape = ParsedShape::Indexed;
-        operand.Index = *index;
-        return true;
-    }
-    if (!error.empty()) {
-        return false;
+    const std::string_view first(inner.data(), comma);
+    if (StartsWithLetter(first)) {
+        if (const auto index = ParseRegister(first, error)) {
+            operand.Shape = ParsedShape::Indexed;
+            operand.Index = *index;
+            return true;
+        }
+        if (!error.empty()) {
+            return false;
+        }
     }
     operand.Shape = ParsedShape::Displacement;
     return ReadNumberOf(first, "a displacement", operand, error);
@@ -264,20 +435,25 @@ bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::st
 bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& error) {
     operand =
         TParsedOperand{ParsedShape::Register, AsmRegister::None, AsmRegister::None, 0, text, {}};
+    if (const auto general = GeneralRegister(text)) {
+        operand.Register = *general;  // the operand most lines have
+        return true;
+    }
     if (text.starts_with('#')) {
         operand.Shape = ParsedShape::Immediate;
         if (text.size() == 1) {
             return Fail(error, "'#' needs a number");
         }
-        return ReadNumberOf(text.substr(1), "a number", operand, error);
+        return ReadNumberOf(From(text, 1), "a number", operand, error);
     }
     if (text.starts_with('@')) {
-        std::string_view rest = text.substr(1);
+        std::string_view rest = From(text, 1);
         if (rest.starts_with('(')) {
             if (!rest.ends_with(')')) {
                 return Fail(error, "')' is missing in " + Quote(text));
             }
-            return ParseParenthesised(rest.substr(1, rest.size() - 2), operand, error);
+            return ParseParenthesised(std::string_view(rest.data() + 1, rest.size() - 2), operand,
+                                      error);
         }
         if (rest.starts_with('-')) {
             operand.Shape = ParsedShape::PreDecrement;
@@ -336,29 +512,47 @@ bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error
     while (from < line.size() && IsBlank(line[from])) {
         ++from;
     }
+    // The mnemonic: eight characters at once where the line has them, since nearly every
+    // mnemonic ends within them; one by one otherwise.
     std::size_t to = from;
-    while (to < line.size() && !IsBlank(line[to]) && line[to] != kCommentMarker) {
-        ++to;
+    std::uint64_t key = 0;
+    if (line.size() - from >= kKeyLength) {
+        const std::uint64_t packed = LoadFirstHigh(line.data() + from);
+        const auto length =
+            static_cast<std::size_t>(std::countl_zero(BytesBelow(packed, kBlanksAndRemarkBelow))) /
+            8;
+        if (length < kKeyLength && EndsMnemonic(line[from + length])) {
+            to = from + length;
+            key = LowerBytes(packed) & ~(~std::uint64_t{0} >> (8 * length));
+        }
+    }
+    if (to == from) {
+        while (to < line.size() && !EndsMnemonic(line[to])) {
+            ++to;
+        }
+        for (std::size_t i = from; i < to && to - from <= kKeyLength; ++i) {
+            key |= std::uint64_t{static_cast<unsigned char>(InfoOf(line[i]).lower)}
+                   << (8 * (kKeyLength - 1 - (i - from)));
+        }
     }
     if (to == from) {
         parsed.Empty = true;  // blank, or a remark alone
         return true;
     }
-    parsed.Mnemonic = line.substr(from, to - from);
-    const std::size_t blank = to;
-    std::array<std::size_t, MaxParsedOperands> ends{};
+    parsed.Mnemonic = std::string_view(line.data() + from, to - from);
+    parsed.MnemonicKey = key;
+    OperandSpans spans;
     int count = 0;
-    if (!CompactOperands(line.substr(blank), parsed, ends, count, error)) {
+    if (!CompactOperands(From(line, to), parsed, spans, count, error)) {
         return false;
     }
-    std::size_t start = 0;
     for (int i = 0; i < count; ++i) {
-        const std::size_t end = ends[static_cast<std::size_t>(i)];
-        const std::string_view text(parsed.Compact.data() + start, end - start);
-        if (!ParseOperand(text, parsed.Operands[static_cast<std::size_t>(i)], error)) {
+        const auto at = static_cast<std::size_t>(i);
+        const std::string_view text(parsed.Compact.data() + spans.Starts[at],
+                                    spans.Ends[at] - spans.Starts[at]);
+        if (!ParseOperand(text, parsed.Operands[at], error)) {
             return false;
         }
-        start = end;
     }
     parsed.OperandCount = count;
     return true;

@@ -43,8 +43,10 @@ inline constexpr int MaxParsedOperands = 3;  // one more than any form takes, fo
 inline constexpr std::size_t MaxOperandText = 256;
 
 struct TParsedLine {
-    bool Empty = false;                                      // nothing but blanks and a "!" comment
-    std::string_view Mnemonic;                               // as written
+    bool Empty = false;         // nothing but blanks and a "!" comment
+    std::string_view Mnemonic;  // as written
+    // The mnemonic in lower case packed by PackMnemonic; 0 when it is longer than any.
+    std::uint64_t MnemonicKey = 0;
     std::array<TParsedOperand, MaxParsedOperands> Operands;  // the first OperandCount are read
     int OperandCount = 0;
     // The operands in lower case without blanks, the en dash made "-"; every Text and

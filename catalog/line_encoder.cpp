@@ -31,26 +31,19 @@ std::string Address(std::uint32_t value) {
     return text;
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// PackMnemonic of the mnemonic in lower case, "bt/s" read as "bt.s"; 0 for a text longer than
-// any mnemonic.
-std::uint64_t MnemonicKeyOf(std::string_view typed) {
-    constexpr std::size_t kLongest = 8;
-    if (typed.size() > kLongest) {
-        return 0;
+// The line's mnemonic key (see TParsedLine) with "bt/s" read as "bt.s".
+std::uint64_t MnemonicKeyOf(const TParsedLine& parsed) {
+    constexpr std::uint64_t kSlashS = std::uint64_t{'/'} << 8 | 's';
+    const std::uint64_t key = parsed.MnemonicKey;
+    const std::size_t length = parsed.Mnemonic.size();
+    if (key == 0 || length < 2) {
+        return key;
     }
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        char c = Lower(typed[i]);
-        if (c == '/' && i + 2 == typed.size() && Lower(typed[i + 1]) == 's') {
-            c = '.';
-        }
-        key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * (kLongest - 1 - i));
+    const std::size_t lastShift = 8 * (8 - length);  // where the last character sits
+    if ((key >> lastShift & 0xFFFF) != kSlashS) {
+        return key;
     }
-    return key;
+    return key ^ (std::uint64_t{'/' ^ '.'} << (lastShift + 8));
 }
 
 // The forms spelt with this mnemonic, in catalogue order.
@@ -83,40 +76,6 @@ bool RegisterFits(const TOperandPattern& pattern, AsmRegister reg) {
     return pattern.Field == RegisterField::Fixed ? reg == pattern.Fixed : reg <= AsmRegister::R15;
 }
 
-bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
-    switch (pattern.Shape) {
-        case OperandShape::Register:
-            return operand.Shape == ParsedShape::Register &&
-                   RegisterFits(pattern, operand.Register);
-        case OperandShape::Indirect:
-            return operand.Shape == ParsedShape::Indirect &&
-                   RegisterFits(pattern, operand.Register);
-        case OperandShape::PostIncrement:
-            return operand.Shape == ParsedShape::PostIncrement &&
-                   RegisterFits(pattern, operand.Register);
-        case OperandShape::PreDecrement:
-            return operand.Shape == ParsedShape::PreDecrement &&
-                   RegisterFits(pattern, operand.Register);
-        case OperandShape::Displacement:
-            return operand.Shape == ParsedShape::Displacement &&
-                   RegisterFits(pattern, operand.Register);
-        case OperandShape::Indexed:
-            return operand.Shape == ParsedShape::Indexed && operand.Index == AsmRegister::R0 &&
-                   RegisterFits(pattern, operand.Register);
-        case OperandShape::PcRelative:
-            return operand.Shape == ParsedShape::Number || operand.Shape == ParsedShape::Absolute;
-        case OperandShape::BranchTarget:
-            return operand.Shape == ParsedShape::Number;
-        case OperandShape::Immediate:
-        case OperandShape::TrapVector:
-            return operand.Shape == ParsedShape::Immediate;
-        case OperandShape::RegisterPlusPc:
-            return operand.Shape == ParsedShape::RegisterPlusNumber &&
-                   RegisterFits(pattern, operand.Register);
-    }
-    return false;
-}
-
 OperandKind KindOf(ParsedShape shape) {
     switch (shape) {
         case ParsedShape::Register:
@@ -142,9 +101,41 @@ OperandKind KindOf(ParsedShape shape) {
     return OperandKind::None;
 }
 
+constexpr unsigned ShapeBit(OperandShape shape) {
+    return 1U << static_cast<unsigned>(shape);
+}
+
+// The shapes whose operand names a register, and those among them that give nothing else.
+constexpr unsigned kShapesWithRegister =
+    ShapeBit(OperandShape::Register) | ShapeBit(OperandShape::Indirect) |
+    ShapeBit(OperandShape::PostIncrement) | ShapeBit(OperandShape::PreDecrement) |
+    ShapeBit(OperandShape::Displacement) | ShapeBit(OperandShape::Indexed) |
+    ShapeBit(OperandShape::RegisterPlusPc);
+constexpr unsigned kShapesOfRegisterAlone = kShapesWithRegister &
+                                            ~ShapeBit(OperandShape::Displacement) &
+                                            ~ShapeBit(OperandShape::RegisterPlusPc);
+
+// Whether an operand written as the pattern's are fits it: its register, its index, its
+// target. Worked out by arithmetic, not by a branch on the shape: the shapes of a run of lines
+// follow no pattern a processor could learn.
+bool DetailsFit(const TOperandPattern& pattern, const TParsedOperand& operand) {
+    const bool registerFits = (ShapeBit(pattern.Shape) & kShapesWithRegister) == 0 ||
+                              RegisterFits(pattern, operand.Register);
+    // The index of @(r0,rn) is r0; a branch takes its target as a number, not as @(...).
+    const bool indexFits =
+        pattern.Shape != OperandShape::Indexed || operand.Index == AsmRegister::R0;
+    const bool targetFits =
+        pattern.Shape != OperandShape::BranchTarget || operand.Shape != ParsedShape::Absolute;
+    return registerFits & indexFits & targetFits;
+}
+
 // Whether an operand is written the way the pattern's operands are, whatever its registers.
 bool SameKind(const TOperandPattern& pattern, const TParsedOperand& operand) {
     return KindOf(pattern.Shape) == KindOf(operand.Shape);
+}
+
+bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
+    return SameKind(pattern, operand) && DetailsFit(pattern, operand);
 }
 
 // What an operand of this pattern looks like, for a message.
@@ -186,11 +177,9 @@ std::string Describe(const TOperandPattern& pattern) {
 }
 
 void SetRegister(const TOperandPattern& pattern, AsmRegister reg, Fields& fields) {
-    if (pattern.Field == RegisterField::N) {
-        fields.rn = static_cast<int>(reg);
-    } else if (pattern.Field == RegisterField::M) {
-        fields.rm = static_cast<int>(reg);
-    }
+    const int number = static_cast<int>(reg);
+    fields.rn = pattern.Field == RegisterField::N ? number : fields.rn;
+    fields.rm = pattern.Field == RegisterField::M ? number : fields.rm;
 }
 
 // For messages only: building it costs time a line that encodes should not pay.
@@ -312,14 +301,10 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
 }
 
 std::uint16_t Assemble(const TInstrForm& form, const Fields& fields) {
-    int code = form.Value | fields.operand;
-    if (form.RnShift >= 0) {
-        code |= fields.rn << form.RnShift;
-    }
-    if (form.RmShift >= 0) {
-        code |= fields.rm << form.RmShift;
-    }
-    return static_cast<std::uint16_t>(code);
+    // Selected rather than branched on, as the shapes above.
+    const int rn = form.RnShift >= 0 ? fields.rn << form.RnShift : 0;
+    const int rm = form.RmShift >= 0 ? fields.rm << form.RmShift : 0;
+    return static_cast<std::uint16_t>(form.Value | fields.operand | rn | rm);
 }
 
 TEncodedLine Refused(std::string message) {
@@ -426,7 +411,7 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
         line.Status = EncodeStatus::Empty;
         return line;
     }
-    const std::uint64_t key = MnemonicKeyOf(parsed.Mnemonic);
+    const std::uint64_t key = MnemonicKeyOf(parsed);
 
     // The mnemonic and the operands' kinds name the form (or, rarely, a few that differ in a
     // fixed register); the caption's spelling and GNU's are both among them.
@@ -442,16 +427,20 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
         const auto& patterns = spelling.Gnu ? form.GnuOperands : form.CaptionOperands;
         bool fits = true;
         for (int i = 0; i < count && fits; ++i) {
-            fits = ShapeFits(patterns[static_cast<std::size_t>(i)],
-                             operands[static_cast<std::size_t>(i)]);
+            // The signature has matched the operands' kinds.
+            fits = DetailsFit(patterns[static_cast<std::size_t>(i)],
+                              operands[static_cast<std::size_t>(i)]);
         }
         if (!fits) {
             continue;
         }
         Fields fields;
         for (int i = 0; i < count; ++i) {
-            if (!FillFields(form, patterns[static_cast<std::size_t>(i)],
-                            operands[static_cast<std::size_t>(i)], pc, fields, error)) {
+            const TOperandPattern& pattern = patterns[static_cast<std::size_t>(i)];
+            const TParsedOperand& operand = operands[static_cast<std::size_t>(i)];
+            if ((ShapeBit(pattern.Shape) & kShapesOfRegisterAlone) != 0) {
+                SetRegister(pattern, operand.Register, fields);  // nothing to check
+            } else if (!FillFields(form, pattern, operand, pc, fields, error)) {
                 return Refused(std::move(error));
             }
         }

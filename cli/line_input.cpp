@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
-std::string_view WithoutCarriageReturn(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
-    return line;
-}
-
 }  // namespace
 
 bool IsTerminal(std::FILE* stream) {
@@ -68,24 +61,20 @@ bool LineReader::ReadMore() {
     return read > 0;
 }
 
-bool LineReader::Next(std::string_view& line) {
-    std::size_t searched = begin_;
+bool LineReader::NextAfterReading(std::string_view& line) {
+    // All that is in the buffer has been searched.
     for (;;) {
-        // Nothing to search before the first read, when there is no buffer yet.
-        const void* found = end_ > searched
-                                ? std::memchr(buffer_.get() + searched, '\n', end_ - searched)
-                                : nullptr;
-        if (found != nullptr) {
+        const std::size_t searched = end_ - begin_;
+        if (!ReadMore()) {
+            break;
+        }
+        if (const void* found = std::memchr(buffer_.get() + searched, '\n', end_ - searched)) {
             const auto newline =
                 static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
             line =
                 WithoutCarriageReturn(std::string_view(buffer_.get() + begin_, newline - begin_));
             begin_ = newline + 1;
             return true;
-        }
-        searched = end_ - begin_;
-        if (!ReadMore()) {
-            break;
         }
     }
     if (begin_ == end_) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,9 +18,30 @@ public:
     LineReader(std::FILE* in, bool interactive);
 
     // The next line, valid until the next call; false at the end of the stream.
-    bool Next(std::string_view& line);
+    bool Next(std::string_view& line) {
+        // Most lines are whole in the buffer already: found here, without a call.
+        const void* found =
+            end_ > begin_ ? std::memchr(buffer_.get() + begin_, '\n', end_ - begin_) : nullptr;
+        if (found == nullptr) {
+            return NextAfterReading(line);
+        }
+        const auto newline =
+            static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
+        line = WithoutCarriageReturn(std::string_view(buffer_.get() + begin_, newline - begin_));
+        begin_ = newline + 1;
+        return true;
+    }
 
 private:
+    static std::string_view WithoutCarriageReturn(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        return line;
+    }
+
+    // Next, once the buffer holds no whole line.
+    bool NextAfterReading(std::string_view& line);
     bool ReadMore();
 
     std::FILE* in_;

@@ -5,7 +5,10 @@
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+// Few writes even for a listing of millions of lines, and few pages: each page is touched for
+// the first time at a cost (a page fault) whatever is written to it, and a short run such as
+// encoding a file of assembler writes little more than one block.
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
 }  // namespace
 

@@ -181,6 +181,8 @@ const LineCase kGoodLines[] = {
     {"CommentAfterCode",      "nop ! does nothing",         kPc,        "0009"},
     {"BlankLine",             " \t\r",                      kPc,        "(empty)"},
     {"CommentOnly",           "! a note",                   kPc,        "(empty)"},
+    {"GnuFullStop",           "neg r1,r2.",                 kPc,        "621B"},
+    {"GnuTabInOperands",      "mov r1,\tr2",                kPc,        "6213"},
 };
 
 // Each message names the part of the line that is wrong and why.
@@ -219,6 +221,10 @@ const LineCase kBadLines[] = {
     {"ParenthesisMissing",    "mov.l @(4,r1,r2",      kPc, "refused: ')' is missing in '@(4,r1,r2'"},
     {"ParenthesisUnopened",   "mov.l @(4,r1)),r2",    kPc, "refused: ')' without '(' in '@(4,r1)),r2'"},
     {"EmptyOperand",          "mov.l @(4,r1),",       kPc, "refused: operand 2 is empty"},
+    {"EmptyMiddleOperand",    "mov r1,,r2",           kPc, "refused: operand 2 is empty"},
+    {"TooManyOperands",       "mov r1,r2,r3,r4",      kPc, "refused: too many operands"},
+    {"ParenthesesReversed",   "mov.l )4,r1(,r2",      kPc, "refused: ')' without '(' in ')4,r1(,r2'"},
+    {"ParenthesisOpenedAgain","mov.l @(4,r1)(,r2",    kPc, "refused: ')' is missing in '@(4,r1)(,r2'"},
     {"PcDisplacement",        "mov.l @(12,pc),r3",    kPc, "refused: write the target's address in place of '@(12,pc)'"},
     {"WordTooLarge",          ".word 70000",          kPc, "refused: '70000' does not fit in 16 bits (-32768..65535)"},
     {"WordWithoutNumber",     ".word r1",             kPc, "refused: .word takes one number"},

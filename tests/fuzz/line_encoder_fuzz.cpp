@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "asm_line.h"
 #include "code_decoder.h"
 #include "code_generator.h"
 #include "fuzz_check.h"
@@ -28,6 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = input.ConsumeRemainingBytesAsString();
 
     const TEncodedLine encoded = EncodeLine(line, pc);
+
+    // A blank after each comma changes nothing: operands written close, as GNU's tools write
+    // them, and spaced, as the log writes them, read alike (and are read by different paths).
+    std::string spaced;
+    for (const char c : line) {
+        spaced += c;
+        if (c == ',') {
+            spaced += ' ';
+        }
+    }
+    if (spaced.size() <= MaxOperandText) {  // longer operands are refused for their length
+        const TEncodedLine again = EncodeLine(spaced, pc);
+        FuzzCheck(again.Status == encoded.Status && again.Code == encoded.Code,
+                  "blanks after the commas change neither whether a line encodes nor its code");
+    }
     if (encoded.Status == EncodeStatus::Refused) {
         FuzzCheck(!encoded.Message.empty(), "a refused line says why");
         FuzzCheck(encoded.Code == 0, "a refused line gives no code");
