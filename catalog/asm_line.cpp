@@ -211,8 +211,9 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& s
     std::size_t size = 0;
     std::size_t operandStart = 0;
     int depth = 0;
-    bool blank = false;      // a blank since the last character kept
-    bool afterWord = false;  // the last character kept belongs to a word
+    bool blank = false;           // a blank since the last character kept
+    bool afterWord = false;       // the last character kept belongs to a word
+    bool stoppedAtComma = false;  // a comma left an operand empty or made one too many
     count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const CharInfo& info = InfoOf(text[i]);
@@ -235,6 +236,7 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& s
         char c = info.lower;
         if (info.kind == CharClass::Comma && depth == 0) {
             if (size == operandStart || count == MaxParsedOperands) {
+                stoppedAtComma = true;
                 break;  // an empty operand or one too many: told below
             }
             ends[static_cast<std::size_t>(count++)] = size;
@@ -262,7 +264,7 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& s
     if (size > operandStart && compact[size - 1] == '.') {
         --size;
     }
-    if (size == 0 && count == 0) {
+    if (size == 0 && count == 0 && !stoppedAtComma) {
         return true;
     }
     if (size == operandStart) {

@@ -222,6 +222,8 @@ const LineCase kBadLines[] = {
     {"ParenthesisUnopened",   "mov.l @(4,r1)),r2",    kPc, "refused: ')' without '(' in '@(4,r1)),r2'"},
     {"EmptyOperand",          "mov.l @(4,r1),",       kPc, "refused: operand 2 is empty"},
     {"EmptyMiddleOperand",    "mov r1,,r2",           kPc, "refused: operand 2 is empty"},
+    {"EmptyFirstOperand",     "mov ,r1",              kPc, "refused: operand 1 is empty"},
+    {"OnlyAComma",            "nop ,",                kPc, "refused: operand 1 is empty"},
     {"TooManyOperands",       "mov r1,r2,r3,r4",      kPc, "refused: too many operands"},
     {"ParenthesesReversed",   "mov.l )4,r1(,r2",      kPc, "refused: ')' without '(' in ')4,r1(,r2'"},
     {"ParenthesisOpenedAgain","mov.l @(4,r1)(,r2",    kPc, "refused: ')' is missing in '@(4,r1)(,r2'"},
