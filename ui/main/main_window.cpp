@@ -100,6 +100,19 @@ Edit* LabelledEdit(Edit* edit, const QString& name, const QString& caption, cons
     return edit;
 }
 
+// The last stop of the Tab key among a control and the parts it is made of, such as the scroll
+// buttons of a tab bar.
+QWidget* LastTabStopIn(QWidget* control) {
+    QWidget* last = control;
+    for (QWidget* next = control->nextInFocusChain(); control->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            last = next;
+        }
+    }
+    return last;
+}
+
 QFont Bold(QFont font) {
     font.setBold(true);
     return font;
@@ -309,7 +322,7 @@ QWidget* TForm1::lastControlBefore(int group, int page) const {
             return last;
         }
     }
-    return pageTabs_[static_cast<std::size_t>(group)]->tabBar();
+    return LastTabStopIn(pageTabs_[static_cast<std::size_t>(group)]->tabBar());
 }
 
 QWidget* TForm1::lastControlOfGroupsBefore(int group) const {
@@ -318,7 +331,7 @@ QWidget* TForm1::lastControlOfGroupsBefore(int group) const {
             return lastControlBefore(g, pageTabs_[static_cast<std::size_t>(g)]->count());
         }
     }
-    return Instr_types->tabBar();
+    return LastTabStopIn(Instr_types->tabBar());
 }
 
 void TForm1::buildPage(int group, int page) {
@@ -518,12 +531,11 @@ void TForm1::pageShown(int group, int page) {
 void TForm1::showBuiltControls(QWidget* container) {
     const QList<QWidget*> controls = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     if (container->isVisible()) {
-        // Controls made inside a shown tab wait to be shown. They show as they would have with
-        // the tab: as controls shown by their parent, not each by itself.
+        // Controls made inside a shown tab wait to be shown; the tab shows them as it would have
+        // when it was shown.
         for (QWidget* control : controls) {
             if (control->isHidden()) {
                 control->show();
-                control->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
             }
         }
     } else if (container->testAttribute(Qt::WA_WState_Polished)) {
