@@ -538,12 +538,6 @@ void TForm1::showBuiltControls(QWidget* container) {
                 control->show();
             }
         }
-    } else if (container->testAttribute(Qt::WA_WState_Polished)) {
-        // A hidden tab's controls are made ready for the style, as the rest of the window was
-        // when it was first shown.
-        for (QWidget* control : controls) {
-            control->ensurePolished();
-        }
     }
     // A tab switched to while the focus was on the tab before it passes the focus to its first
     // control; with no control in it yet, the focus was left on the tab itself.
