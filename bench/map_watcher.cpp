@@ -20,6 +20,7 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -55,6 +56,32 @@ Nanoseconds MonotonicNow() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<Nanoseconds>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The processor time the running threads of a process have had so far, as the scheduler counts
+// it; a thread that has ended is no longer counted.
+Nanoseconds CpuTimeOf(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (folder == nullptr) {
+        return 0;
+    }
+    Nanoseconds total = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string path = tasks + "/" + entry->d_name + "/schedstat";
+        if (FILE* file = std::fopen(path.c_str(), "r")) {
+            long long onCpu = 0;
+            if (std::fscanf(file, "%lld", &onCpu) == 1) {
+                total += onCpu;
+            }
+            std::fclose(file);
+        }
+    }
+    closedir(folder);
+    return total;
 }
 
 struct FreeDeleter {
@@ -286,6 +313,7 @@ struct Program {
     std::string path;
     std::string title;
     std::vector<double> mapMs;    // launch to map, one per counted round
+    std::vector<double> cpuMs;    // processor time until the map of its threads running then
     std::vector<double> paintMs;  // launch to the first whole paint; NaN where none came
 };
 
@@ -336,6 +364,7 @@ void Stop(pid_t pid) {
 
 struct Start {
     double mapMs = 0;
+    double cpuMs = 0;
     double paintMs = 0;
 };
 
@@ -344,6 +373,7 @@ Start TimeOneStart(Display& display, Program& program, Nanoseconds timeout) {
     Nanoseconds startedAt = 0;
     const pid_t pid = Launch(program.path, startedAt);
     const std::optional<Nanoseconds> mappedAt = display.WaitForMap(pid, startedAt + timeout);
+    const Nanoseconds cpu = CpuTimeOf(pid);
     if (!mappedAt) {
         Stop(pid);
         throw std::runtime_error(program.label + " (" + program.path +
@@ -361,7 +391,8 @@ Start TimeOneStart(Display& display, Program& program, Nanoseconds timeout) {
     const auto since = [startedAt](Nanoseconds at) {
         return static_cast<double>(at - startedAt) / 1e6;
     };
-    return {since(*mappedAt), paintedAt ? since(*paintedAt) : std::nan("")};
+    return {since(*mappedAt), static_cast<double>(cpu) / 1e6,
+            paintedAt ? since(*paintedAt) : std::nan("")};
 }
 
 std::vector<double> Counted(const std::vector<double>& values) {
@@ -459,7 +490,7 @@ std::optional<Options> ParseOptions(int argc, char* argv[]) {
             } else if (const auto equals = argument.find('=');
                        equals != std::string::npos && equals > 0 && argument[0] != '-') {
                 options.programs.push_back(
-                    {argument.substr(0, equals), argument.substr(equals + 1), {}, {}, {}});
+                    {argument.substr(0, equals), argument.substr(equals + 1), {}, {}, {}, {}});
             } else {
                 return std::nullopt;
             }
@@ -479,25 +510,30 @@ void PrintTable(const Options& options) {
         "Start-up: launch (execv) to MapNotify of the top-level window, and to the first paint "
         "covering the whole window; %d rounds each after %d warm-up, alternating\n\n",
         options.rounds, options.warmup);
-    std::printf("%-10s %-26s %9s %9s %9s %9s %9s %9s %7s\n", "program", "window title", "map med",
-                "map min", "map max", "paint med", "paint min", "paint max", "painted");
+    std::printf("%-10s %-26s %9s %9s %9s %9s %9s %9s %9s %7s\n", "program", "window title",
+                "map med", "map min", "map max", "cpu med", "paint med", "paint min", "paint max",
+                "painted");
     for (const Program& program : options.programs) {
-        std::printf("%-10s %-26s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %3zu/%-3zu\n",
+        std::printf("%-10s %-26s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %3zu/%-3zu\n",
                     program.label.c_str(), ("\"" + program.title + "\"").c_str(),
                     Median(program.mapMs), Min(program.mapMs), Max(program.mapMs),
-                    Median(program.paintMs), Min(program.paintMs), Max(program.paintMs),
-                    Counted(program.paintMs).size(), program.paintMs.size());
+                    Median(program.cpuMs), Median(program.paintMs), Min(program.paintMs),
+                    Max(program.paintMs), Counted(program.paintMs).size(), program.paintMs.size());
     }
-    std::printf("\n%-24s %24s %18s %24s\n", "ratio", "map: median per round", "ratio of medians",
-                "paint: median per round");
+    std::printf(
+        "(milliseconds; cpu: processor time until the map of the program's threads still "
+        "running then)\n");
+    std::printf("\n%-24s %22s %17s %22s %22s\n", "ratio", "map: median per round",
+                "ratio of medians", "cpu: median per round", "paint: median per round");
     const auto& programs = options.programs;
     for (std::size_t i = 1; i < programs.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             const Program& a = programs[i];
             const Program& b = programs[j];
             const std::string pair = a.label + "/" + b.label;
-            std::printf("%-24s %24.3f %18.3f %24.3f\n", pair.c_str(),
+            std::printf("%-24s %22.3f %17.3f %22.3f %22.3f\n", pair.c_str(),
                         Median(RoundRatios(a.mapMs, b.mapMs)), Median(a.mapMs) / Median(b.mapMs),
+                        Median(RoundRatios(a.cpuMs, b.cpuMs)),
                         Median(RoundRatios(a.paintMs, b.paintMs)));
         }
     }
@@ -536,6 +572,7 @@ int main(int argc, char* argv[]) {
                 const Start start = TimeOneStart(display, program, timeout);
                 if (round >= options->warmup) {
                     program.mapMs.push_back(start.mapMs);
+                    program.cpuMs.push_back(start.cpuMs);
                     program.paintMs.push_back(start.paintMs);
                 }
             }
