@@ -269,11 +269,14 @@ void PageBuildingTest::aHiddenTabOpenedFirstIsBuiltAndShownAtOnce() {
     WindowDriver ui(&window);
     ui.clickTab(ui.groupTabs(), 5);
     CategoryButtons* list = ui.buttons(5, 0);
-    QVERIFY(list != nullptr);
+    QListWidget* descriptions = ui.descriptions(5, 0);
+    if (list == nullptr || descriptions == nullptr) {
+        QFAIL("the page opened first was not built");
+    }
     QVERIFY(list->isVisible());
-    QVERIFY(ui.descriptions(5, 0)->isVisible());
+    QVERIFY(descriptions->isVisible());
     QCOMPARE(list->selectedIndex(), 0);
-    QCOMPARE(ui.descriptions(5, 0)->currentRow(), 0);
+    QCOMPARE(descriptions->currentRow(), 0);
     QVERIFY(ui.buttons(5, 1) == nullptr);  // its neighbours still wait for their turn
     QVERIFY(ui.pageTabs(6) == nullptr);
 }
