@@ -215,7 +215,7 @@ void TForm1::createGroup(int group) {
                          ToQString(pages[static_cast<std::size_t>(p)].Caption));
     }
     connect(pageTabs, &QTabWidget::currentChanged, this,
-            [this, group](int page) { pageShown(group, page); });
+            [this, group](int page) { buildPage(group, page); });
 }
 
 void TForm1::createInstructionPage(int flatIndex) {
@@ -522,10 +522,6 @@ void TForm1::groupShown(int group) {
     }
     const QTabWidget* pageTabs = pageTabs_[static_cast<std::size_t>(group)];
     buildPage(group, pageTabs != nullptr ? pageTabs->currentIndex() : 0);
-}
-
-void TForm1::pageShown(int group, int page) {
-    buildPage(group, page);
 }
 
 void TForm1::showBuiltControls(QWidget* container) {

@@ -84,9 +84,9 @@ private:
     // The group box and page control of a group tab, with its page tabs.
     void createGroup(int group);
     void createInstructionPage(int flatIndex);
-    // Builds the group or page on show now if it waits for its turn.
+    // A group tab switched to gets its page on show built now, and so does a page wanted
+    // before its turn, with its group tab.
     void groupShown(int group);
-    void pageShown(int group, int page);
     void buildPage(int group, int page);
     bool buildNextPage();
     // Controls made after the window has taken its place in the Tab order are put where they
