@@ -1,15 +1,15 @@
 #include "korvane_application.h"
 
-#include <QIcon>
 #include <QMessageBox>
-#include <QPixmap>
 #include <exception>
+
+#include "window_icon.h"
 
 KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Korvane"));
     setApplicationVersion(QStringLiteral("1.3"));
     setDesktopFileName(QStringLiteral("org.qarn.Korvane"));
-    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icons/korvane-48.png"), "PNG")));
+    setWindowIcon(KorvaneWindowIcon());
 }
 
 QString KorvaneApplication::ErrorText(const QString& message) {

@@ -1,16 +1,26 @@
-// Start-up timer: how long a program takes from launch until its top-level window is mapped.
+// Start-up timer: how long a program takes from launch until its top-level window is mapped, and
+// until that window has been painted whole for the first time.
 //
-//   map_watcher [--rounds=N] [--warmup=N] [--timeout=SECONDS] LABEL=PROGRAM LABEL=PROGRAM...
+//   map_watcher [--rounds=N] [--warmup=N] [--timeout=SECONDS] [--goal=LABEL/LABEL=RATIO]
+//               LABEL=PROGRAM LABEL=PROGRAM...
 //
-// The first program is the baseline. The programs are launched in turn (warm-up rounds first,
-// which are not counted), each on the X display named by DISPLAY. The watcher listens on the root
-// window for MapNotify, so the display must have no window manager: then every top-level window
-// is a child of the root and its MapNotify reaches the watcher directly, and the figure does not
-// include the window manager's own work. The program's window is the first non-override-redirect
-// window mapped whose _NET_WM_PID is the launched process. The clock starts in the child just
-// before execv and stops when the watcher reads the MapNotify; the program is then terminated.
+// The programs are launched in turn, one round after another (warm-up rounds first, which are not
+// counted), each on the X display named by DISPLAY. The watcher listens on the root window for
+// MapNotify, so the display must have no window manager: then every top-level window is a child
+// of the root and its MapNotify reaches the watcher directly, and the figure does not include the
+// window manager's own work. The program's window is the first non-override-redirect window
+// mapped whose _NET_WM_PID is the launched process. The clock starts in the child just before
+// execv; the map time is when the watcher reads the MapNotify, the paint time when the damage
+// the X server reports after the map covers every pixel of the window. The program is then
+// terminated.
+//
+// Each later program is compared with each earlier one: the median of the per-round ratios (the
+// two starts of a round ran side by side in time, so a busy moment weighs on both) and the ratio
+// of the medians. --goal names one such pair and the most its map ratio may be.
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,12 +30,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,14 +47,41 @@ namespace {
 
 using Nanoseconds = std::int64_t;
 
-constexpr double kGoalRatio = 1.25;
 constexpr auto kSettleTime = std::chrono::milliseconds(100);
 constexpr auto kExitGrace = std::chrono::seconds(3);
+// How long a mapped window may take to be painted whole before its paint counts as missing.
+constexpr Nanoseconds kPaintTimeout = 5'000'000'000;
 
 Nanoseconds MonotonicNow() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<Nanoseconds>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The processor time the running threads of a process have had so far, as the scheduler counts
+// it; a thread that has ended is no longer counted.
+Nanoseconds CpuTimeOf(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (folder == nullptr) {
+        return 0;
+    }
+    Nanoseconds total = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string path = tasks + "/" + entry->d_name + "/schedstat";
+        if (FILE* file = std::fopen(path.c_str(), "r")) {
+            long long onCpu = 0;
+            if (std::fscanf(file, "%lld", &onCpu) == 1) {
+                total += onCpu;
+            }
+            std::fclose(file);
+        }
+    }
+    closedir(folder);
+    return total;
 }
 
 struct FreeDeleter {
@@ -52,7 +90,51 @@ struct FreeDeleter {
 template <typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
-// One connection to the display, watching the root window for windows being mapped.
+// The part of the screen a window covers, and which of its pixels have been drawn.
+class Coverage {
+public:
+    void Reset(int x, int y, int width, int height) {
+        x_ = x;
+        y_ = y;
+        width_ = width;
+        height_ = height;
+        drawn_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), false);
+        left_ = drawn_.size();
+    }
+
+    // Marks a rectangle of the screen drawn; true once every pixel of the window is.
+    bool Add(int x, int y, int width, int height) {
+        const int left = std::max(x, x_);
+        const int top = std::max(y, y_);
+        const int right = std::min(x + width, x_ + width_);
+        const int bottom = std::min(y + height, y_ + height_);
+        for (int row = top; row < bottom; ++row) {
+            for (int column = left; column < right; ++column) {
+                const auto at =
+                    static_cast<std::size_t>(row - y_) * static_cast<std::size_t>(width_) +
+                    static_cast<std::size_t>(column - x_);
+                if (!drawn_[at]) {
+                    drawn_[at] = true;
+                    --left_;
+                }
+            }
+        }
+        return Complete();
+    }
+
+    bool Complete() const { return !drawn_.empty() && left_ == 0; }
+
+private:
+    int x_ = 0;
+    int y_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<bool> drawn_;
+    std::size_t left_ = 0;
+};
+
+// One connection to the display, watching the root window for windows being mapped and for
+// drawing anywhere on the screen.
 class Display {
 public:
     Display() : connection_(xcb_connect(nullptr, nullptr)) {
@@ -74,6 +156,7 @@ public:
         netWmPid_ = Atom("_NET_WM_PID");
         netWmName_ = Atom("_NET_WM_NAME");
         utf8String_ = Atom("UTF8_STRING");
+        WatchDrawing();
     }
     ~Display() { xcb_disconnect(connection_); }
     Display(const Display&) = delete;
@@ -82,29 +165,46 @@ public:
     // Waits until a window of `pid` is mapped; returns when that was read, or nothing when the
     // deadline passed or the process ended first.
     std::optional<Nanoseconds> WaitForMap(pid_t pid, Nanoseconds deadline) {
-        for (;;) {
-            while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
-                const Nanoseconds readAt = MonotonicNow();
-                if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) {
-                    continue;
+        std::optional<Nanoseconds> mappedAt;
+        Wait(pid, deadline, [&](const xcb_generic_event_t* event, Nanoseconds readAt) {
+            if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) {
+                return false;
+            }
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (map->override_redirect != 0 || PidOf(map->window) != pid) {
+                return false;
+            }
+            lastWindow_ = map->window;
+            mappedAt = readAt;
+            return true;
+        });
+        return mappedAt;
+    }
+
+    // Waits until the window found by the last WaitForMap has had every pixel drawn since its
+    // map; returns when the drawing that completed it was read, or nothing when the deadline
+    // passed or the process ended first. A window that moves or resizes starts over.
+    std::optional<Nanoseconds> WaitForPaint(pid_t pid, Nanoseconds deadline) {
+        Coverage coverage;
+        ResetCoverage(coverage);
+        std::optional<Nanoseconds> paintedAt;
+        Wait(pid, deadline, [&](const xcb_generic_event_t* event, Nanoseconds readAt) {
+            const int type = event->response_type & 0x7f;
+            if (type == damageNotify_) {
+                const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+                if (coverage.Add(damage->area.x, damage->area.y, damage->area.width,
+                                 damage->area.height)) {
+                    paintedAt = readAt;
+                    return true;
                 }
-                const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
-                if (map->override_redirect == 0 && PidOf(map->window) == pid) {
-                    lastWindow_ = map->window;
-                    return readAt;
-                }
+            } else if (type == XCB_CONFIGURE_NOTIFY &&
+                       reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window ==
+                           lastWindow_) {
+                ResetCoverage(coverage);
             }
-            if (xcb_connection_has_error(connection_) != 0) {
-                throw std::runtime_error("lost the connection to the X display");
-            }
-            const Nanoseconds left = deadline - MonotonicNow();
-            if (left <= 0 || waitpid(pid, nullptr, WNOHANG) != 0) {
-                return std::nullopt;
-            }
-            pollfd socket{xcb_get_file_descriptor(connection_), POLLIN, 0};
-            const auto sliceMs = static_cast<int>(std::min<Nanoseconds>(left / 1'000'000 + 1, 50));
-            poll(&socket, 1, sliceMs);
-        }
+            return false;
+        });
+        return paintedAt;
     }
 
     // The title of the window found by the last successful WaitForMap.
@@ -120,13 +220,62 @@ public:
                 static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))};
     }
 
-    // Makes sure the server has handled everything sent so far.
+    // Makes sure the server has handled everything sent so far, and forgets what it reported.
     void Sync() {
         std::free(
             xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+        }
     }
 
 private:
+    // Hands each event to `handle` as it is read, until `handle` says it was the one awaited.
+    template <typename Handler>
+    void Wait(pid_t pid, Nanoseconds deadline, Handler handle) {
+        for (;;) {
+            while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+                if (handle(event.get(), MonotonicNow())) {
+                    return;
+                }
+            }
+            if (xcb_connection_has_error(connection_) != 0) {
+                throw std::runtime_error("lost the connection to the X display");
+            }
+            const Nanoseconds left = deadline - MonotonicNow();
+            if (left <= 0 || waitpid(pid, nullptr, WNOHANG) != 0) {
+                return;
+            }
+            pollfd socket{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            const auto sliceMs = static_cast<int>(std::min<Nanoseconds>(left / 1'000'000 + 1, 50));
+            poll(&socket, 1, sliceMs);
+        }
+    }
+
+    // Every drawing on the screen is reported as the rectangle it touched.
+    void WatchDrawing() {
+        const xcb_query_extension_reply_t* damage =
+            xcb_get_extension_data(connection_, &xcb_damage_id);
+        if (damage == nullptr || damage->present == 0) {
+            throw std::runtime_error("the X server has no DAMAGE extension");
+        }
+        XcbReply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
+            connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+        if (!version) {
+            throw std::runtime_error("cannot use the DAMAGE extension");
+        }
+        damageNotify_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+        xcb_damage_create(connection_, xcb_generate_id(connection_), root_,
+                          XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    }
+
+    void ResetCoverage(Coverage& coverage) {
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(
+            connection_, xcb_get_geometry(connection_, lastWindow_), nullptr));
+        if (geometry) {
+            coverage.Reset(geometry->x, geometry->y, geometry->width, geometry->height);
+        }
+    }
+
     xcb_atom_t Atom(const char* name) {
         auto cookie =
             xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
@@ -156,13 +305,16 @@ private:
     xcb_atom_t netWmPid_ = 0;
     xcb_atom_t netWmName_ = 0;
     xcb_atom_t utf8String_ = 0;
+    int damageNotify_ = -1;
 };
 
 struct Program {
     std::string label;
     std::string path;
     std::string title;
-    std::vector<double> milliseconds;
+    std::vector<double> mapMs;    // launch to map, one per counted round
+    std::vector<double> cpuMs;    // processor time until the map of its threads running then
+    std::vector<double> paintMs;  // launch to the first whole paint; NaN where none came
 };
 
 // Starts `path`; the child reads the clock just before execv and sends it back through a pipe.
@@ -210,50 +362,106 @@ void Stop(pid_t pid) {
     }
 }
 
-// One launch of `program`: milliseconds from execv to its window being mapped.
-double TimeOneStart(Display& display, Program& program, Nanoseconds timeout) {
+struct Start {
+    double mapMs = 0;
+    double cpuMs = 0;
+    double paintMs = 0;
+};
+
+// One launch of `program`: milliseconds from execv to its window being mapped and painted.
+Start TimeOneStart(Display& display, Program& program, Nanoseconds timeout) {
     Nanoseconds startedAt = 0;
     const pid_t pid = Launch(program.path, startedAt);
     const std::optional<Nanoseconds> mappedAt = display.WaitForMap(pid, startedAt + timeout);
+    const Nanoseconds cpu = CpuTimeOf(pid);
     if (!mappedAt) {
         Stop(pid);
         throw std::runtime_error(program.label + " (" + program.path +
                                  ") ended or timed out before mapping a window");
     }
+    const std::optional<Nanoseconds> paintedAt =
+        display.WaitForPaint(pid, *mappedAt + kPaintTimeout);
     if (program.title.empty()) {
         program.title = display.LastWindowTitle();
     }
     Stop(pid);
     display.Sync();
     std::this_thread::sleep_for(kSettleTime);
-    return static_cast<double>(*mappedAt - startedAt) / 1e6;
+    display.Sync();
+    const auto since = [startedAt](Nanoseconds at) {
+        return static_cast<double>(at - startedAt) / 1e6;
+    };
+    return {since(*mappedAt), static_cast<double>(cpu) / 1e6,
+            paintedAt ? since(*paintedAt) : std::nan("")};
+}
+
+std::vector<double> Counted(const std::vector<double>& values) {
+    std::vector<double> counted;
+    std::copy_if(values.begin(), values.end(), std::back_inserter(counted),
+                 [](double value) { return !std::isnan(value); });
+    return counted;
 }
 
 double Median(std::vector<double> values) {
+    values = Counted(values);
+    if (values.empty()) {
+        return std::nan("");
+    }
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double Mean(const std::vector<double>& values) {
-    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+double Min(const std::vector<double>& values) {
+    const std::vector<double> counted = Counted(values);
+    return counted.empty() ? std::nan("") : *std::min_element(counted.begin(), counted.end());
 }
+
+double Max(const std::vector<double>& values) {
+    const std::vector<double> counted = Counted(values);
+    return counted.empty() ? std::nan("") : *std::max_element(counted.begin(), counted.end());
+}
+
+// Round by round, a / b.
+std::vector<double> RoundRatios(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        ratios.push_back(a[i] / b[i]);
+    }
+    return ratios;
+}
+
+struct Goal {
+    std::string program;
+    std::string baseline;
+    double ratio = 0;
+};
 
 struct Options {
     int rounds = 20;
     int warmup = 2;
     double timeoutSeconds = 30;
+    std::optional<Goal> goal;
     std::vector<Program> programs;
 };
 
 int Usage(const char* name) {
     std::fprintf(stderr,
                  "usage: %s [--rounds=N] [--warmup=N] [--timeout=SECONDS] "
-                 "LABEL=PROGRAM LABEL=PROGRAM...\n"
-                 "The first program is the baseline; DISPLAY must name a display without a "
-                 "window manager.\n",
+                 "[--goal=LABEL/LABEL=RATIO] LABEL=PROGRAM LABEL=PROGRAM...\n"
+                 "DISPLAY must name a display without a window manager.\n",
                  name);
     return 2;
+}
+
+std::optional<Goal> ParseGoal(const std::string& text) {
+    const auto slash = text.find('/');
+    const auto equals = text.find('=');
+    if (slash == std::string::npos || equals == std::string::npos || slash > equals) {
+        return std::nullopt;
+    }
+    return Goal{text.substr(0, slash), text.substr(slash + 1, equals - slash - 1),
+                std::stod(text.substr(equals + 1))};
 }
 
 std::optional<Options> ParseOptions(int argc, char* argv[]) {
@@ -274,10 +482,15 @@ std::optional<Options> ParseOptions(int argc, char* argv[]) {
                 options.warmup = std::stoi(*warmup);
             } else if (auto timeout = value("--timeout=")) {
                 options.timeoutSeconds = std::stod(*timeout);
+            } else if (auto goal = value("--goal=")) {
+                options.goal = ParseGoal(*goal);
+                if (!options.goal) {
+                    return std::nullopt;
+                }
             } else if (const auto equals = argument.find('=');
                        equals != std::string::npos && equals > 0 && argument[0] != '-') {
                 options.programs.push_back(
-                    {argument.substr(0, equals), argument.substr(equals + 1), {}, {}});
+                    {argument.substr(0, equals), argument.substr(equals + 1), {}, {}, {}, {}});
             } else {
                 return std::nullopt;
             }
@@ -294,29 +507,53 @@ std::optional<Options> ParseOptions(int argc, char* argv[]) {
 
 void PrintTable(const Options& options) {
     std::printf(
-        "Start-up: launch (execv) to MapNotify of the top-level window; %d rounds each "
-        "after %d warm-up, alternating\n\n",
+        "Start-up: launch (execv) to MapNotify of the top-level window, and to the first paint "
+        "covering the whole window; %d rounds each after %d warm-up, alternating\n\n",
         options.rounds, options.warmup);
-    std::printf("%-10s %-26s %10s %10s %10s %10s\n", "program", "window title", "median ms",
-                "mean ms", "min ms", "max ms");
+    std::printf("%-10s %-26s %9s %9s %9s %9s %9s %9s %9s %7s\n", "program", "window title",
+                "map med", "map min", "map max", "cpu med", "paint med", "paint min", "paint max",
+                "painted");
     for (const Program& program : options.programs) {
-        const auto& ms = program.milliseconds;
-        std::printf("%-10s %-26s %10.1f %10.1f %10.1f %10.1f\n", program.label.c_str(),
-                    ("\"" + program.title + "\"").c_str(), Median(ms), Mean(ms),
-                    *std::min_element(ms.begin(), ms.end()),
-                    *std::max_element(ms.begin(), ms.end()));
+        std::printf("%-10s %-26s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %3zu/%-3zu\n",
+                    program.label.c_str(), ("\"" + program.title + "\"").c_str(),
+                    Median(program.mapMs), Min(program.mapMs), Max(program.mapMs),
+                    Median(program.cpuMs), Median(program.paintMs), Min(program.paintMs),
+                    Max(program.paintMs), Counted(program.paintMs).size(), program.paintMs.size());
     }
-    std::printf("\n");
-    const Program& baseline = options.programs.front();
-    for (std::size_t i = 1; i < options.programs.size(); ++i) {
-        const Program& program = options.programs[i];
-        const double ratio = Median(program.milliseconds) / Median(baseline.milliseconds);
-        const double minRatio =
-            *std::min_element(program.milliseconds.begin(), program.milliseconds.end()) /
-            *std::min_element(baseline.milliseconds.begin(), baseline.milliseconds.end());
-        std::printf("ratio %s/%s: %.2f by median, %.2f by min (goal: at most %.2f, %s)\n",
-                    program.label.c_str(), baseline.label.c_str(), ratio, minRatio, kGoalRatio,
-                    ratio <= kGoalRatio ? "met" : "NOT met");
+    std::printf(
+        "(milliseconds; cpu: processor time until the map of the program's threads still "
+        "running then)\n");
+    std::printf("\n%-24s %22s %17s %22s %22s\n", "ratio", "map: median per round",
+                "ratio of medians", "cpu: median per round", "paint: median per round");
+    const auto& programs = options.programs;
+    for (std::size_t i = 1; i < programs.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            const Program& a = programs[i];
+            const Program& b = programs[j];
+            const std::string pair = a.label + "/" + b.label;
+            std::printf("%-24s %22.3f %17.3f %22.3f %22.3f\n", pair.c_str(),
+                        Median(RoundRatios(a.mapMs, b.mapMs)), Median(a.mapMs) / Median(b.mapMs),
+                        Median(RoundRatios(a.cpuMs, b.cpuMs)),
+                        Median(RoundRatios(a.paintMs, b.paintMs)));
+        }
+    }
+    if (const auto& goal = options.goal) {
+        const auto named = [&programs](const std::string& label) -> const Program* {
+            for (const Program& program : programs) {
+                if (program.label == label) {
+                    return &program;
+                }
+            }
+            return nullptr;
+        };
+        const Program* program = named(goal->program);
+        const Program* baseline = named(goal->baseline);
+        if (program != nullptr && baseline != nullptr) {
+            const double ratio = Median(RoundRatios(program->mapMs, baseline->mapMs));
+            std::printf("\ngoal %s/%s at most %.2f (map, median per round): %.3f, %s\n",
+                        goal->program.c_str(), goal->baseline.c_str(), goal->ratio, ratio,
+                        ratio <= goal->ratio ? "met" : "NOT met");
+        }
     }
 }
 
@@ -332,9 +569,11 @@ int main(int argc, char* argv[]) {
         Display display;
         for (int round = 0; round < options->warmup + options->rounds; ++round) {
             for (Program& program : options->programs) {
-                const double ms = TimeOneStart(display, program, timeout);
+                const Start start = TimeOneStart(display, program, timeout);
                 if (round >= options->warmup) {
-                    program.milliseconds.push_back(ms);
+                    program.mapMs.push_back(start.mapMs);
+                    program.cpuMs.push_back(start.cpuMs);
+                    program.paintMs.push_back(start.paintMs);
                 }
             }
         }

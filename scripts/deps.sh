@@ -17,7 +17,7 @@ KORVANE_PACKAGE_PACKAGES=(
 KORVANE_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     binutils-sh-elf
-    libxcb1-dev python3 xvfb xauth xfonts-base xdotool xclip openbox x11-utils imagemagick
+    libxcb1-dev libxcb-damage0-dev dbus-daemon python3 xvfb xauth xfonts-base xdotool xclip openbox x11-utils imagemagick
     weston xwayland wl-clipboard
     desktop-file-utils appstream
     binutils-mingw-w64-i686

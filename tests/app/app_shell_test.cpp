@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +79,24 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("Korvane"));
         QCOMPARE(seen.text, QStringLiteral("Cannot open clipboard."));
         QCOMPARE(seen.icon, QMessageBox::Critical);
+    }
+
+    // The icon made from the pixels built into the program is the picture of the icon file that
+    // the desktop shows for the program, pixel for pixel.
+    void windowIconIsThePictureOfTheIconFile() {
+        const QImage file =
+            QImage(QStringLiteral(KORVANE_ICON_FILE)).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(file.size(), QSize(48, 48));
+        const QIcon icon = QApplication::windowIcon();
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(48, 48)});
+        const QImage shown =
+            icon.pixmap(QSize(48, 48)).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), file.size());
+        for (int y = 0; y < file.height(); ++y) {
+            for (int x = 0; x < file.width(); ++x) {
+                QCOMPARE(shown.pixel(x, y), file.pixel(x, y));
+            }
+        }
     }
 };
 

@@ -92,6 +92,9 @@ private slots:
 
 private:
     TForm1* openWindow();
+    // The window with every instruction page built, for tests that look at pages nobody has
+    // opened.
+    TForm1* openWindowWithEveryPage();
     QString configFile() const { return config_->path() + QStringLiteral("/QARN.conf"); }
     void writeConfig(const QByteArray& content) const;
 
@@ -198,6 +201,11 @@ TForm1* MainWindowTest::openWindow() {
     return window_.get();
 }
 
+TForm1* MainWindowTest::openWindowWithEveryPage() {
+    openWindow()->buildRemainingPages();
+    return window_.get();
+}
+
 void MainWindowTest::writeConfig(const QByteArray& content) const {
     QFile file(configFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -205,7 +213,7 @@ void MainWindowTest::writeConfig(const QByteArray& content) const {
 }
 
 void MainWindowTest::startsWithFirstEntriesAndDefaultFields() {
-    WindowDriver ui(openWindow());
+    WindowDriver ui(openWindowWithEveryPage());
     QCOMPARE(window_->windowTitle(), QStringLiteral("QARN - Korvane (v1.3)"));
     QCOMPARE(ui.groupTabs()->currentIndex(), 0);
     QCOMPARE(ui.field("ValDisp_X")->text(), QStringLiteral("0"));
@@ -239,7 +247,7 @@ void MainWindowTest::startsWithFirstEntriesAndDefaultFields() {
 }
 
 void MainWindowTest::layoutMatchesTheDesign() {
-    WindowDriver ui(openWindow());
+    WindowDriver ui(openWindowWithEveryPage());
     QCOMPARE(window_->size(), QSize(704, 637));
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
     QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -330,7 +338,7 @@ void MainWindowTest::groupBoxFramesPassAboveTheirControls_data() {
 void MainWindowTest::groupBoxFramesPassAboveTheirControls() {
     QFETCH(QString, box);
     QFETCH(QString, control);
-    WindowDriver ui(openWindow());
+    WindowDriver ui(openWindowWithEveryPage());
     auto* frameBox = ui.find<QGroupBox>(box);
     auto* child = ui.find<QWidget>(control);
     QVERIFY(frameBox != nullptr && child != nullptr);
@@ -834,7 +842,7 @@ void MainWindowTest::pcLowIsLeftAloneWhileAnotherWindowHasTheFocus() {
 }
 
 void MainWindowTest::themesStopAtTheirBoundsAndRecolourEveryList() {
-    WindowDriver ui(openWindow());
+    WindowDriver ui(openWindowWithEveryPage());
     auto* themes = ui.find<UpDown>(QStringLiteral("UpDown1"));
     auto* background = ui.find<GradientPanel>(QStringLiteral("Back_X"));
     QCOMPARE(themes->toolTip(), QStringLiteral("Change color theme"));
@@ -1091,7 +1099,7 @@ void MainWindowTest::windowFontIsTheExpectedOne() {
 }
 
 void MainWindowTest::boldTextLooksBold() {
-    WindowDriver ui(openWindow());
+    WindowDriver ui(openWindowWithEveryPage());
     const QFont regular = window_->font();
     QFont captionFont = ui.buttons(0, 0)->font();  // the category caption is drawn in bold
     captionFont.setBold(true);
@@ -1121,7 +1129,7 @@ void MainWindowTest::boldTextLooksBold() {
 }
 
 void MainWindowTest::everyCaptionFitsItsButton() {
-    WindowDriver ui(openWindow());
+    WindowDriver ui(openWindowWithEveryPage());
     const auto& groups = InstrCatalog().Groups;
     for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
         for (int p = 0; p < static_cast<int>(groups[g].Pages.size()); ++p) {

@@ -16,6 +16,7 @@
 #include <span>
 
 #include "about_box.h"
+#include "after_first_paint.h"
 #include "category_buttons.h"
 #include "code_generator.h"
 #include "compact_tab_style.h"
@@ -99,6 +100,19 @@ Edit* LabelledEdit(Edit* edit, const QString& name, const QString& caption, cons
     return edit;
 }
 
+// The last stop of the Tab key among a control and the parts it is made of, such as the scroll
+// buttons of a tab bar.
+QWidget* LastTabStopIn(QWidget* control) {
+    QWidget* last = control;
+    for (QWidget* next = control->nextInFocusChain(); control->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            last = next;
+        }
+    }
+    return last;
+}
+
 QFont Bold(QFont font) {
     font.setBold(true);
     return font;
@@ -106,10 +120,11 @@ QFont Bold(QFont font) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(QWidget* parent, PageBuilding pageBuilding)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      pageBuilding_(pageBuilding) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QARN - Korvane (v1.3)"));
     setFont(KorvaneWindowFont());
@@ -125,6 +140,9 @@ TForm1::TForm1(QWidget* parent)
     setTabOrders();
     createFindInstruction();
     FormCreate();
+    if (pageBuilding_ == PageBuilding::AfterFirstPaint) {
+        new AfterFirstPaint(Back_X, [this] { return buildNextPage(); });
+    }
 }
 
 TForm1::~TForm1() {
@@ -156,34 +174,58 @@ void TForm1::createInstructionTabs() {
     Instr_types = Placed(new QTabWidget(Back_X), QStringLiteral("Instr_types"), {6, 8, 693, 483});
     Instr_types->tabBar()->setStyle(tabStyle_);
 
-    int flatIndex = 0;
     const auto& groups = InstrCatalog().Groups;
     for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
-        auto* groupTab = new QWidget(Instr_types);
-        auto* box = Placed(groupBox(QStringLiteral("Instructions"), groupTab),
-                           QStringLiteral("Instructions_%1").arg(g + 1), {6, 2, 672, 448});
-        box->setAutoFillBackground(true);
-
-        auto* pageTabs =
-            Placed(new QTabWidget(box), QStringLiteral("Pages_%1").arg(g + 1), {8, 16, 658, 424});
-        pageTabs->tabBar()->setStyle(tabStyle_);
-        pageTabs_.push_back(pageTabs);
-
         const auto& pages = groups[static_cast<std::size_t>(g)].Pages;
         for (int p = 0; p < static_cast<int>(pages.size()); ++p) {
-            pageTabs->addTab(createInstructionPage(pageTabs, g, p, flatIndex++),
-                             ToQString(pages[static_cast<std::size_t>(p)].Caption));
+            pages_.push_back({g, p});
         }
-        Instr_types->addTab(groupTab, ToQString(groups[static_cast<std::size_t>(g)].Caption));
     }
+    pageTabs_.assign(groups.size(), nullptr);
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        groupTabs_.push_back(new QWidget(Instr_types));
+        if (pageBuilding_ == PageBuilding::AtOnce) {
+            createGroup(g);
+        }
+        Instr_types->addTab(groupTabs_.back(),
+                            ToQString(groups[static_cast<std::size_t>(g)].Caption));
+    }
+    connect(Instr_types, &QTabWidget::currentChanged, this, &TForm1::groupShown);
 }
 
-QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, int flatIndex) {
+void TForm1::createGroup(int group) {
+    QWidget* groupTab = groupTabs_[static_cast<std::size_t>(group)];
+    auto* box = Placed(groupBox(QStringLiteral("Instructions"), groupTab),
+                       QStringLiteral("Instructions_%1").arg(group + 1), {6, 2, 672, 448});
+    box->setAutoFillBackground(true);
+
+    auto* pageTabs =
+        Placed(new QTabWidget(box), QStringLiteral("Pages_%1").arg(group + 1), {8, 16, 658, 424});
+    pageTabs->tabBar()->setStyle(tabStyle_);
+    pageTabs_[static_cast<std::size_t>(group)] = pageTabs;
+
+    const auto& pages = InstrCatalog().Groups[static_cast<std::size_t>(group)].Pages;
+    for (int p = 0; p < static_cast<int>(pages.size()); ++p) {
+        const int index = flatIndex(group, p);
+        pages_[static_cast<std::size_t>(index)].tab = new QWidget(pageTabs);
+        if (pageBuilding_ == PageBuilding::AtOnce) {
+            createInstructionPage(index);
+        }
+        pageTabs->addTab(pages_[static_cast<std::size_t>(index)].tab,
+                         ToQString(pages[static_cast<std::size_t>(p)].Caption));
+    }
+    connect(pageTabs, &QTabWidget::currentChanged, this,
+            [this, group](int page) { buildPage(group, page); });
+}
+
+void TForm1::createInstructionPage(int flatIndex) {
+    InstructionPage& page = pages_[static_cast<std::size_t>(flatIndex)];
+    const int group = page.group;
     const TInstrPage& catalogPage = InstrCatalog()
                                         .Groups[static_cast<std::size_t>(group)]
-                                        .Pages[static_cast<std::size_t>(page)];
+                                        .Pages[static_cast<std::size_t>(page.page)];
     const PageLayout& layout = PageLayouts[static_cast<std::size_t>(flatIndex)];
-    auto* tab = new QWidget(pageTabs);
+    QWidget* tab = page.tab;
 
     QStringList captions;
     QStringList descriptions;
@@ -193,7 +235,7 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
     }
 
     auto* buttons =
-        Placed(new CategoryButtons(tab), ControlName("Name", group, page, "X"),
+        Placed(new CategoryButtons(tab), ControlName("Name", group, page.page, "X"),
                {ButtonListLeft, ButtonListTop, ButtonListWidth, layout.buttonListHeight});
     buttons->setCategoryCaption(QStringLiteral("Name"));
     buttons->setButtonWidth(catalogPage.ButtonWidth);
@@ -202,6 +244,7 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
 
     // On pages with a narrow remark the remark box comes before the description list.
     const RemarkBoxLayout& remark = layout.remark;
+    QWidget* remarkMemo = nullptr;
     const auto addRemark = [&] {
         if (remark.name == nullptr) {
             return;
@@ -213,6 +256,7 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
         memo->setReadOnly(true);
         memo->setFont(Bold(font()));
         memo->setPlainText(LinesText(catalogPage.RemarkLines));
+        remarkMemo = memo;
     };
     const bool remarkFirst = layout.descriptionWidth < ButtonListWidth;
     if (remarkFirst) {
@@ -220,7 +264,7 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
     }
 
     auto* list =
-        Placed(new DescriptionList(tab), ControlName("Oper", group, page),
+        Placed(new DescriptionList(tab), ControlName("Oper", group, page.page),
                {DescriptionLeft, DescriptionTop, layout.descriptionWidth, DescriptionHeight});
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
@@ -235,14 +279,72 @@ QWidget* TForm1::createInstructionPage(QWidget* pageTabs, int group, int page, i
         addRemark();
     }
 
-    pages_.push_back({group, page, buttons, list});
-    const std::size_t index = pages_.size() - 1;
-    connect(buttons, &CategoryButtons::selectedItemChanged, this,
-            [this, index] { Name_XSelectedItemChange(pages_[index]); });
+    page.buttons = buttons;
+    page.descriptions = list;
+    page.lastControl = remarkMemo != nullptr && !remarkFirst ? remarkMemo : list;
+    connect(buttons, &CategoryButtons::selectedItemChanged, this, [this, flatIndex] {
+        Name_XSelectedItemChange(pages_[static_cast<std::size_t>(flatIndex)]);
+    });
     connect(list, &QListWidget::currentRowChanged, this,
-            [this, index] { Oper_Click(pages_[index]); });
+            [this, flatIndex] { Oper_Click(pages_[static_cast<std::size_t>(flatIndex)]); });
     connectCollapseGuard(buttons);
-    return tab;
+
+    if (pageBuilding_ == PageBuilding::AtOnce) {
+        return;
+    }
+    // Made with the window, the page's controls would stand in the Tab order after those of the
+    // pages before it, in the order they were made.
+    QWidget* previous = lastControlBefore(group, page.page);
+    for (QWidget* control : {static_cast<QWidget*>(buttons), remarkFirst ? remarkMemo : list,
+                             remarkFirst ? list : remarkMemo}) {
+        if (control != nullptr) {
+            setTabOrder(previous, control);
+            previous = control;
+        }
+    }
+    if (created_) {
+        initialisePage(page);
+    }
+}
+
+int TForm1::flatIndex(int group, int page) const {
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i].group == group && pages_[i].page == page) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+QWidget* TForm1::lastControlBefore(int group, int page) const {
+    for (int p = page - 1; p >= 0; --p) {
+        if (QWidget* last = pages_[static_cast<std::size_t>(flatIndex(group, p))].lastControl) {
+            return last;
+        }
+    }
+    return LastTabStopIn(pageTabs_[static_cast<std::size_t>(group)]->tabBar());
+}
+
+QWidget* TForm1::lastControlOfGroupsBefore(int group) const {
+    for (int g = group - 1; g >= 0; --g) {
+        if (pageTabs_[static_cast<std::size_t>(g)] != nullptr) {
+            return lastControlBefore(g, pageTabs_[static_cast<std::size_t>(g)]->count());
+        }
+    }
+    return LastTabStopIn(Instr_types->tabBar());
+}
+
+void TForm1::buildPage(int group, int page) {
+    if (pageTabs_[static_cast<std::size_t>(group)] == nullptr) {
+        createGroup(group);
+        setTabOrder(lastControlOfGroupsBefore(group), pageTabs_[static_cast<std::size_t>(group)]);
+        showBuiltControls(groupTabs_[static_cast<std::size_t>(group)]);
+    }
+    const int index = flatIndex(group, page);
+    if (index >= 0 && pages_[static_cast<std::size_t>(index)].buttons == nullptr) {
+        createInstructionPage(index);
+        showBuiltControls(pages_[static_cast<std::size_t>(index)].tab);
+    }
 }
 
 void TForm1::createRegistersBox() {
@@ -390,19 +492,77 @@ void TForm1::FormCreate() {
     const int storedTab = settings_->ReadSettingInt(kSettingsSection, kTabValue, 0);
     Instr_types->setCurrentIndex(storedTab >= 0 && storedTab < Instr_types->count() ? storedTab
                                                                                     : 0);
+    groupShown(Instr_types->currentIndex());
 
+    // Pages built later start the same way when they are built.
     for (const InstructionPage& page : pages_) {
-        {
-            const QSignalBlocker silent(page.descriptions);
-            page.descriptions->setCurrentRow(0);
+        if (page.buttons != nullptr) {
+            initialisePage(page);
         }
-        page.buttons->setSelectedIndex(0);
-        colourCategory(page.buttons);
     }
+    created_ = true;
     colourCategory(Rm_X);
     colourCategory(Rn_X);
     Rn_X->setSelectedIndex(0);
     Rm_X->setSelectedIndex(0);
+}
+
+void TForm1::initialisePage(const InstructionPage& page) {
+    {
+        const QSignalBlocker silent(page.descriptions);
+        page.descriptions->setCurrentRow(0);
+    }
+    page.buttons->setSelectedIndex(0);
+    colourCategory(page.buttons);
+}
+
+void TForm1::groupShown(int group) {
+    if (group < 0 || group >= static_cast<int>(groupTabs_.size())) {
+        return;
+    }
+    const QTabWidget* pageTabs = pageTabs_[static_cast<std::size_t>(group)];
+    buildPage(group, pageTabs != nullptr ? pageTabs->currentIndex() : 0);
+}
+
+void TForm1::showBuiltControls(QWidget* container) {
+    const QList<QWidget*> controls = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (container->isVisible()) {
+        // Controls made inside a shown tab wait to be shown; the tab shows them as it would have
+        // when it was shown.
+        for (QWidget* control : controls) {
+            if (control->isHidden()) {
+                control->show();
+            }
+        }
+    }
+    // A tab switched to while the focus was on the tab before it passes the focus to its first
+    // control; with no control in it yet, the focus was left on the tab itself.
+    if (QApplication::focusWidget() == container) {
+        for (QWidget* next = container->nextInFocusChain(); next != container;
+             next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                next->focusProxy() == nullptr && next->isVisibleTo(container) &&
+                next->isEnabled() && container->isAncestorOf(next)) {
+                next->setFocus();
+                break;
+            }
+        }
+    }
+}
+
+bool TForm1::buildNextPage() {
+    for (const InstructionPage& page : pages_) {
+        if (page.buttons == nullptr) {
+            buildPage(page.group, page.page);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm1::buildRemainingPages() {
+    while (buildNextPage()) {
+    }
 }
 
 void TForm1::Name_XSelectedItemChange(const InstructionPage& page) {
@@ -506,6 +666,7 @@ void TForm1::showInstruction(const TFoundInstruction& found) {
     }
     // As the user picks them: group tab, page tab, button (the description line follows), the
     // registers and the operand the code holds; then the code is generated as by the button.
+    buildPage(request.Group, request.Page);
     Instr_types->setCurrentIndex(request.Group);
     pageTabs_[static_cast<std::size_t>(request.Group)]->setCurrentIndex(request.Page);
     page->buttons->setSelectedIndex(request.Entry);
@@ -530,7 +691,9 @@ void TForm1::applyTheme(int position) {
     colourCategory(Rn_X);
     colourCategory(Rm_X);
     for (const InstructionPage& page : pages_) {
-        colourCategory(page.buttons);
+        if (page.buttons != nullptr) {  // the others take the colour when they are built
+            colourCategory(page.buttons);
+        }
     }
 }
 

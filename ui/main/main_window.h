@@ -28,8 +28,19 @@ class WindowPlacement;
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // When the controls of the instruction pages are made. Only the page on show is needed for
+    // the window's first paint; the others are made after it, a page per turn of the event loop,
+    // or at once when something opens one of them first. Made either way, the window is the same.
+    enum class PageBuilding { AfterFirstPaint, AtOnce };
+
+    explicit TForm1(QWidget* parent = nullptr,
+                    PageBuilding pageBuilding = PageBuilding::AfterFirstPaint);
     ~TForm1() override;
+
+    // Makes at once every instruction page still waiting for its turn after the first paint.
+    // Code that looks at pages nobody has opened yet, such as a test right after the window is
+    // created, calls this first.
+    void buildRemainingPages();
 
     // The log window is created after this one; until then there is none to append to or dock.
     void setLogWindow(TForm2* logWindow);
@@ -55,19 +66,36 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The controls of one instruction page, in catalogue order.
+    // The controls of one instruction page, in catalogue order. The controls are null until
+    // the page is built.
     struct InstructionPage {
         int group = 0;
         int page = 0;
+        QWidget* tab = nullptr;  // the page tab, made with its group
         CategoryButtons* buttons = nullptr;
         QListWidget* descriptions = nullptr;
+        QWidget* lastControl = nullptr;  // the page's last stop of the Tab key
     };
 
     // A group box framed to clear the controls placed under its caption.
     QGroupBox* groupBox(const QString& caption, QWidget* parent);
     void createBackground();
     void createInstructionTabs();
-    QWidget* createInstructionPage(QWidget* pageTabs, int group, int page, int flatIndex);
+    // The group box and page control of a group tab, with its page tabs.
+    void createGroup(int group);
+    void createInstructionPage(int flatIndex);
+    // A group tab switched to gets its page on show built now, and so does a page wanted
+    // before its turn, with its group tab.
+    void groupShown(int group);
+    void buildPage(int group, int page);
+    bool buildNextPage();
+    // Controls made after the window has taken its place in the Tab order are put where they
+    // would stand had they been made with it.
+    QWidget* lastControlBefore(int group, int page) const;
+    QWidget* lastControlOfGroupsBefore(int group) const;
+    void showBuiltControls(QWidget* container);
+    void initialisePage(const InstructionPage& page);
+    int flatIndex(int group, int page) const;
     void createRegistersBox();
     void createResultBox();
     void createHelpBox();
@@ -91,7 +119,10 @@ private:
 
     std::unique_ptr<SettingsStore> settings_;
     std::vector<InstructionPage> pages_;
-    std::vector<QTabWidget*> pageTabs_;  // Pages_1 .. Pages_7
+    std::vector<QWidget*> groupTabs_;    // the group tabs of Instr_types
+    std::vector<QTabWidget*> pageTabs_;  // Pages_1 .. Pages_7, null until built
+    PageBuilding pageBuilding_;
+    bool created_ = false;  // FormCreate has run
     QPointer<TForm2> logWindow_;
     QPointer<QWidget> lastFocusedControl_;  // the last control of this window to hold the focus
     QMetaObject::Connection focusWatch_;
