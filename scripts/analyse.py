@@ -9,8 +9,8 @@ several trees is analysed once, with the flags of the first tree that names it. 
 project's own folders are analysed: code that CMake generates in a build tree (moc, rcc) is not,
 nor are the headers of Qt, GoogleTest and the system. A finding in a header is reported once
 however many files include it. A check that is wrong for a line is silenced on that line, with
-the reason: `// NOLINT(check-name): why` for clang-tidy, `// clazy:exclude=check-name: why` for
-clazy.
+the reason after a blank: `// NOLINT(check-name) why` for clang-tidy, `// clazy:exclude=check-name
+why` for clazy (a colon after the name would spoil it).
 
 A file found clean is remembered in the first BUILD_DIR (analyse-cache/) under a digest of its
 preprocessed text, comments included, with the flags, the tools' versions and their settings:
@@ -108,10 +108,8 @@ def settings_digest():
     for command in (["clang-tidy", "--version"], ["clazy-standalone", "--version"]):
         digest.update(subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      check=False).stdout)
-    configs = [os.path.abspath(__file__)] + sorted(
-        glob.glob(os.path.join(ROOT, "**", ".clang-tidy"), recursive=True))
-    for config in configs:
-        if "/build/" not in config:
+    for config in sorted(glob.glob(os.path.join(ROOT, "**", ".clang-tidy"), recursive=True)):
+        if not config.startswith(os.path.join(ROOT, "build") + os.sep):
             with open(config, "rb") as stream:
                 digest.update(config.encode() + stream.read())
     return digest.hexdigest()
