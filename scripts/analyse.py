@@ -85,7 +85,8 @@ def tool_commands(source):
 
 
 def preprocessed_digest(source):
-    """A digest of the file as the compiler sees it, every header and comment included."""
+    """A digest of the file as the compiler sees it, every header and comment included, and of
+    the compiler's flags (the warnings asked for are among clang-tidy's findings)."""
     arguments = []
     skip = False
     for argument in source.arguments:
@@ -99,7 +100,7 @@ def preprocessed_digest(source):
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
     if result.returncode != 0:
         return None  # the analysis will say what is wrong
-    return hashlib.sha256(result.stdout).hexdigest()
+    return hashlib.sha256("\0".join(arguments).encode() + b"\0" + result.stdout).hexdigest()
 
 
 def settings_digest():
