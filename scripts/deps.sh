@@ -16,6 +16,7 @@ KORVANE_PACKAGE_PACKAGES=(
 # To build and run the whole test suite and the benchmarks, on top of the above.
 KORVANE_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang-tidy clazy
     binutils-sh-elf
     libxcb1-dev libxcb-damage0-dev dbus-daemon python3 xvfb xauth xfonts-base xdotool xclip openbox x11-utils imagemagick
     weston xwayland wl-clipboard

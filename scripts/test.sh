@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Korvane's whole test suite: once in a normal build, then once more
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then clang-tidy and clazy over the sources.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -14,15 +14,20 @@ status=0
 run_suite() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja -DKORVANE_BUILD_BENCH=OFF "$@" || return 1
+    cmake -S . -B "$dir" -G Ninja "$@" || return 1
     cmake --build "$dir" -j "$jobs" || return 1
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 echo "=== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) ==="
-run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON || status=1
+run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_BENCH=OFF \
+    || status=1
 
 echo "=== Normal build ==="
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
+# The benchmarks are built here (not run) so that the analysers see them.
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_BENCH=ON || status=1
+
+echo "=== Analysers (clang-tidy, clazy) ==="
+python3 scripts/analyse.py -j "$jobs" build/test build/asan/tests/fuzz/clang || status=1
 
 exit $status

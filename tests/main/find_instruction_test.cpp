@@ -449,7 +449,11 @@ void FindInstructionTest::resultFieldMenusOpenFindWithTheirText() {
             QTest::keyClick(dialog, Qt::Key_Return);
         },
         [&] {
-            QTimer::singleShot(0, this, [&] {
+            // A timer of the test's own: clang's analyser takes the slot object that
+            // QTimer::singleShot hands to Qt for a leak.
+            QTimer menuReader;
+            menuReader.setSingleShot(true);
+            connect(&menuReader, &QTimer::timeout, this, [&] {
                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                 if (menu == nullptr) {
                     return;
@@ -461,6 +465,7 @@ void FindInstructionTest::resultFieldMenusOpenFindWithTheirText() {
                 }
                 QTest::keyClick(menu, Qt::Key_F);
             });
+            menuReader.start(0);
             QContextMenuEvent event(QContextMenuEvent::Mouse, edit->rect().center(),
                                     edit->mapToGlobal(edit->rect().center()));
             QApplication::sendEvent(edit, &event);

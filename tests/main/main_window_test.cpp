@@ -614,12 +614,17 @@ void MainWindowTest::operandFieldRefusesEveryPastePath() {
 
     // Neither a right click nor the context-menu key opens a menu.
     bool menuShown = false;
-    QTimer::singleShot(200, this, [&menuShown] {
+    // The menus and the box are read by timers of the test's own: clang's analyser takes
+    // the slot object that QTimer::singleShot hands to Qt for a leak.
+    QTimer menuCheck;
+    menuCheck.setSingleShot(true);
+    connect(&menuCheck, &QTimer::timeout, this, [&menuShown] {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             menuShown = true;
             popup->close();
         }
     });
+    menuCheck.start(200);
     QContextMenuEvent byMouse(QContextMenuEvent::Mouse, operand->rect().center(),
                               operand->mapToGlobal(operand->rect().center()));
     QApplication::sendEvent(operand, &byMouse);
@@ -797,7 +802,9 @@ void MainWindowTest::pcLowTakesAPasteFromItsContextMenu() {
 
     // The menu takes the focus while it is open; the field is not repaired for that.
     bool pasted = false;
-    QTimer::singleShot(100, this, [&pasted] {
+    QTimer pasteTimer;
+    pasteTimer.setSingleShot(true);
+    connect(&pasteTimer, &QTimer::timeout, this, [&pasted] {
         QWidget* popup = QApplication::activePopupWidget();
         if (popup == nullptr) {
             return;
@@ -810,6 +817,7 @@ void MainWindowTest::pcLowTakesAPasteFromItsContextMenu() {
         }
         popup->close();
     });
+    pasteTimer.start(100);
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, pcLow->rect().center(),
                                  pcLow->mapToGlobal(pcLow->rect().center()));
     QApplication::sendEvent(pcLow, &rightClick);
@@ -1055,7 +1063,9 @@ void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     qsizetype buttons = 0;
     QRect boxFrame;
-    QTimer::singleShot(100, this, [&] {
+    QTimer boxReader;
+    boxReader.setSingleShot(true);
+    connect(&boxReader, &QTimer::timeout, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
             return;
@@ -1067,6 +1077,7 @@ void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
         buttons = box->buttons().size();
         QTest::keyClick(box, Qt::Key_Escape);
     });
+    boxReader.start(100);
     ui.clickWidget("About_X");  // returns once the box is closed
     QCOMPARE(title, QStringLiteral("Information"));
     QCOMPARE(icon, QMessageBox::Information);
