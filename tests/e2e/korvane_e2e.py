@@ -781,11 +781,17 @@ class WestonDesktop(Desktop):
         x, y = self.on_screen(point)
         return str(client.x + x), str(client.y + y)
 
+    # Weston's X11 back-end may take a button before the motion just ahead of it, and press
+    # where the pointer was: at the start, on the panel's terminal launcher. Every press waits
+    # for the pointer to arrive.
+    ARRIVE = ["sleep", "0.15"]
+
     def click(self, window, point, button=1):
-        self.run(["xdotool", "mousemove", *self.pointer(window, point), "click", str(button)])
+        self.run(["xdotool", "mousemove", *self.pointer(window, point), *self.ARRIVE,
+                  "click", str(button)])
 
     def double_click(self, window, point):
-        self.run(["xdotool", "mousemove", *self.pointer(window, point),
+        self.run(["xdotool", "mousemove", *self.pointer(window, point), *self.ARRIVE,
                   "click", "--repeat", "2", "--delay", "80", "1"])
 
     def title_bar(self, window):
@@ -795,7 +801,7 @@ class WestonDesktop(Desktop):
 
     def activate(self, window):
         x, y = self.title_bar(window)
-        self.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+        self.run(["xdotool", "mousemove", str(x), str(y), *self.ARRIVE, "click", "1"])
 
     def drag_title_bar(self, window, dx, dy):
         """Drags the window by its title bar, as a user moves it."""
@@ -805,8 +811,8 @@ class WestonDesktop(Desktop):
         for step in range(1, steps + 1):
             path += ["mousemove", str(x + dx * step // steps), str(y + dy * step // steps),
                      "sleep", "0.05"]
-        self.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.2",
-                  *path, "mouseup", "1"])
+        self.run(["xdotool", "mousemove", str(x), str(y), *self.ARRIVE, "mousedown", "1",
+                  "sleep", "0.2", *path, "mouseup", "1"])
 
     def screenshot(self, name, window=None):
         os.makedirs(self.artefacts, exist_ok=True)
