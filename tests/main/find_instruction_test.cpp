@@ -116,6 +116,9 @@ void FindInstructionTest::init() {
     window_->show();
     QApplication::setActiveWindow(window_.get());
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    // Every page at once: the pages the window builds after its first paint would otherwise
+    // still be coming while a dialog opens, and the tests go to pages of every group.
+    window_->buildRemainingPages();
 }
 
 void FindInstructionTest::cleanup() {
@@ -159,7 +162,12 @@ void FindInstructionTest::withFindDialog(const std::function<void(FindInstructio
         }
         poll.stop();
         opened = true;
-        if (QTest::qWaitForWindowActive(dialog)) {
+        // Active, and with the focus in it: under load the offscreen platform may deliver
+        // the dialog's activation before the focus follows.
+        if (QTest::qWaitFor([dialog] {
+                return QApplication::activeWindow() == dialog &&
+                       dialog->isAncestorOf(QApplication::focusWidget());
+            })) {
             act(dialog);
         } else {
             QTest::qFail("the dialog did not become active", __FILE__, __LINE__);
