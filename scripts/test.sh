@@ -16,9 +16,7 @@ run_suite() {
     shift
     cmake -S . -B "$dir" -G Ninja "$@" || return 1
     cmake --build "$dir" -j "$jobs" || return 1
-    # The scenarios under Weston are left out until input through it is reliable (see
-    # tests/e2e/CMakeLists.txt); run them with `ctest --test-dir DIR -L weston`.
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE weston
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 echo "=== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) ==="

@@ -318,7 +318,7 @@ class Desktop:
             try:
                 server = self.spawn(
                     ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-                     f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "-noreset"],
+                     "{}x{}x24".format(*self.x_screen_size()), "-nolisten", "tcp", "-noreset"],
                     "xvfb.log", pass_fds=(write_end,))
             finally:
                 os.close(write_end)
@@ -332,6 +332,10 @@ class Desktop:
                 return server
             self.stop_process(server)
         raise Failure(f"no free display for Xvfb; see {self.workdir}/xvfb.log")
+
+    def x_screen_size(self):
+        """The size of the X server's screen."""
+        return self.screen
 
     @staticmethod
     def read_display(read_end, server):
@@ -679,20 +683,40 @@ class WestonDesktop(Desktop):
     Weston's own account of its scene (weston-debug scene-graph), for XWayland's windows as
     well: XWayland's idea of their positions need not be Weston's.
 
+    The back-end follows the X pointer by its relative motion: only when the pointer enters the
+    output window does Weston take its position as it is. Left alone, Weston's pointer drifts
+    from the X one wherever it was ever held at the output's edge, or when the output was
+    mapped under a pointer it never saw enter (at start, clicks landed on the panel's terminal
+    launcher). So Xvfb's screen has a strip right of the output, and every placement of the
+    pointer leaves the output through it and enters at its target. The X input focus is set
+    on the output window, so that the pointer leaving it takes no focus from Weston.
+
     native: the program is started with QT_QPA_PLATFORM=wayland; otherwise plainly, as from a
     Wayland session's menu, with WAYLAND_DISPLAY and XWayland's DISPLAY both set."""
+
+    # The strip of Xvfb's screen right of Weston's output, where the pointer goes between places.
+    OUTSIDE = 8
 
     def __init__(self, program, workdir, artefacts, scenario, native=False):
         super().__init__(program, workdir, artefacts, scenario)
         self.native = native
         self.xwayland_env = None
 
+    def x_screen_size(self):
+        return self.screen[0] + self.OUTSIDE, self.screen[1]
+
     def start(self):
         self.start_x_server()
         runtime = self.env["XDG_RUNTIME_DIR"]
+        # Clients repeat a held key themselves, after the delay Weston tells them. Under load a
+        # release can reach the program later than the usual 400 ms after its press, and a
+        # single tap would repeat: a tap here is never meant to be held.
+        config = os.path.join(self.workdir, "weston.ini")
+        with open(config, "w") as ini:
+            ini.write("[keyboard]\nrepeat-delay=60000\n")
         compositor = self.spawn(
-            ["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config", "--xwayland",
-             "--debug", "--idle-time=0", f"--socket={WAYLAND_SOCKET}",
+            ["weston", "--backend=x11-backend.so", "--use-pixman", f"--config={config}",
+             "--xwayland", "--debug", "--idle-time=0", f"--socket={WAYLAND_SOCKET}",
              f"--width={self.screen[0]}", f"--height={self.screen[1]}"], "weston.log")
 
         def listening():
@@ -710,6 +734,9 @@ class WestonDesktop(Desktop):
         # The desktop is up once Weston's shell has put its panel on the output.
         wait_for("Weston's panel", lambda: ("panel for output" in self.scene(), None),
                  START_TIMEOUT)
+        output = self.run(["xdotool", "search", "--maxdepth", "1", "--class", "weston"]).split()
+        check(len(output) == 1, f"{len(output)} windows of Weston's output on Xvfb")
+        self.run(["xdotool", "windowfocus", "--sync", output[0]])
 
     def program_env(self):
         env = dict(self.xwayland_env, XDG_SESSION_TYPE="wayland")
@@ -779,19 +806,19 @@ class WestonDesktop(Desktop):
     def pointer(self, window, point):
         client = self.client_rect(window)
         x, y = self.on_screen(point)
-        return str(client.x + x), str(client.y + y)
+        return self.place(client.x + x, client.y + y)
 
-    # Weston's X11 back-end may take a button before the motion just ahead of it, and press
-    # where the pointer was: at the start, on the panel's terminal launcher. Every press waits
-    # for the pointer to arrive.
-    ARRIVE = ["sleep", "0.15"]
+    def place(self, x, y):
+        """xdotool commands that put Weston's pointer at (x, y): out of the output, and in at
+        (x, y), where Weston takes the position as it is."""
+        return ["mousemove", str(self.screen[0] + self.OUTSIDE // 2), "0",
+                "mousemove", str(x), str(y)]
 
     def click(self, window, point, button=1):
-        self.run(["xdotool", "mousemove", *self.pointer(window, point), *self.ARRIVE,
-                  "click", str(button)])
+        self.run(["xdotool", *self.pointer(window, point), "click", str(button)])
 
     def double_click(self, window, point):
-        self.run(["xdotool", "mousemove", *self.pointer(window, point), *self.ARRIVE,
+        self.run(["xdotool", *self.pointer(window, point),
                   "click", "--repeat", "2", "--delay", "80", "1"])
 
     def title_bar(self, window):
@@ -800,27 +827,27 @@ class WestonDesktop(Desktop):
         return client.x + client.width // 2, client.y - 10
 
     def activate(self, window):
-        x, y = self.title_bar(window)
-        self.run(["xdotool", "mousemove", str(x), str(y), *self.ARRIVE, "click", "1"])
+        self.run(["xdotool", *self.place(*self.title_bar(window)), "click", "1"])
 
     def drag_title_bar(self, window, dx, dy):
-        """Drags the window by its title bar, as a user moves it."""
+        """Drags the window by its title bar, as a user moves it. With the button down the
+        pointer stays in the output, where relative motion is exact."""
         x, y = self.title_bar(window)
         steps = 10
         path = []
         for step in range(1, steps + 1):
             path += ["mousemove", str(x + dx * step // steps), str(y + dy * step // steps),
                      "sleep", "0.05"]
-        self.run(["xdotool", "mousemove", str(x), str(y), *self.ARRIVE, "mousedown", "1",
-                  "sleep", "0.2", *path, "mouseup", "1"])
+        self.run(["xdotool", *self.place(x, y), "mousedown", "1", "sleep", "0.2", *path,
+                  "mouseup", "1"])
 
     def screenshot(self, name, window=None):
         os.makedirs(self.artefacts, exist_ok=True)
         path = os.path.join(self.artefacts, f"e2e_{self.scenario}_{name}.png")
-        crop = []
+        r = Rect(0, 0, *self.screen)
         if window is not None:
             r = self.client_rect(window)
-            crop = ["-crop", f"{r.width}x{r.height}+{r.x}+{r.y}", "+repage"]
+        crop = ["-crop", f"{r.width}x{r.height}+{r.x}+{r.y}", "+repage"]
         self.run(["import", "-window", "root", *crop, path])
         return path
 
