@@ -11,7 +11,8 @@
 - start-up: `korvane-cli --version`, launched many times.
 
 Times are CPU seconds (user + system) of the child process, the least of several rounds, so
-that other load on the machine disturbs them as little as possible; start-up is the wall time
+that other load on the machine disturbs them as little as possible; korvane-cli and the GNU tool
+run in turn, round by round, so that a slower spell of the machine falls on both; start-up is the wall time
 from launch to exit. The goals: decode at least 20 times objdump's throughput, encode at least
 5 times as's, start-up under 5 ms. Google Benchmark options that scripts/bench.sh hands to every
 benchmark are accepted: --benchmark_filter decides whether this one ("Cli") runs.
@@ -48,8 +49,16 @@ def cpu_seconds(command, stdin_path=None):
     return usage.ru_utime + usage.ru_stime
 
 
-def least(rounds, command, stdin_path=None):
-    return min(cpu_seconds(command, stdin_path) for _ in range(rounds))
+def least_of_both(rounds, ours, theirs, stdin_path=None, theirs_every=1):
+    """The least CPU seconds of each command, the two run in turn round by round, so that a
+    change in the machine's speed during the run (other load, a virtual machine's neighbours)
+    weighs on both alike; theirs runs only every theirs_every-th round."""
+    our_times, their_times = [], []
+    for round_number in range(rounds):
+        our_times.append(cpu_seconds(ours, stdin_path))
+        if round_number % theirs_every == 0:
+            their_times.append(cpu_seconds(theirs, stdin_path))
+    return min(our_times), min(their_times)
 
 
 def report(name, ours, theirs, tool, goal, unit_count, unit):
@@ -113,15 +122,16 @@ def main():
         words = IMAGE_BYTES // 2
         print(f"decode: {words:,} words ({IMAGE_BYTES >> 20} MiB) to a listing;"
               f" encode: {len(lines):,} lines; least CPU time of {options.rounds} rounds")
-        ours = least(options.rounds, [cli, "decode", "--binary", image, "--base", hex(BASE)])
-        theirs = least(max(1, options.rounds // 2),
-                       [objdump, "-D", "-b", "binary", "-m", "sh2", "-EB",
-                        f"--adjust-vma={hex(BASE)}", image])
+        # objdump takes over a second a round: it runs every other round.
+        ours, theirs = least_of_both(
+            options.rounds, [cli, "decode", "--binary", image, "--base", hex(BASE)],
+            [objdump, "-D", "-b", "binary", "-m", "sh2", "-EB", f"--adjust-vma={hex(BASE)}",
+             image], theirs_every=2)
         report("decode", ours, theirs, "sh-elf-objdump", 20, words, "words")
 
         obj = os.path.join(work, "lines.o")
-        ours = least(options.rounds, [cli, "encode"], source)
-        theirs = least(options.rounds, [assembler, "--isa=sh2", "--big", "-o", obj, source])
+        ours, theirs = least_of_both(options.rounds, [cli, "encode"],
+                                     [assembler, "--isa=sh2", "--big", "-o", obj, source], source)
         report("encode", ours, theirs, "sh-elf-as", 5, len(lines), "lines")
 
         times = launch_seconds([cli, "--version"], options.launches)
