@@ -753,11 +753,6 @@ class WestonDesktop(Desktop):
     def views(self):
         return [View(match) for match in SCENE_VIEW.finditer(self.scene())]
 
-    def view(self, surface):
-        found = [view for view in self.views() if view.surface == surface]
-        check(len(found) == 1, f"no view of surface {surface} in Weston's scene:\n{self.scene()}")
-        return found[0]
-
     def x_env(self):
         return self.xwayland_env
 
@@ -772,10 +767,18 @@ class WestonDesktop(Desktop):
         return "Weston's scene:\n" + self.scene()
 
     def client_rect(self, window):
+        rect, why = self.placed_rect(window)
+        check(rect is not None, why)
+        return rect
+
+    def placed_rect(self, window):
+        """Where Weston shows the window's client area, or None and why not (yet)."""
         if self.native:
-            view = self.view(window)
-            check(view.opaque is not None, f"{view} tells no opaque area")
-            return view.opaque
+            found = [view for view in self.views() if view.surface == window]
+            if len(found) != 1 or found[0].opaque is None:
+                return None, f"no view of surface {window} with an opaque area in Weston's " \
+                             f"scene:\n{self.scene()}"
+            return found[0].opaque, None
         # XWayland's idea of where an X window stands need not be Weston's: a window is found
         # in Weston's scene by the size of the frame Weston's window manager put around it, and
         # stands in it where it stands in that frame.
@@ -784,19 +787,27 @@ class WestonDesktop(Desktop):
         check(parent, f"xwininfo shows no parent of window {window}")
         frame = super().client_rect(int(parent.group(1), 16))
         client = super().client_rect(window)
-        views = [view for view in self.views() if view.role == "(null)" and
+        scene = self.scene()
+        views = [View(match) for match in SCENE_VIEW.finditer(scene)]
+        views = [view for view in views if view.role == "(null)" and
                  (view.frame.width, view.frame.height) == (frame.width, frame.height)]
-        check(len(views) == 1, f"{len(views)} views of XWayland's frame {frame} in Weston's "
-                               f"scene:\n{self.scene()}")
+        if len(views) != 1:
+            return None, f"{len(views)} views of XWayland's frame {frame} in Weston's " \
+                         f"scene:\n{scene}"
         return Rect(views[0].frame.x + client.x - frame.x, views[0].frame.y + client.y - frame.y,
-                    client.width, client.height)
+                    client.width, client.height), None
 
     def wait_for_stable_frame(self, window):
-        """Waits until the window has stopped moving."""
+        """Waits until Weston shows the window and it has stopped moving. An X window is mapped
+        on XWayland a moment before Weston's window manager has framed it and Weston shows it."""
         last = []
 
         def probe():
-            last.append(self.client_rect(window))
+            rect, why = self.placed_rect(window)
+            if rect is None:
+                last.clear()
+                return False, why
+            last.append(rect)
             return len(last) >= 4 and all(r == last[-1] for r in last[-4:]), last[-1]
 
         return wait_for("the window to settle", probe)
