@@ -750,8 +750,9 @@ class WestonDesktop(Desktop):
     def scene(self):
         return self.run(["weston-debug", "scene-graph"], check_status=False)
 
-    def views(self):
-        return [View(match) for match in SCENE_VIEW.finditer(self.scene())]
+    def views(self, scene=None):
+        """The views in Weston's scene, or in the given account of it."""
+        return [View(match) for match in SCENE_VIEW.finditer(scene or self.scene())]
 
     def x_env(self):
         return self.xwayland_env
@@ -788,8 +789,7 @@ class WestonDesktop(Desktop):
         frame = super().client_rect(int(parent.group(1), 16))
         client = super().client_rect(window)
         scene = self.scene()
-        views = [View(match) for match in SCENE_VIEW.finditer(scene)]
-        views = [view for view in views if view.role == "(null)" and
+        views = [view for view in self.views(scene) if view.role == "(null)" and
                  (view.frame.width, view.frame.height) == (frame.width, frame.height)]
         if len(views) != 1:
             return None, f"{len(views)} views of XWayland's frame {frame} in Weston's " \
