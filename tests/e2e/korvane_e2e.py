@@ -533,18 +533,25 @@ class Desktop:
         return Rect(client.x - left, client.y - top, client.width + left + right,
                     client.height + top + bottom)
 
+    def placed_rect(self, window):
+        """Where the window manager has put the window's frame, or None and why not (yet)."""
+        if self.frame_extents(window) is None:
+            return None, f"window {window} not framed yet"
+        return self.frame_rect(window), None
+
     def wait_for_stable_frame(self, window):
-        """Waits until the window manager has framed the window and it has stopped moving."""
+        """Waits until the window stands where placed_rect tells, the same four looks in a row."""
         last = []
 
         def probe():
-            if self.frame_extents(window) is None:
-                return False, None
-            frame = self.frame_rect(window)
-            last.append(frame)
-            return len(last) >= 4 and all(f == frame for f in last[-4:]), frame
+            rect, why = self.placed_rect(window)
+            if rect is None:
+                last.clear()
+                return False, why
+            last.append(rect)
+            return len(last) >= 4 and all(r == rect for r in last[-4:]), rect
 
-        return wait_for("the window's frame to settle", probe)
+        return wait_for("the window to settle", probe)
 
     def screen_pixel(self, x, y):
         data = self.run(["import", "-window", "root", "-depth", "8", "ppm:-"], binary=True)
@@ -773,7 +780,9 @@ class WestonDesktop(Desktop):
         return rect
 
     def placed_rect(self, window):
-        """Where Weston shows the window's client area, or None and why not (yet)."""
+        """Where Weston shows the window's client area, or None and why not (yet): an X window
+        is mapped on XWayland a moment before Weston's window manager has framed it and Weston
+        shows it."""
         if self.native:
             found = [view for view in self.views() if view.surface == window]
             if len(found) != 1 or found[0].opaque is None:
@@ -796,21 +805,6 @@ class WestonDesktop(Desktop):
                          f"scene:\n{scene}"
         return Rect(views[0].frame.x + client.x - frame.x, views[0].frame.y + client.y - frame.y,
                     client.width, client.height), None
-
-    def wait_for_stable_frame(self, window):
-        """Waits until Weston shows the window and it has stopped moving. An X window is mapped
-        on XWayland a moment before Weston's window manager has framed it and Weston shows it."""
-        last = []
-
-        def probe():
-            rect, why = self.placed_rect(window)
-            if rect is None:
-                last.clear()
-                return False, why
-            last.append(rect)
-            return len(last) >= 4 and all(r == last[-1] for r in last[-4:]), last[-1]
-
-        return wait_for("the window to settle", probe)
 
     # --- input and pictures ----------------------------------------------------------------
 
