@@ -1,6 +1,6 @@
 #include "cli_numbers.h"
 
-#include "hex_text.h"
+#include "hex_digits.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ import sys
 import time
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
-FOLDERS = ("app", "bench", "catalog", "cli", "settings", "tests", "ui")
+FOLDERS = ("app", "base", "bench", "catalog", "cli", "settings", "tests", "ui")
 HEADER_FILTER = "^" + re.escape(ROOT) + "/(" + "|".join(FOLDERS) + ")/"
 CLAZY_CHECKS = "level0,level1"
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "hex_text.h"
+#include "hex_digits.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "hex_text.h"
+#include "hex_digits.h"
 #include "setting_text.h"
 
 namespace {
