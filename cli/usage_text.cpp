@@ -122,7 +122,11 @@ std::string_view DecodeHelpText() {
 }
 
 std::string VersionText() {
-    return std::string("korvane-cli ") + KORVANE_VERSION + "\n";
+    return std::string("korvane-cli ") + KORVANE_VERSION +
+           "\n"
+           "Copyright 2026 QARN. All rights reserved.\n"
+           "This is proprietary software; see the copyright file installed with it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::string UsageHint(std::string_view command) {
