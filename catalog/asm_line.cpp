@@ -8,6 +8,7 @@
 #include "asm_messages.h"
 #include "byte_words.h"
 #include "hex_text.h"
+#include "number_text.h"
 
 namespace {
 
@@ -284,40 +285,28 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& s
     return true;
 }
 
-// A number, in compact text: decimal or hex written 0x1f, $1f or 1fh, with an optional sign.
+// A number, in compact text: the grammar of lines (ReadNumber), with an optional sign.
 bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error) {
     std::string_view digits = text;
     const bool negative = digits.starts_with('-');
     if (negative || digits.starts_with('+')) {
         digits.remove_prefix(1);
     }
-    int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && digits[1] == 'x') {
-        base = 16;
-        digits.remove_prefix(2);
-    } else if (digits.size() > 1 && digits[0] == '$') {
-        base = 16;
-        digits.remove_prefix(1);
-    } else if (digits.size() > 1 && digits.back() == 'h') {
-        base = 16;
-        digits.remove_suffix(1);
-    }
-    if (digits.empty()) {
-        return Fail(error, Quote(text) + " is not a number");
-    }
-    std::int64_t magnitude = 0;
-    for (const char c : digits) {
-        const int digit = DigitValue(c, base);
-        if (digit < 0) {
+    const NumberReading reading = ReadNumber(digits, kLargestNumber);
+    switch (reading.Fault) {
+        case NumberFault::None: {
+            const auto magnitude = static_cast<std::int64_t>(reading.Value);
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
+        case NumberFault::NotANumber:
             return Fail(error, Quote(text) + " is not a number");
-        }
-        magnitude = magnitude * base + digit;
-        if (magnitude > kLargestNumber) {
+        case NumberFault::TooLarge:
             return Fail(error, Quote(text) + " does not fit in 32 bits");
-        }
+        case NumberFault::LeadingZero:
+            break;
     }
-    value = negative ? -magnitude : magnitude;
-    return true;
+    return Fail(error, NumberFaultMessage(digits, reading.Fault, "32 bits"));
 }
 
 // r0..r15, which most operands name, read at once; nothing for any other text.
