@@ -5,10 +5,12 @@
 
 #include "arguments.h"
 #include "cli_numbers.h"
+#include "hex_digits.h"
 #include "line_encoder.h"
 #include "line_input.h"
 #include "line_role.h"
 #include "listing.h"
+#include "listing_input.h"
 #include "usage_text.h"
 
 namespace {
@@ -29,11 +31,27 @@ public:
     EncodeRun(const CliStreams& streams, std::uint32_t pc, bool listing)
         : streams_(streams), pc_(pc), listing_(listing), listingWriter_(*streams.out, false) {}
 
-    void Line(std::size_t number, std::string_view text) {
-        if (const auto column = NulColumn(text)) {
+    void Line(std::size_t number, std::string_view line) {
+        if (const auto column = NulColumn(line)) {
             Refuse(number, NulMessage(*column));
             pc_ += 2;
             return;
+        }
+        const ListingInput listed = ReadListingLine(line);
+        std::string rewritten;
+        std::string_view text = listed.Text;
+        if (listed.BareNumbersAreHex) {
+            rewritten = WithHexTargets(text);
+            text = rewritten;
+        }
+        if (listed.Address) {
+            // A listing line says where it stands: the lines after it follow on from there.
+            if (*listed.Address % 2 != 0) {
+                Refuse(number, "a listing line at an odd address, 0x" + Hex(*listed.Address, 8));
+                return;
+            }
+            pc_ = *listed.Address;
+            unknownFrom_ = 0;
         }
         const ClassifiedLine role = ClassifyLine(text);
         if (role.Role != LineRole::Instruction) {
@@ -58,16 +76,21 @@ public:
             return;
         }
         const auto pc = static_cast<std::uint32_t>(pc_);
-        const TEncodedLine line = EncodeLine(text, pc);
-        if (line.Status == EncodeStatus::Empty) {
+        const TEncodedLine encoded = EncodeLine(text, pc);
+        if (encoded.Status == EncodeStatus::Empty) {
             return;
         }
-        if (line.Status == EncodeStatus::Refused) {
-            Refuse(number, line.Message);
+        if (encoded.Status == EncodeStatus::Refused) {
+            Refuse(number, encoded.Message);
+        } else if (listed.Address && listed.Code && *listed.Code != encoded.Code) {
+            // (A row of the log was logged at a PC of its own: its text counts, not its code.)
+            Refuse(number, "the listing gives the code " + Hex(*listed.Code, 4) +
+                               ", but its text encodes to " + Hex(encoded.Code, 4) + " at 0x" +
+                               Hex(pc, 8));
         } else if (listing_) {
-            listingWriter_.Line(pc, line.Code);
+            listingWriter_.Line(pc, encoded.Code);
         } else {
-            AppendCodeLine(*streams_.out, line.Code);
+            AppendCodeLine(*streams_.out, encoded.Code);
         }
         pc_ += 2;
     }
@@ -76,6 +99,11 @@ public:
 
 private:
     static constexpr std::uint64_t kLastInstructionAddress = 0xFFFFFFFE;
+
+    static std::string Hex(std::uint32_t value, int digits) {
+        char text[kMaxHexDigits];
+        return {text, FormatHexTo(text, value, digits)};
+    }
 
     static bool IsEmpty(std::string_view text) {
         return EncodeLine(text, 0).Status == EncodeStatus::Empty;

@@ -440,3 +440,113 @@ TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The codes korvane-cli encode printed, one a line.
+std::vector<std::uint16_t> ReadCodes(const fs::path& file) {
+    std::vector<std::uint16_t> codes;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        codes.push_back(static_cast<std::uint16_t>(std::stoul(line, nullptr, 16)));
+    }
+    return codes;
+}
+
+std::vector<std::uint16_t> EveryWord() {
+    std::vector<std::uint16_t> words(0x10000);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        words[i] = static_cast<std::uint16_t>(i);
+    }
+    return words;
+}
+
+// decode's listing of every word, read back by encode, gives every word again, wherever the
+// listing stands.
+TEST(CliRoundTrip, DecodeListingEncodesToTheSameWords) {
+    ScratchDir scratch("cli-round-trip");
+    const fs::path image = scratch.Path() / "every.bin";
+    const fs::path codes = scratch.Path() / "codes.txt";
+    const auto words = EveryWord();
+    ASSERT_TRUE(WriteBigEndian(image, words));
+    for (const char* base : {"0x00100000", "0x06004000", "0x8FFE0000"}) {
+        ASSERT_EQ(gnu_tools::Run(ShellQuoted(Program()) + " decode --binary " + Quoted(image) +
+                                 " --base " + base + " | " + ShellQuoted(Program()) + " encode > " +
+                                 Quoted(codes)),
+                  0)
+            << base;
+        EXPECT_EQ(ReadCodes(codes), words) << base;
+    }
+}
+
+// objdump's listings read back: -D of a raw image, and -d of a linked program whose targets
+// are bare hex numbers with "<symbol>" marks.
+TEST(CliRoundTrip, ObjdumpListingsEncodeToTheSameWords) {
+    const auto objdump = FindOnPath("sh-elf-objdump");
+    const auto as = FindOnPath("sh-elf-as");
+    const auto ld = FindOnPath("sh-elf-ld");
+    if (!objdump || !as || !ld) {
+        GTEST_SKIP() << "GNU binutils for SH not found on PATH; install binutils-sh-elf";
+    }
+    ScratchDir scratch("cli-objdump-round-trip");
+    const fs::path image = scratch.Path() / "every.bin";
+    const fs::path listing = scratch.Path() / "objdump.txt";
+    const fs::path codes = scratch.Path() / "codes.txt";
+    const auto words = EveryWord();
+    ASSERT_TRUE(WriteBigEndian(image, words));
+    ASSERT_EQ(gnu_tools::Run(Quoted(*objdump) + " -D -z -b binary -m sh2 -EB " +
+                             "--adjust-vma=0x06010000 " + Quoted(image) + " > " + Quoted(listing)),
+              0);
+    ASSERT_EQ(gnu_tools::Run("grep -P ':\\t' " + Quoted(listing) + " | " + ShellQuoted(Program()) +
+                             " encode > " + Quoted(codes)),
+              0);
+    EXPECT_EQ(ReadCodes(codes), words);
+
+    const fs::path source = scratch.Path() / "start.s";
+    const fs::path object = scratch.Path() / "start.o";
+    const fs::path program = scratch.Path() / "start.elf";
+    std::ofstream(source) << "\t.text\n\t.global _start\n_start:\n\tmov.l stack,r15\n"
+                             "\tbsr clear_longs\n\tnop\nloop:\n\tbt/s loop\n\tnop\n"
+                             "\tmova data,r0\n\tmov.w half,r1\n\tbra loop\n\tnop\n"
+                             "clear_longs:\n\tmov #0x10,r0\n\trts\n\tnop\n\t.align 2\n"
+                             "half:\t.short 0x1234\n\t.align 2\ndata:\t.long 0x06100000\n"
+                             "stack:\t.long 0x06100000\n";
+    ASSERT_EQ(gnu_tools::Run(Quoted(*as) + " -big -o " + Quoted(object) + " " + Quoted(source)), 0);
+    ASSERT_EQ(gnu_tools::Run(Quoted(*ld) + " -e _start -Ttext 0x06004000 -o " + Quoted(program) +
+                             " " + Quoted(object)),
+              0);
+    ASSERT_EQ(
+        gnu_tools::Run(Quoted(*objdump) + " -d -z " + Quoted(program) + " > " + Quoted(listing)),
+        0);
+    const auto theirs = ReadListing(listing);
+    ASSERT_GT(theirs.size(), 10U);
+    ASSERT_NE(ReadAll(listing).find("<clear_longs>"), std::string::npos);
+    ASSERT_EQ(gnu_tools::Run("grep -P ':\\t' " + Quoted(listing) + " | " + ShellQuoted(Program()) +
+                             " encode > " + Quoted(codes)),
+              0);
+    std::vector<std::uint16_t> expected;
+    for (const auto& [address, line] : theirs) {
+        expected.push_back(static_cast<std::uint16_t>(
+            std::stoul(line.bytes.substr(0, 2) + line.bytes.substr(3, 2), nullptr, 16)));
+    }
+    EXPECT_EQ(ReadCodes(codes), expected);
+}
+
+// A listing line's code is checked against its text; its address sets the PC.
+TEST(CliRoundTrip, ListingLinesSayWhereTheyStandAndWhatTheyHold) {
+    CliRunner cli;
+    const CliRun run = cli.Shell(
+        "printf '06004000:\\tA7FF\\tbra 0x6005002\\n 6004010:\\taf fe       \\tbra\\t6004010 "
+        "<loop>\\nA7FF\\tBRA 0x06005002\\n06004000:\\tA7FE\\tbra 0x6005002\\n' | "
+        "{cli} encode --listing");
+    EXPECT_EQ(run.out,
+              "06004000:\tA7FF\tbra 0x6005002\n06004010:\tAFFE\tbra 0x6004010\n"
+              "06004012:\tA7F6\tbra 0x6005002\n----\n");
+    EXPECT_EQ(run.err,
+              "korvane-cli: line 4: the listing gives the code A7FE, but its text encodes to "
+              "A7FF at 0x06004000\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
