@@ -6,7 +6,8 @@
 #include <string_view>
 
 // The number grammars that the catalogue, korvane-cli and the window share, each named for
-// where it applies. (The window's hex fields keep their own strict rule: ParseHex.)
+// where it applies. Beside them: the window's strict hex fields (hex_text.h) and the settings
+// file's integers (setting_text.h).
 
 enum class NumberFault : std::uint8_t {
     None,

@@ -6,7 +6,8 @@
 
 #include "hex_digits.h"
 
-// The program's single rules for reading and writing hexadecimal text.
+// The strict hex grammar of the window's fields (operand, PC, code), and the hex writer the
+// whole program uses. The other number grammars are in number_text.h.
 
 // Reads text made only of hex digits (either case) as a 32-bit pattern, returned as a signed
 // integer. Empty text, any other character, or a value wider than 32 bits gives defaultValue.
