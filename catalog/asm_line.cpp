@@ -17,6 +17,8 @@ constexpr char kCommentMarker = '!';
 constexpr std::string_view kEnDash = "\u2013";
 constexpr std::int64_t kLargestNumber = 0xFFFFFFFF;
 constexpr std::size_t kLongestRegisterName = 4;
+// The one mnemonic whose command line ends in a full stop ("NEG R1, R2.").
+constexpr std::uint64_t kNegKey = PackMnemonic("neg");
 
 // The named registers' names packed, so that a name is found by comparing numbers.
 constexpr auto kNamedRegisterKeys = [] {
@@ -194,8 +196,8 @@ bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spa
 
 // The operands' text compacted into parsed.Compact (see TParsedLine) and cut at the commas
 // outside parentheses into the texts of the count operands.
-bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spans, int& count,
-                     std::string& error) {
+bool CompactOperands(std::string_view text, bool endsInFullStop, TParsedLine& parsed,
+                     OperandSpans& spans, int& count, std::string& error) {
     // Blanks are left out, so the kept text is never longer than this.
     if (text.size() > parsed.Compact.size()) {
         text = text.substr(0, text.find(kCommentMarker));
@@ -220,7 +222,15 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& s
         const CharInfo& info = InfoOf(text[i]);
         if (info.kind == CharClass::Word) {
             if (blank && afterWord) {
-                return Fail(error, "a blank splits a word or number in " + Quote(TrimBlanks(text)));
+                std::size_t next = i;
+                while (next < text.size() && InfoOf(text[next]).kind == CharClass::Word) {
+                    ++next;
+                }
+                return Fail(error, "a comma is missing between " +
+                                       Quote(std::string_view(compact + operandStart,
+                                                              size - operandStart)) +
+                                       " and " + Quote(text.substr(i, next - i)) +
+                                       ", or a blank splits a word or number");
             }
             compact[size++] = info.lower;
             afterWord = true;
@@ -261,8 +271,8 @@ bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& s
     if (depth > 0) {
         return Fail(error, "')' is missing in " + Quote(TrimBlanks(text)));
     }
-    // The command line of NEG ends in a full stop.
-    if (size > operandStart && compact[size - 1] == '.') {
+    // The command line of NEG ends in a full stop; no other line does.
+    if (endsInFullStop && size > operandStart + 1 && compact[size - 1] == '.') {
         --size;
     }
     if (size == 0 && count == 0 && !stoppedAtComma) {
@@ -471,6 +481,9 @@ bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& e
         }
         return ReadNumberOf(text.substr(plus + 1), "a number after '+'", operand, error);
     }
+    if (text == ".") {
+        return Fail(error, "'.' (the line's own address) is not read: write the address itself");
+    }
     operand.Shape = ParsedShape::Number;
     operand.NumberText = text;
     if (ParseNumber(text, operand.Number, error)) {
@@ -534,7 +547,7 @@ bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error
     parsed.MnemonicKey = key;
     OperandSpans spans;
     int count = 0;
-    if (!CompactOperands(From(line, to), parsed, spans, count, error)) {
+    if (!CompactOperands(From(line, to), key == kNegKey, parsed, spans, count, error)) {
         return false;
     }
     for (int i = 0; i < count; ++i) {

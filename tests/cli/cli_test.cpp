@@ -349,6 +349,25 @@ const ShellCase kShellCases[] = {
      "FFFFFFFC:\t8D80\tbt.s 0xffffff00\nFFFFFFFE:\t0009\tnop\n",
      "korvane-cli: standard input runs past the last address, 0xFFFFFFFF; what follows offset 4 "
      "is not listed\n", 1},
+    // Messages name what is wrong, in the user's own spelling.
+    {"UnknownMnemonicBeforeOperands", "{cli} encode 'hello world'",
+     "----\n", "korvane-cli: line 1: unknown instruction 'hello'\n", 1},
+    {"OperandAsTyped", "{cli} encode 'mov.l .Lstack_top,r15' 'MOV R1,R16'",
+     "----\n----\n", "korvane-cli: line 1: '.Lstack_top' is neither a register nor a number\n"
+     "korvane-cli: line 2: 'R16' is not a register (r0..r15)\n", 1},
+    {"CurrentAddressDot", "{cli} encode 'bra .'",
+     "----\n", "korvane-cli: line 1: '.' (the line's own address) is not read: write the "
+     "address itself\n", 1},
+    {"FullStopOnlyAfterNeg", "{cli} encode 'mov r1,r2.' 'NEG R1, R2.'",
+     "----\n621B\n", "korvane-cli: line 1: 'r2.' is neither a register nor a number\n", 1},
+    {"SemicolonIsNoRemark", "{cli} encode 'nop ; x' 'mov r1,r2 ; x'",
+     "----\n----\n", "korvane-cli: line 1: ';' parts two statements, as GNU as reads it: give one "
+     "instruction per line, and '!' before a remark\n"
+     "korvane-cli: line 2: ';' parts two statements, as GNU as reads it: give one "
+     "instruction per line, and '!' before a remark\n", 1},
+    {"MissingComma", "{cli} encode 'add r1 r2'",
+     "----\n", "korvane-cli: line 1: a comma is missing between 'r1' and 'r2', or a blank splits "
+     "a word or number\n", 1},
 };
 // clang-format on
 
