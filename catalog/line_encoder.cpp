@@ -442,6 +442,16 @@ std::string AsTyped(std::string message, std::string_view line) {
     return message;
 }
 
+// Why a line whose first word is no mnemonic is refused: a label says what it is.
+std::string UnknownInstruction(std::string_view mnemonic) {
+    if (mnemonic.find(':') != std::string_view::npos) {
+        return Quote(mnemonic.substr(0, mnemonic.find(':') + 1)) +
+               " is a label, which is not read: give the instruction alone, and the label's "
+               "address where a line names it";
+    }
+    return "unknown instruction " + Quote(mnemonic);
+}
+
 // Whether the line holds a ';' before any remark: GNU as reads it as the end of a statement.
 bool HasStatementSeparator(std::string_view line) {
     return line.substr(0, line.find('!')).find(';') != std::string_view::npos;
@@ -471,7 +481,7 @@ TEncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
         // The mnemonic first: an unknown one makes whatever follows it no operands.
         if (!parsed.Mnemonic.empty() && FormsNamed(MnemonicKeyOf(parsed)).empty() &&
             parsed.MnemonicKey != PackMnemonic(kWordDirective)) {
-            return Refused("unknown instruction " + Quote(parsed.Mnemonic));
+            return Refused(UnknownInstruction(parsed.Mnemonic));
         }
         return Refused(std::move(error));
     }
@@ -523,7 +533,7 @@ TEncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
     if (key == PackMnemonic(kWordDirective)) {
         return EncodeWordDirective(parsed);
     }
-    return Refused("unknown instruction " + Quote(parsed.Mnemonic));
+    return Refused(UnknownInstruction(parsed.Mnemonic));
 }
 
 }  // namespace

@@ -77,6 +77,11 @@ DESCRIPTION
     addresses, turned into displacements at the line's own address.
     ".word N" gives N itself.
 
+    Listings are read back: korvane-cli's own and objdump's lines (address,
+    code, text: the address is the line's PC and the code must be what the
+    text encodes to; in objdump's, bare targets are hex and "<symbol>" marks
+    are passed over), and rows of Korvane's log (code, text).
+
     Blank lines and "!" remarks give nothing and take no room. Every other
     line gives one output line, "----" when it is refused, and takes 2 bytes.
     Labels and directives are not read: a label ("loop:") is refused and
