@@ -14,30 +14,44 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// The digits in the base, checked against limit before each step so that nothing wraps.
-NumberReading ReadDigits(std::string_view digits, int base, std::uint64_t limit) {
+// The digits in the base, checked against limit before each step so that nothing wraps. The
+// base is a constant, so that no step divides.
+template <int Base>
+NumberReading ReadDigitsIn(std::string_view digits, std::uint64_t limit) {
     NumberReading reading;
     if (digits.empty()) {
         return reading;
     }
-    const auto radix = static_cast<std::uint64_t>(base);
+    constexpr auto kRadix = static_cast<std::uint64_t>(Base);
+    const std::uint64_t largestBeforeStep = limit / kRadix;
     std::uint64_t value = 0;
     bool tooLarge = false;
     for (const char c : digits) {
-        const int digit = DigitValue(c, base);
+        const int digit = DigitValue(c, Base);
         if (digit < 0) {
             return reading;
         }
         const auto d = static_cast<std::uint64_t>(digit);
-        if (value > (limit - d) / radix || d > limit) {
+        if (value > largestBeforeStep || value * kRadix > limit - d || d > limit) {
             tooLarge = true;  // still read on: a later character may make it no number at all
             continue;
         }
-        value = value * radix + d;
+        value = value * kRadix + d;
     }
     reading.Fault = tooLarge ? NumberFault::TooLarge : NumberFault::None;
     reading.Value = tooLarge ? 0 : value;
     return reading;
+}
+
+NumberReading ReadDigits(std::string_view digits, int base, std::uint64_t limit) {
+    switch (base) {
+        case kOctal:
+            return ReadDigitsIn<kOctal>(digits, limit);
+        case kHex:
+            return ReadDigitsIn<kHex>(digits, limit);
+        default:
+            return ReadDigitsIn<kDecimal>(digits, limit);
+    }
 }
 
 // The text's digits and base once its radix mark is taken off.

@@ -32,12 +32,13 @@ public:
         : streams_(streams), pc_(pc), listing_(listing), listingWriter_(*streams.out, false) {}
 
     void Line(std::size_t number, std::string_view line) {
-        if (const auto column = NulColumn(line)) {
+        const LineMarks marks = MarksOf(line);
+        if (const auto column = marks.Nul ? NulColumn(line) : std::nullopt) {
             Refuse(number, NulMessage(*column));
             pc_ += 2;
             return;
         }
-        const ListingInput listed = ReadListingLine(line);
+        const ListingInput listed = ReadListingLine(line, marks.Colon, marks.Angle);
         std::string rewritten;
         std::string_view text = listed.Text;
         if (listed.BareNumbersAreHex) {
@@ -53,7 +54,8 @@ public:
             pc_ = *listed.Address;
             unknownFrom_ = 0;
         }
-        const ClassifiedLine role = ClassifyLine(text);
+        const ClassifiedLine role =
+            marks.Colon || StartsWithDot(text) ? ClassifyLine(text) : ClassifiedLine{};
         if (role.Role != LineRole::Instruction) {
             Refuse(number, LineRoleMessage(role));
             if (role.Role == LineRole::LabelBeforeInstruction) {
@@ -103,6 +105,15 @@ private:
     static std::string Hex(std::uint32_t value, int digits) {
         char text[kMaxHexDigits];
         return {text, FormatHexTo(text, value, digits)};
+    }
+
+    // Whether the first character after the blanks is '.', as a directive's is.
+    static bool StartsWithDot(std::string_view text) {
+        std::size_t at = 0;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+            ++at;
+        }
+        return at < text.size() && text[at] == '.';
     }
 
     static bool IsEmpty(std::string_view text) {

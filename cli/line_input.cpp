@@ -1,7 +1,9 @@
 #include "line_input.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #ifdef _WIN32
@@ -23,6 +25,22 @@ bool IsTerminal(std::FILE* stream) {
 #else
     return isatty(fileno(stream)) != 0;
 #endif
+}
+
+LineMarks MarksOf(std::string_view line) {
+    enum : std::uint8_t { kNul = 1, kColon = 2, kAngle = 4 };
+    static constexpr auto kMarks = [] {
+        std::array<std::uint8_t, 256> marks{};
+        marks['\0'] = kNul;
+        marks[':'] = kColon;
+        marks['<'] = kAngle;
+        return marks;
+    }();
+    unsigned found = 0;
+    for (const char c : line) {
+        found |= kMarks[static_cast<unsigned char>(c)];
+    }
+    return {(found & kNul) != 0, (found & kColon) != 0, (found & kAngle) != 0};
 }
 
 std::optional<std::size_t> NulColumn(std::string_view line) {

@@ -69,6 +69,16 @@ private:
 
 inline constexpr std::string_view StandardInputArgument = "-";
 
+// The few characters that make a line more than an instruction, found in one pass, so that the
+// common line costs a single look at each character.
+struct LineMarks {
+    bool Nul = false;    // no line of text holds one
+    bool Colon = false;  // a label, or a listing's address column
+    bool Angle = false;  // objdump's "<symbol>" mark
+};
+
+LineMarks MarksOf(std::string_view line);
+
 // Where a line holds a NUL byte (counted from 1), which no line of text holds.
 std::optional<std::size_t> NulColumn(std::string_view line);
 

@@ -83,7 +83,7 @@ bool IsBareNumber(std::string_view operand) {
 
 }  // namespace
 
-ListingInput ReadListingLine(std::string_view line) {
+ListingInput ReadListingLine(std::string_view line, bool mayHaveAddress, bool mayHaveMark) {
     ListingInput input;
     input.Text = line;
     std::string_view rest = line;
@@ -91,7 +91,12 @@ ListingInput ReadListingLine(std::string_view line) {
         rest.remove_prefix(1);
     }
     bool objdumpBytes = false;
-    if (const auto address = TakeHex(rest, kMaxAddressDigits); address && rest.starts_with(":\t")) {
+    // Only a line with a colon among its first characters can start with an address: most
+    // lines are passed over here at once.
+    mayHaveAddress =
+        mayHaveAddress && rest.substr(0, kMaxAddressDigits + 1).find(':') != std::string_view::npos;
+    if (const auto address = mayHaveAddress ? TakeHex(rest, kMaxAddressDigits) : std::nullopt;
+        address && rest.starts_with(":\t")) {
         rest.remove_prefix(2);
         if (const auto code = TakeCodeColumn(rest, objdumpBytes)) {
             input.Address = address;
@@ -99,14 +104,14 @@ ListingInput ReadListingLine(std::string_view line) {
             input.Text = rest;
             input.BareNumbersAreHex = objdumpBytes;
         }
-    } else {
+    } else if (line.size() > kCodeDigits && line[kCodeDigits] == kColumnSeparator) {
         rest = line;
         if (const auto code = TakeCodeColumn(rest, objdumpBytes); code && !objdumpBytes) {
             input.Code = code;
             input.Text = rest;
         }
     }
-    if (input.Text.find('<') != std::string_view::npos &&
+    if (mayHaveMark && input.Text.find('<') != std::string_view::npos &&
         input.Text.find('>') != std::string_view::npos) {
         input.BareNumbersAreHex = true;
     }

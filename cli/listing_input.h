@@ -19,7 +19,9 @@ struct ListingInput {
     bool BareNumbersAreHex = false;
 };
 
-ListingInput ReadListingLine(std::string_view line);
+// mayHaveAddress and mayHaveMark say whether the line holds a ':' and a '<' at all.
+ListingInput ReadListingLine(std::string_view line, bool mayHaveAddress = true,
+                             bool mayHaveMark = true);
 
 // The text with its "<symbol>" marks left out and each operand that is a bare number written
 // with "0x" before it, as the encoder reads a hex number.
