@@ -277,11 +277,9 @@ bool MakeLeftover(const QString& folder, const LeftoverCase& leftover) {
     if (!WriteFile(path, leftover.content)) {
         return false;
     }
-    if (leftover.otherUsers && chown(Name(path).constData(), kOtherUser, kOtherUser) != 0) {
-        return false;
-    }
     if (!leftover.fresh) {
         SetModificationTime(path, std::time(nullptr) - 3600);
     }
-    return true;
+    // Given away last: only the owner may set the file's time.
+    return !leftover.otherUsers || chown(Name(path).constData(), kOtherUser, kOtherUser) == 0;
 }
