@@ -78,8 +78,8 @@ bool SettingsStore::Save() noexcept {
             reportNotSaved(QStringLiteral("the values cannot be set without changing other lines"));
             return false;
         }
-        if (*text == read.content && read.status == FileReadStatus::Read) {
-            return true;
+        if (*text == read.content) {
+            return true;  // nothing to change
         }
         const ReplaceOutcome saved = ReplaceRegularFile(location_, read, *text);
         switch (saved.status) {
