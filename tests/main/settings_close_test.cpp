@@ -117,9 +117,9 @@ void SettingsCloseTest::closingLeavesAnUnreadableFileAlone() {
     QCOMPARE(KindsIn(config_->path()), kinds);
     QCOMPARE(ContentsIn(config_->path()), contents);
     QCOMPARE(ContentsIn(other_->path()), otherContents);
-    QCOMPARE(warnings.count(), 1);
-    QVERIFY2(warnings.messages().front().contains(configFile()),
-             qPrintable(warnings.messages().front()));
+    const QStringList said = warnings.messages();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.front().contains(configFile()), qPrintable(said.front()));
 }
 
 void SettingsCloseTest::closingRemovesOnlyOurOwnLeftovers() {

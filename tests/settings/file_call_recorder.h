@@ -29,8 +29,7 @@ public:
 
     std::vector<FileCall> calls() const;
 
-    // Every file renamed over another name was flushed after it was last written and before it
-    // was renamed.
+    // Every file that was renamed was flushed before the rename.
     bool everyRenamedFileWasFlushedFirst() const;
     int renames() const;
 };

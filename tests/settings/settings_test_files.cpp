@@ -67,13 +67,16 @@ QString SaveName(pid_t process, const char* suffix) {
 
 constexpr uid_t kOtherUser = 65534;  // nobody
 
-QMutex warningsLock;
+QMutex& WarningsLock() {
+    static QMutex lock;
+    return lock;
+}
 QStringList* warnings = nullptr;
 QtMessageHandler previousHandler = nullptr;
 
 void CountWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg) {
-        const QMutexLocker locker(&warningsLock);
+        const QMutexLocker locker(&WarningsLock());
         if (warnings != nullptr) {
             warnings->append(message);
         }
@@ -149,14 +152,14 @@ void GiveUpFileOverrides() {
 }
 
 WarningCounter::WarningCounter() {
-    const QMutexLocker locker(&warningsLock);
+    const QMutexLocker locker(&WarningsLock());
     warnings = new QStringList;
     previousHandler = qInstallMessageHandler(CountWarning);
 }
 
 WarningCounter::~WarningCounter() {
     qInstallMessageHandler(previousHandler);
-    const QMutexLocker locker(&warningsLock);
+    const QMutexLocker locker(&WarningsLock());
     delete warnings;
     warnings = nullptr;
 }
@@ -166,7 +169,7 @@ int WarningCounter::count() const {
 }
 
 QStringList WarningCounter::messages() const {
-    const QMutexLocker locker(&warningsLock);
+    const QMutexLocker locker(&WarningsLock());
     return *warnings;
 }
 
