@@ -37,12 +37,11 @@ public:
     std::size_t Length() const { return static_cast<std::size_t>(at_ - start_); }
 
 private:
-    // "0x" and lower-case hex, at least minDigits digits. Formatted aside and put with one
-    // fixed-size copy: measured faster than formatting in place.
+    // "0x" and lower-case hex, at least minDigits digits. FormatHexTo may fill eight places,
+    // which the buffer always has after "0x".
     void Hex(std::uint32_t value, int minDigits) {
         Put("0x");
-        std::array<char, kMaxHexDigits> digits{};
-        PutFixed(digits, FormatHexTo(digits.data(), value, minDigits, HexLetters::Lower));
+        at_ += FormatHexTo(at_, value, minDigits, HexLetters::Lower);
     }
 
     char* start_;
