@@ -13,23 +13,15 @@
 // not matter, blanks are free between the parts of an operand (but never inside a word or
 // number), and numbers are decimal or hex written 0x1F, $1F or 1Fh, with an optional sign.
 
-enum class ParsedShape : std::uint8_t {
-    Register,            // r4, gbr
-    Number,              // 0x06005002: a target
-    Immediate,           // #-1
-    Indirect,            // @r4
-    PostIncrement,       // @r4+
-    PreDecrement,        // @-r4
-    Displacement,        // @(60,r2)
-    Indexed,             // @(r0,r2)
-    Absolute,            // @(0x06004202): the command line's PC-relative operand
-    RegisterPlusNumber,  // r4 + 0x06004004: the command line's BRAF and BSRF operand
-};
-
 // Trivially constructible, so that a line's operands cost nothing until they are read; the
 // parser sets every operand it reads in full.
 struct TParsedOperand {
-    ParsedShape Shape;
+    // How it is written (see OperandKind): r4 and gbr are a Register, 0x06005002 a Target,
+    // #-1 an Immediate, @r4 Indirect, @r4+ PostIncrement, @-r4 PreDecrement, @(60,r2) a
+    // Displacement, @(r0,r2) Indexed, and the command line's "r4 + 0x06004004" of BRAF and
+    // BSRF a RegisterPlusNumber.
+    OperandKind Kind;
+    bool Absolute;         // a Target written @(0x06004202), as the command line writes one
     AsmRegister Register;  // the register, or the base inside @(...); None for a number
     AsmRegister Index;     // the first register of @(r0,rn)
     std::int64_t Number;

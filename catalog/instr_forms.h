@@ -7,11 +7,12 @@
 
 #include "instr_catalog.h"
 
-// The catalogue's entries seen as machine forms, for the decoder and the encoder: the mask and
-// value of each code template, where its register and operand fields sit, and the operands its
-// caption names. The forms are derived from the catalogue at compile time (the table is built
-// in instr_catalog.cpp beside the entries), so neither direction can disagree with the
-// generator.
+// The catalogue's entries seen as machine forms: the mask and value of each code template, where
+// its register and operand fields sit, the operands its caption names, and the arithmetic of
+// fields and targets below. The forms are derived from the catalogue at compile time (the table
+// is built in instr_catalog.cpp beside the entries). The generator, the decoder, GNU's text and
+// the encoder all read the forms and go through that arithmetic, so no two of them can disagree
+// and a rule of the PC changes in one place.
 
 // The registers an operand can name. R0..R15 are 0..15.
 enum class AsmRegister : std::uint8_t {
@@ -54,7 +55,8 @@ enum class OperandShape : std::uint8_t {
 };
 
 // How an operand is written, whatever its registers and values: the forms of one mnemonic
-// mostly differ here, so comparing kinds first finds a line's form quickly.
+// mostly differ here, so comparing kinds first finds a line's form quickly. The line reader
+// gives each operand it reads its kind; a form's operands have theirs from KindOf.
 enum class OperandKind : std::uint8_t {
     None,
     Register,
@@ -151,6 +153,106 @@ constexpr std::uint64_t PackMnemonic(std::string_view text) {
     return key;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The arithmetic of a form: where its fields sit in a word and where its targets lie.
+
+// The fields of one word, each 0 where the form has none.
+struct FormFields {
+    int Rn = 0;       // the register of the n digit
+    int Rm = 0;       // the register of the m digit
+    int Operand = 0;  // the operand field as it stands, before any sign extension or step
+};
+
+// The largest value of the form's operand field; 0 for a form without one.
+constexpr int OperandFieldMax(const TInstrForm& form) {
+    return (1 << form.OperandBits) - 1;
+}
+
+constexpr FormFields FieldsOf(const TInstrForm& form, std::uint16_t word) {
+    FormFields fields;
+    fields.Rn = form.RnShift < 0 ? 0 : (word >> form.RnShift) & 0xF;
+    fields.Rm = form.RmShift < 0 ? 0 : (word >> form.RmShift) & 0xF;
+    fields.Operand = word & OperandFieldMax(form);
+    return fields;
+}
+
+// The word of the form with these fields, each within its range.
+constexpr std::uint16_t WordOf(const TInstrForm& form, const FormFields& fields) {
+    // Selected rather than branched on: a conditional move, which no misprediction can cost.
+    const int rn = form.RnShift >= 0 ? fields.Rn << form.RnShift : 0;
+    const int rm = form.RmShift >= 0 ? fields.Rm << form.RmShift : 0;
+    return static_cast<std::uint16_t>(form.Value | fields.Operand | rn | rm);
+}
+
+// A field of the given width read as the processor reads a signed one.
+constexpr int SignExtend(int field, int bits) {
+    const int sign = 1 << (bits - 1);
+    return (field ^ sign) - sign;
+}
+
+// The immediate an operand field gives: sign-extended where the processor extends it.
+constexpr int ImmediateOf(const TInstrForm& form, const TOperandPattern& pattern, int field) {
+    return pattern.Signed ? SignExtend(field, form.OperandBits) : field;
+}
+
+// The bytes a displacement's field stands for, or the offset of a trap's vector: the field
+// times the step.
+constexpr int BytesOf(const TOperandPattern& pattern, int field) {
+    return field * pattern.Scale;
+}
+
+// Where an operand that counts from the PC counts from, for the word at pc: PC + 4, with the
+// PC's two low bits cleared first for the longword PC-relative loads. BRAF and BSRF add the
+// same PC + 4 to their register.
+constexpr std::uint32_t PcOrigin(const TOperandPattern& pattern, std::uint32_t pc) {
+    const bool longword = pattern.Shape == OperandShape::PcRelative && pattern.Scale == 4;
+    return (longword ? pc & ~std::uint32_t{3} : pc) + 4;
+}
+
+// The steps from PcOrigin a target's field can give: a branch's field is signed, the field of
+// a PC-relative load is not.
+struct TargetStepRange {
+    int Lowest = 0;
+    int Highest = 0;
+};
+
+constexpr TargetStepRange TargetStepsOf(const TInstrForm& form, const TOperandPattern& pattern) {
+    const int fieldSteps = 1 << form.OperandBits;
+    return pattern.Shape == OperandShape::BranchTarget
+               ? TargetStepRange{-fieldSteps / 2, fieldSteps / 2 - 1}
+               : TargetStepRange{0, fieldSteps - 1};
+}
+
+// The absolute address a target operand (PcRelative or BranchTarget) names, for the word at
+// pc with this operand field. Wraps around the 32-bit address space as the processor does.
+constexpr std::uint32_t TargetOf(const TInstrForm& form, const TOperandPattern& pattern, int field,
+                                 std::uint32_t pc) {
+    const int steps =
+        pattern.Shape == OperandShape::BranchTarget ? SignExtend(field, form.OperandBits) : field;
+    return PcOrigin(pattern, pc) + static_cast<std::uint32_t>(steps * pattern.Scale);
+}
+
+// Whether an operand of this shape gives a number besides any register: a displacement, a
+// target, an immediate, a trap's offset, or the PC + 4 of BRAF and BSRF.
+constexpr bool HasNumber(OperandShape shape) {
+    return shape != OperandShape::Register && shape != OperandShape::Indirect &&
+           shape != OperandShape::PostIncrement && shape != OperandShape::PreDecrement &&
+           shape != OperandShape::Indexed;
+}
+
+// The operand of the caption that gives a number, or nullptr when all of them name registers
+// alone. No form has two.
+constexpr const TOperandPattern* NumberOperandOf(const TInstrForm& form) {
+    for (int i = 0; i < form.CaptionOperandCount; ++i) {
+        if (HasNumber(form.CaptionOperands[static_cast<std::size_t>(i)].Shape)) {
+            return &form.CaptionOperands[static_cast<std::size_t>(i)];
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 inline constexpr int InstrFormCount = 142;
 
 // One mnemonic in the hash table of mnemonics: its forms are ByMnemonic[First..First+Count).
@@ -189,8 +291,14 @@ constexpr std::size_t SpellingSlotOf(std::uint64_t key, std::uint32_t signature)
            (SpellingSlotCount - 1);
 }
 
+// Marks a position of ByPosition that holds no entry.
+inline constexpr std::uint8_t NoInstrForm = 0xFF;
+
 struct TInstrFormTable {
-    std::array<TInstrForm, InstrFormCount> Forms{};         // in catalogue order
+    std::array<TInstrForm, InstrFormCount> Forms{};  // in catalogue order
+    // Forms indexes by catalogue position, group-major as CodeTemplates(); NoInstrForm where
+    // the position holds no entry.
+    std::array<std::uint8_t, CodeTemplateCells> ByPosition{};
     std::array<std::uint8_t, InstrFormCount> ByMnemonic{};  // Forms indexes sorted by MnemonicKey
     // Open addressing from MnemonicSlotOf(key), the next slot on a collision.
     std::array<TMnemonicSlot, MnemonicSlotCount> MnemonicSlots{};
@@ -203,6 +311,9 @@ struct TInstrFormTable {
 
 // The one table, built at compile time from InstrCatalog()'s entries.
 const TInstrFormTable& InstrFormTable();
+
+// The form of the entry at a catalogue position, or nullptr when the position holds none.
+const TInstrForm* InstrFormAt(int group, int page, int entry);
 
 // The form a 16-bit word is, or nullptr when it is no instruction. A lookup in a table of all
 // 65,536 words, filled from the forms' masks and values on first use.
@@ -455,6 +566,7 @@ constexpr bool MnemonicBefore(const TInstrForm& a, const TInstrForm& b) {
 constexpr TInstrFormTable DeriveInstrFormTable(const TInstrCatalog& catalog) {
     using namespace instr_forms_detail;
     TInstrFormTable table;
+    table.ByPosition.fill(NoInstrForm);
     int count = 0;
     for (std::size_t g = 0; g < catalog.Groups.size(); ++g) {
         for (std::size_t p = 0; p < catalog.Groups[g].Pages.size(); ++p) {
@@ -463,6 +575,11 @@ constexpr TInstrFormTable DeriveInstrFormTable(const TInstrCatalog& catalog) {
                 if (count == InstrFormCount) {
                     throw "the catalogue has more entries than InstrFormCount";
                 }
+                if (g >= MaxGroups || p >= MaxPages || e >= MaxEntries) {
+                    throw "an entry stands outside the catalogue's table";
+                }
+                table.ByPosition[(g * MaxPages + p) * MaxEntries + e] =
+                    static_cast<std::uint8_t>(count);
                 TInstrForm& form = table.Forms[static_cast<std::size_t>(count)];
                 form.Group = static_cast<int>(g);
                 form.Page = static_cast<int>(p);

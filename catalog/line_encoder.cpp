@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <span>
 #include <vector>
 
 #include "asm_line.h"
 #include "asm_messages.h"
+#include "hex_digits.h"
 #include "instr_forms.h"
 
 namespace {
@@ -19,19 +19,19 @@ constexpr std::int64_t kImmediateHigh = 255;
 constexpr std::int64_t kWordLow = -32768;
 constexpr std::int64_t kWordHigh = 0xFFFF;
 
-struct Fields {
-    int rn = 0;
-    int rm = 0;
-    int operand = 0;
-};
-
-std::string Address(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
+// "0x" and the value in hex, at least digits of them.
+std::string Hex(std::uint32_t value, int digits) {
+    char text[kMaxHexDigits];
+    return std::string("0x").append(text, FormatHexTo(text, value, digits));
 }
 
-// The line's mnemonic key (see TParsedLine) with "bt/s" read as "bt.s".
+std::string Address(std::uint32_t value) {
+    return Hex(value, kMaxHexDigits);
+}
+
+// The line's mnemonic key (see TParsedLine) with "bt/s" read as "bt.s": the two characters
+// found and the slash changed inside the packed key, with no loop over characters (SWAR, SIMD
+// within a register).
 std::uint64_t MnemonicKeyOf(const TParsedLine& parsed) {
     constexpr std::uint64_t kSlashS = std::uint64_t{'/'} << 8 | 's';
     const std::uint64_t key = parsed.MnemonicKey;
@@ -76,31 +76,6 @@ bool RegisterFits(const TOperandPattern& pattern, AsmRegister reg) {
     return pattern.Field == RegisterField::Fixed ? reg == pattern.Fixed : reg <= AsmRegister::R15;
 }
 
-OperandKind KindOf(ParsedShape shape) {
-    switch (shape) {
-        case ParsedShape::Register:
-            return OperandKind::Register;
-        case ParsedShape::Number:
-        case ParsedShape::Absolute:
-            return OperandKind::Target;
-        case ParsedShape::Immediate:
-            return OperandKind::Immediate;
-        case ParsedShape::Indirect:
-            return OperandKind::Indirect;
-        case ParsedShape::PostIncrement:
-            return OperandKind::PostIncrement;
-        case ParsedShape::PreDecrement:
-            return OperandKind::PreDecrement;
-        case ParsedShape::Displacement:
-            return OperandKind::Displacement;
-        case ParsedShape::Indexed:
-            return OperandKind::Indexed;
-        case ParsedShape::RegisterPlusNumber:
-            return OperandKind::RegisterPlusNumber;
-    }
-    return OperandKind::None;
-}
-
 constexpr unsigned ShapeBit(OperandShape shape) {
     return 1U << static_cast<unsigned>(shape);
 }
@@ -116,22 +91,22 @@ constexpr unsigned kShapesOfRegisterAlone = kShapesWithRegister &
                                             ~ShapeBit(OperandShape::RegisterPlusPc);
 
 // Whether an operand written as the pattern's are fits it: its register, its index, its
-// target. Worked out by arithmetic, not by a branch on the shape: the shapes of a run of lines
-// follow no pattern a processor could learn.
+// target. Worked out branch-free, by arithmetic rather than a branch on the shape: the shapes
+// of a run of lines follow no pattern a branch predictor could learn, and each misprediction
+// costs more than the arithmetic.
 bool DetailsFit(const TOperandPattern& pattern, const TParsedOperand& operand) {
     const bool registerFits = (ShapeBit(pattern.Shape) & kShapesWithRegister) == 0 ||
                               RegisterFits(pattern, operand.Register);
     // The index of @(r0,rn) is r0; a branch takes its target as a number, not as @(...).
     const bool indexFits =
         pattern.Shape != OperandShape::Indexed || operand.Index == AsmRegister::R0;
-    const bool targetFits =
-        pattern.Shape != OperandShape::BranchTarget || operand.Shape != ParsedShape::Absolute;
+    const bool targetFits = pattern.Shape != OperandShape::BranchTarget || !operand.Absolute;
     return registerFits & indexFits & targetFits;
 }
 
 // Whether an operand is written the way the pattern's operands are, whatever its registers.
 bool SameKind(const TOperandPattern& pattern, const TParsedOperand& operand) {
-    return KindOf(pattern.Shape) == KindOf(operand.Shape);
+    return KindOf(pattern.Shape) == operand.Kind;
 }
 
 bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
@@ -176,10 +151,10 @@ std::string Describe(const TOperandPattern& pattern) {
     return {};
 }
 
-void SetRegister(const TOperandPattern& pattern, AsmRegister reg, Fields& fields) {
+void SetRegister(const TOperandPattern& pattern, AsmRegister reg, FormFields& fields) {
     const int number = static_cast<int>(reg);
-    fields.rn = pattern.Field == RegisterField::N ? number : fields.rn;
-    fields.rm = pattern.Field == RegisterField::M ? number : fields.rm;
+    fields.Rn = pattern.Field == RegisterField::N ? number : fields.Rn;
+    fields.Rm = pattern.Field == RegisterField::M ? number : fields.Rm;
 }
 
 // For messages only: building it costs time a line that encodes should not pay.
@@ -200,21 +175,14 @@ bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
         return Fail(error, "target " + Quote(operand.NumberText) + " is not an address");
     }
     const auto target = static_cast<std::uint32_t>(operand.Number);
-    // The longword forms count from the PC with its two low bits cleared.
-    const std::uint32_t origin =
-        (pattern.Shape == OperandShape::PcRelative && pattern.Scale == 4 ? pc & ~std::uint32_t{3}
-                                                                         : pc) +
-        4;
+    const std::uint32_t origin = PcOrigin(pattern, pc);
     const auto distance = static_cast<std::int32_t>(target - origin);
     if ((distance & (pattern.Scale - 1)) != 0) {
         return Fail(error, pattern.Scale == 2
                                ? std::string("target must be even")
                                : MnemonicOf(form) + " needs a target on a 4-byte boundary");
     }
-    const int fieldSteps = 1 << form.OperandBits;
-    const int lowest = pattern.Shape == OperandShape::BranchTarget ? -fieldSteps / 2 : 0;
-    const int highest =
-        pattern.Shape == OperandShape::BranchTarget ? fieldSteps / 2 - 1 : fieldSteps - 1;
+    const auto [lowest, highest] = TargetStepsOf(form, pattern);
     steps = distance >> StepShift(pattern);
     if (steps < lowest || steps > highest) {
         const auto scale = static_cast<std::uint32_t>(pattern.Scale);
@@ -229,9 +197,9 @@ bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
 // Fills the fields from an operand whose shape fits; false, with the reason in error, when its
 // value does not.
 bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
-                const TParsedOperand& operand, std::uint32_t pc, Fields& fields,
+                const TParsedOperand& operand, std::uint32_t pc, FormFields& fields,
                 std::string& error) {
-    const int fieldMax = (1 << form.OperandBits) - 1;
+    const int fieldMax = OperandFieldMax(form);
     switch (pattern.Shape) {
         case OperandShape::Register:
         case OperandShape::Indirect:
@@ -248,13 +216,13 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
                                        MnemonicOf(form) + " must be a multiple of " +
                                        std::to_string(pattern.Scale));
             }
-            if (bytes < 0 || bytes > std::int64_t{fieldMax} * pattern.Scale) {
+            if (bytes < 0 || bytes > BytesOf(pattern, fieldMax)) {
                 return Fail(error, "displacement " + std::string(operand.NumberText) +
                                        " does not fit " + MnemonicOf(form) + " @(disp," +
                                        (pattern.Field == RegisterField::Fixed ? "gbr" : "rn") +
-                                       ") (0.." + std::to_string(fieldMax * pattern.Scale) + ")");
+                                       ") (0.." + std::to_string(BytesOf(pattern, fieldMax)) + ")");
             }
-            fields.operand = static_cast<int>(bytes >> StepShift(pattern));
+            fields.Operand = static_cast<int>(bytes >> StepShift(pattern));
             return true;
         }
         case OperandShape::Immediate:
@@ -262,7 +230,7 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
                 return Fail(error,
                             std::string(operand.Text) + " does not fit in 8 bits (-128..255)");
             }
-            fields.operand = static_cast<int>(operand.Number & 0xFF);
+            fields.Operand = static_cast<int>(operand.Number & 0xFF);
             return true;
         case OperandShape::TrapVector:
             // The command line gives the trap's offset in the vector table, 4 bytes a trap.
@@ -270,13 +238,12 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
                 return Fail(error, std::string(operand.Text) + " must be a multiple of 4 (" +
                                        MnemonicOf(form) + "'s offset in the vector table)");
             }
-            if (operand.Number < 0 || operand.Number > std::int64_t{fieldMax} * pattern.Scale) {
-                char highest[8];
-                std::snprintf(highest, sizeof highest, "0x%03X", fieldMax * pattern.Scale);
+            if (operand.Number < 0 || operand.Number > BytesOf(pattern, fieldMax)) {
+                const auto highest = static_cast<std::uint32_t>(BytesOf(pattern, fieldMax));
                 return Fail(error, std::string(operand.Text) + " does not fit " + MnemonicOf(form) +
-                                       "'s vector table (0x000.." + highest + ")");
+                                       "'s vector table (0x000.." + Hex(highest, 3) + ")");
             }
-            fields.operand = static_cast<int>(operand.Number >> StepShift(pattern));
+            fields.Operand = static_cast<int>(operand.Number >> StepShift(pattern));
             return true;
         case OperandShape::PcRelative:
         case OperandShape::BranchTarget: {
@@ -284,12 +251,12 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
             if (!TargetSteps(form, pattern, operand, pc, steps, error)) {
                 return false;
             }
-            fields.operand = steps & fieldMax;
+            fields.Operand = steps & fieldMax;
             return true;
         }
         case OperandShape::RegisterPlusPc: {
             SetRegister(pattern, operand.Register, fields);
-            const std::uint32_t base = pc + 4;
+            const std::uint32_t base = PcOrigin(pattern, pc);
             if (operand.Number != std::int64_t{base}) {
                 return Fail(error, MnemonicOf(form) + " at " + Address(pc) + " adds PC + 4 = " +
                                        Address(base) + ", not " + std::string(operand.NumberText));
@@ -298,13 +265,6 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
         }
     }
     return true;
-}
-
-std::uint16_t Assemble(const TInstrForm& form, const Fields& fields) {
-    // Selected rather than branched on, as the shapes above.
-    const int rn = form.RnShift >= 0 ? fields.rn << form.RnShift : 0;
-    const int rm = form.RmShift >= 0 ? fields.rm << form.RmShift : 0;
-    return static_cast<std::uint16_t>(form.Value | fields.operand | rn | rm);
 }
 
 TEncodedLine Refused(std::string message) {
@@ -321,10 +281,10 @@ TEncodedLine Encoded(std::uint16_t code) {
 }
 
 TEncodedLine EncodeWordDirective(const TParsedLine& parsed) {
-    if (parsed.OperandCount != 1 || parsed.Operands[0].Shape != ParsedShape::Number) {
+    const TParsedOperand& operand = parsed.Operands[0];
+    if (parsed.OperandCount != 1 || operand.Kind != OperandKind::Target || operand.Absolute) {
         return Refused(".word takes one number");
     }
-    const TParsedOperand& operand = parsed.Operands[0];
     if (operand.Number < kWordLow || operand.Number > kWordHigh) {
         return Refused(Quote(operand.Text) + " does not fit in 16 bits (-32768..65535)");
     }
@@ -417,10 +377,9 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
     // fixed register); the caption's spelling and GNU's are both among them.
     const TInstrFormTable& table = InstrFormTable();
     const auto& operands = parsed.Operands;
-    const std::uint32_t signature =
-        KindSignature(parsed.OperandCount,
-                      parsed.OperandCount > 0 ? KindOf(operands[0].Shape) : OperandKind::None,
-                      parsed.OperandCount > 1 ? KindOf(operands[1].Shape) : OperandKind::None);
+    const std::uint32_t signature = KindSignature(
+        parsed.OperandCount, parsed.OperandCount > 0 ? operands[0].Kind : OperandKind::None,
+        parsed.OperandCount > 1 ? operands[1].Kind : OperandKind::None);
     for (const TSpelling& spelling : SpellingsOf(key, signature)) {
         const TInstrForm& form = table.Forms[spelling.Form];
         const int count = spelling.Gnu ? form.GnuOperandCount : form.CaptionOperandCount;
@@ -434,7 +393,7 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
         if (!fits) {
             continue;
         }
-        Fields fields;
+        FormFields fields;
         for (int i = 0; i < count; ++i) {
             const TOperandPattern& pattern = patterns[static_cast<std::size_t>(i)];
             const TParsedOperand& operand = operands[static_cast<std::size_t>(i)];
@@ -444,7 +403,7 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
                 return Refused(std::move(error));
             }
         }
-        return Encoded(Assemble(form, fields));
+        return Encoded(WordOf(form, fields));
     }
 
     const std::span<const std::uint8_t> candidates = FormsNamed(key);
