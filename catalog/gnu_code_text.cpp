@@ -88,7 +88,7 @@ constexpr auto kRegisterNames = [] {
                           static_cast<char>(r < 10 ? 0 : '0' + r - 10), 0};
         names[r].length = r < 10 ? 2 : 3;
     }
-    for (const TNamedRegister& named : NamedRegisters) {
+    for (const NamedRegister& named : NamedRegisters) {
         RegisterName& name = names[static_cast<std::size_t>(named.Register)];
         for (std::size_t i = 0; i < named.Name.size(); ++i) {
             name.chars[i] = named.Name[i];
@@ -98,7 +98,7 @@ constexpr auto kRegisterNames = [] {
     return names;
 }();
 
-void WriteRegister(TextWriter& out, const TOperandPattern& pattern, const WordFields& fields) {
+void WriteRegister(TextWriter& out, const OperandPattern& pattern, const WordFields& fields) {
     const int number = pattern.Field == RegisterField::N   ? fields.rn
                        : pattern.Field == RegisterField::M ? fields.rm
                                                            : static_cast<int>(pattern.Fixed);
@@ -111,7 +111,7 @@ int SignExtend(int value, int bits) {
     return (value ^ sign) - sign;
 }
 
-void WriteOperand(TextWriter& out, const TOperandPattern& pattern, const WordFields& fields,
+void WriteOperand(TextWriter& out, const OperandPattern& pattern, const WordFields& fields,
                   int operandBits, std::uint32_t pc) {
     switch (pattern.Shape) {
         case OperandShape::Register:
@@ -166,7 +166,7 @@ void WriteOperand(TextWriter& out, const TOperandPattern& pattern, const WordFie
 
 std::size_t WriteGnuCodeText(char* buffer, std::uint16_t word, std::uint32_t pc) {
     TextWriter out(buffer);
-    const TInstrForm* form = InstrFormOfCode(word);
+    const InstrForm* form = InstrFormOfCode(word);
     if (form == nullptr) {
         out.Put(".word ");
         out.Word(word);
@@ -192,6 +192,6 @@ std::string GnuCodeText(std::uint16_t word, std::uint32_t pc) {
 }
 
 bool GnuCodeTextDependsOnPc(std::uint16_t word) {
-    const TInstrForm* form = InstrFormOfCode(word);
+    const InstrForm* form = InstrFormOfCode(word);
     return form != nullptr && form->CountsFromPc;
 }

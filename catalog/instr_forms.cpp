@@ -28,7 +28,7 @@ FormOfCodeTable BuildFormOfCode() {
 
 }  // namespace
 
-const TInstrForm* InstrFormOfCode(std::uint16_t code) {
+const InstrForm* InstrFormOfCode(std::uint16_t code) {
     static const FormOfCodeTable kFormOfCode = BuildFormOfCode();
     const std::uint8_t index = kFormOfCode[code];
     return index == kNoForm ? nullptr : &InstrFormTable().Forms[index];

@@ -658,7 +658,7 @@ void TForm1::showCode(const QString& code) {
     showInstruction(FindInstruction(ToStdString(code), windowPc()));
 }
 
-void TForm1::showInstruction(const TFoundInstruction& found) {
+void TForm1::showInstruction(const FoundInstruction& found) {
     const TGenRequest& request = found.Request;
     const InstructionPage* page = pageAt(request.Group, request.Page);
     if (found.Status != FindStatus::Found || page == nullptr) {

@@ -19,7 +19,7 @@ class QStyle;
 class QTabWidget;
 class SettingsStore;
 class TForm2;
-struct TFoundInstruction;
+struct FoundInstruction;
 class UpDown;
 class WindowPlacement;
 
@@ -115,7 +115,7 @@ private:
     const InstructionPage* pageAt(int group, int page) const;
     const InstructionPage* visiblePage() const;
     std::uint32_t windowPc() const;
-    void showInstruction(const TFoundInstruction& found);
+    void showInstruction(const FoundInstruction& found);
 
     std::unique_ptr<SettingsStore> settings_;
     std::vector<InstructionPage> pages_;
