@@ -1,9 +1,9 @@
 #pragma once
 
-// Names: TForm1, its handlers (FormCreate, GenCode_XClick, CategoryCollapase, ...) and its
-// controls (Back_X, Instr_types, Memo1, UpDown1, ...) are the window design's own names, its
-// spelling included, kept on purpose so that the code can be traced to the design. Each is
-// marked "design name" below. Everything else is named as Qt code is.
+// Names: TForm1, its handlers (FormCreate, GenCode_XClick, PC_2Exit, CategoryCollapase, ...) and
+// its controls (Back_X, Instr_types, Memo1, UpDown1, ...) are the window design's own names, its
+// spelling included, kept on purpose so that the code can be traced to the design; the members
+// that carry them are marked below. Everything else is named as Qt code is.
 
 #include <QPointer>
 #include <QWidget>
@@ -31,11 +31,11 @@ class WindowPlacement;
 // The main window (design name): the instruction catalogue as group and page tabs, the register
 // pickers, the operand and PC fields, the result fields and the theme selector.
 //
-// main_window.cpp         the outline: the constructor, the design's handlers, the log window
+// main_window.cpp           the outline: the constructor, the design's handlers, the log window
 // main_window_controls.cpp  the controls, where the design puts them, and the Tab order
-// instruction_pages.h     the group and page tabs, and pages built after the first paint
-// main_window_find.cpp    "Find instruction" and a code shown in the catalogue
-// main_window_state.cpp   the theme, and the settings read at the start and written on close
+// instruction_pages.h       the group and page tabs, and the pages built after the first paint
+// main_window_find.cpp      "Find instruction", and a code shown in the catalogue
+// main_window_state.cpp     the theme, and the settings read at the start and written on close
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
