@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <utility>
 
 #include "category_buttons.h"
 #include "description_list.h"

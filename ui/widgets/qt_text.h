@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// Where the windows turn the core's UTF-8 text into a QString and back: ui/ converts text only
-// through these.
+// Where the windows turn UTF-8 text, the core's or their own, into a QString and back: ui/
+// converts such text only through these. (Object names, which are ASCII, are read as Latin-1.)
 
 inline QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
