@@ -105,7 +105,7 @@ private:
     void FormCreate();  // design name: reads the settings, then the window's first state
     void initialisePage(const InstructionPage& page);
     void applyTheme(int position);
-    void colourCategory(CategoryButtons* list);
+    void colorCategory(CategoryButtons* list);
 
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<InstructionPages> instructionPages_;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kRegisterCount = 16;
 constexpr int kRegisterButtonWidth = 30;
-const QColor kReadOnlyFieldColour{0xE3, 0xE3, 0xE3};  // the 3-D light face colour
+const QColor kReadOnlyFieldColor{0xE3, 0xE3, 0xE3};  // the 3-D light face colour
 
 }  // namespace
 
@@ -114,7 +114,7 @@ void TForm1::createResultBox() {
     for (QLineEdit* field : {String_X, CodeHex_X}) {
         field->setReadOnly(true);
         QPalette palette = field->palette();
-        palette.setColor(QPalette::Base, kReadOnlyFieldColour);
+        palette.setColor(QPalette::Base, kReadOnlyFieldColor);
         field->setPalette(palette);
     }
 

@@ -31,8 +31,8 @@ void TForm1::FormCreate() {
         }
     }
     created_ = true;
-    colourCategory(Rm_X);
-    colourCategory(Rn_X);
+    colorCategory(Rm_X);
+    colorCategory(Rn_X);
     Rn_X->setSelectedIndex(0);
     Rm_X->setSelectedIndex(0);
 }
@@ -43,20 +43,20 @@ void TForm1::initialisePage(const InstructionPage& page) {
         page.descriptions->setCurrentRow(0);
     }
     page.buttons->setSelectedIndex(0);
-    colourCategory(page.buttons);
+    colorCategory(page.buttons);
 }
 
-void TForm1::colourCategory(CategoryButtons* list) {
+void TForm1::colorCategory(CategoryButtons* list) {
     list->setCategoryColor(Back_X->colorGrad());
 }
 
 void TForm1::applyTheme(int position) {
     Back_X->setColorScheme(ThemeSchemes[static_cast<std::size_t>(ValidThemePosition(position))]);
-    colourCategory(Rn_X);
-    colourCategory(Rm_X);
+    colorCategory(Rn_X);
+    colorCategory(Rm_X);
     for (const InstructionPage& page : instructionPages_->pages()) {
         if (page.buttons != nullptr) {  // the others take the colour when they are built
-            colourCategory(page.buttons);
+            colorCategory(page.buttons);
         }
     }
 }
