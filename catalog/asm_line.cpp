@@ -128,7 +128,7 @@ constexpr std::size_t kPlainWords = 4;
 // inside, a remark, more than one pair of parentheses, an empty operand, NEG's full stop...),
 // which CompactOperands then reads one character at a time; for operands of this kind it finds
 // the same.
-bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spans, int& count) {
+bool PlainOperands(std::string_view text, ParsedLine& parsed, OperandSpans& spans, int& count) {
     std::size_t first = 0;
     while (first < text.size() && IsBlank(text[first])) {
         ++first;
@@ -193,9 +193,9 @@ bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spa
     return true;
 }
 
-// The operands' text compacted into parsed.Compact (see TParsedLine) and cut at the commas
+// The operands' text compacted into parsed.Compact (see ParsedLine) and cut at the commas
 // outside parentheses into the texts of the count operands.
-bool CompactOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spans, int& count,
+bool CompactOperands(std::string_view text, ParsedLine& parsed, OperandSpans& spans, int& count,
                      std::string& error) {
     // Blanks are left out, so the kept text is never longer than this.
     if (text.size() > parsed.Compact.size()) {
@@ -389,7 +389,7 @@ bool RequireRegister(std::string_view text, AsmRegister& reg, std::string& error
 }
 
 // The number of an operand; what names the number for the message when it is missing.
-bool ReadNumberOf(std::string_view number, std::string_view what, TParsedOperand& operand,
+bool ReadNumberOf(std::string_view number, std::string_view what, ParsedOperand& operand,
                   std::string& error) {
     if (number.empty()) {
         return Fail(error, std::string(what) + " is missing in " + Quote(operand.Text));
@@ -399,7 +399,7 @@ bool ReadNumberOf(std::string_view number, std::string_view what, TParsedOperand
 }
 
 // "@(...)": a displacement, an index, or the command line's absolute PC-relative address.
-bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::string& error) {
+bool ParseParenthesised(std::string_view inner, ParsedOperand& operand, std::string& error) {
     // A loop, not find: the text is a few characters, shorter than a call to memchr takes.
     std::size_t comma = 0;
     while (comma < inner.size() && inner[comma] != ',') {
@@ -431,8 +431,8 @@ bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::st
     return ReadNumberOf(first, "a displacement", operand, error);
 }
 
-bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& error) {
-    operand = TParsedOperand{
+bool ParseOperand(std::string_view text, ParsedOperand& operand, std::string& error) {
+    operand = ParsedOperand{
         OperandKind::Register, false, AsmRegister::None, AsmRegister::None, 0, text, {}};
     if (const auto general = GeneralRegister(text)) {
         operand.Register = *general;  // the operand most lines have
@@ -504,7 +504,7 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error) {
+bool ParseAsmLine(std::string_view line, ParsedLine& parsed, std::string& error) {
     parsed.Empty = false;
     parsed.OperandCount = 0;
     std::size_t from = 0;

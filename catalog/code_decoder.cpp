@@ -13,14 +13,14 @@ constexpr int kPcLowBits = 4 * kPcLowDigits;
 
 }  // namespace
 
-TDecodedCode DecodeCode(std::uint16_t word, std::uint32_t pc) {
-    TDecodedCode decoded;
+DecodedCode DecodeCode(std::uint16_t word, std::uint32_t pc) {
+    DecodedCode decoded;
     TGenRequest& request = decoded.Request;
     request.PcHighText = FormatHex(static_cast<std::int32_t>(pc >> kPcLowBits), kPcHighDigits);
     request.PcLowText =
         FormatHex(static_cast<std::int32_t>(pc & ((1U << kPcLowBits) - 1)), kPcLowDigits);
 
-    const TInstrForm* form = InstrFormOfCode(word);
+    const InstrForm* form = InstrFormOfCode(word);
     if (form == nullptr) {
         return decoded;
     }

@@ -50,13 +50,13 @@ constexpr char kRemarkMarker = '*';
 
 // Largest operand a form takes: its operand field's largest value, and one hex digit for a form
 // without a field (the code ignores it).
-std::uint32_t OperandLimit(const TInstrForm& form) {
+std::uint32_t OperandLimit(const InstrForm& form) {
     return static_cast<std::uint32_t>(std::max(OperandFieldMax(form), 0xF));
 }
 
 // The number the command line writes for an operand: a target's or the PC's address, a
 // displacement in bytes, a trap's offset in the vector table, an immediate's field as typed.
-std::uint32_t CommandLineNumber(const TInstrForm& form, const TOperandPattern& pattern, int field,
+std::uint32_t CommandLineNumber(const InstrForm& form, const OperandPattern& pattern, int field,
                                 std::uint32_t pc) {
     switch (pattern.Shape) {
         case OperandShape::PcRelative:
@@ -87,7 +87,7 @@ TGenResult GenerateCode(const TGenRequest& request) {
     TGenResult result;
     const std::uint32_t typed = static_cast<std::uint32_t>(ParseHex(request.OperandText, 0));
 
-    const TInstrForm* form = InstrFormAt(request.Group, request.Page, request.Entry);
+    const InstrForm* form = InstrFormAt(request.Group, request.Page, request.Entry);
     if (form == nullptr) {
         result.Code = FillerTemplate;
         result.OperandText = FormatHex(static_cast<std::int32_t>(typed), 0);
@@ -114,7 +114,7 @@ TGenResult GenerateCode(const TGenRequest& request) {
     std::array<std::uint32_t, static_cast<std::size_t>(CaptionValue::Count)> values{};
     values[static_cast<std::size_t>(CaptionValue::Rn)] = static_cast<std::uint32_t>(fields.Rn);
     values[static_cast<std::size_t>(CaptionValue::Rm)] = static_cast<std::uint32_t>(fields.Rm);
-    if (const TOperandPattern* number = NumberOperandOf(*form)) {
+    if (const OperandPattern* number = NumberOperandOf(*form)) {
         values[static_cast<std::size_t>(CaptionValue::Number)] =
             CommandLineNumber(*form, *number, value, pc);
     }

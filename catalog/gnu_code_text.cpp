@@ -61,7 +61,7 @@ constexpr auto kRegisterNames = [] {
                           static_cast<char>(r < 10 ? 0 : '0' + r - 10), 0};
         names[r].length = r < 10 ? 2 : 3;
     }
-    for (const TNamedRegister& named : NamedRegisters) {
+    for (const NamedRegister& named : NamedRegisters) {
         RegisterName& name = names[static_cast<std::size_t>(named.Register)];
         for (std::size_t i = 0; i < named.Name.size(); ++i) {
             name.chars[i] = named.Name[i];
@@ -71,7 +71,7 @@ constexpr auto kRegisterNames = [] {
     return names;
 }();
 
-void WriteRegister(TextWriter& out, const TOperandPattern& pattern, const FormFields& fields) {
+void WriteRegister(TextWriter& out, const OperandPattern& pattern, const FormFields& fields) {
     const int number = pattern.Field == RegisterField::N   ? fields.Rn
                        : pattern.Field == RegisterField::M ? fields.Rm
                                                            : static_cast<int>(pattern.Fixed);
@@ -79,7 +79,7 @@ void WriteRegister(TextWriter& out, const TOperandPattern& pattern, const FormFi
     out.PutFixed(name.chars, name.length);
 }
 
-void WriteOperand(TextWriter& out, const TInstrForm& form, const TOperandPattern& pattern,
+void WriteOperand(TextWriter& out, const InstrForm& form, const OperandPattern& pattern,
                   const FormFields& fields, std::uint32_t pc) {
     switch (pattern.Shape) {
         case OperandShape::Register:
@@ -127,7 +127,7 @@ void WriteOperand(TextWriter& out, const TInstrForm& form, const TOperandPattern
 
 std::size_t WriteGnuCodeText(char* buffer, std::uint16_t word, std::uint32_t pc) {
     TextWriter out(buffer);
-    const TInstrForm* form = InstrFormOfCode(word);
+    const InstrForm* form = InstrFormOfCode(word);
     if (form == nullptr) {
         out.Put(".word ");
         out.Word(word);
@@ -149,6 +149,6 @@ std::string GnuCodeText(std::uint16_t word, std::uint32_t pc) {
 }
 
 bool GnuCodeTextDependsOnPc(std::uint16_t word) {
-    const TInstrForm* form = InstrFormOfCode(word);
+    const InstrForm* form = InstrFormOfCode(word);
     return form != nullptr && form->CountsFromPc;
 }

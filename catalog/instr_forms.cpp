@@ -27,18 +27,18 @@ FormOfCodeTable BuildFormOfCode() {
 
 }  // namespace
 
-const TInstrForm* InstrFormAt(int group, int page, int entry) {
+const InstrForm* InstrFormAt(int group, int page, int entry) {
     if (group < 0 || group >= MaxGroups || page < 0 || page >= MaxPages || entry < 0 ||
         entry >= MaxEntries) {
         return nullptr;
     }
-    const TInstrFormTable& table = InstrFormTable();
+    const FormTable& table = InstrFormTable();
     const std::uint8_t index =
         table.ByPosition[static_cast<std::size_t>((group * MaxPages + page) * MaxEntries + entry)];
     return index == NoInstrForm ? nullptr : &table.Forms[index];
 }
 
-const TInstrForm* InstrFormOfCode(std::uint16_t code) {
+const InstrForm* InstrFormOfCode(std::uint16_t code) {
     static const FormOfCodeTable kFormOfCode = BuildFormOfCode();
     const std::uint8_t index = kFormOfCode[code];
     return index == NoInstrForm ? nullptr : &InstrFormTable().Forms[index];

@@ -29,10 +29,10 @@ std::string Address(std::uint32_t value) {
     return Hex(value, kMaxHexDigits);
 }
 
-// The line's mnemonic key (see TParsedLine) with "bt/s" read as "bt.s": the two characters
+// The line's mnemonic key (see ParsedLine) with "bt/s" read as "bt.s": the two characters
 // found and the slash changed inside the packed key, with no loop over characters (SWAR, SIMD
 // within a register).
-std::uint64_t MnemonicKeyOf(const TParsedLine& parsed) {
+std::uint64_t MnemonicKeyOf(const ParsedLine& parsed) {
     constexpr std::uint64_t kSlashS = std::uint64_t{'/'} << 8 | 's';
     const std::uint64_t key = parsed.MnemonicKey;
     const std::size_t length = parsed.Mnemonic.size();
@@ -48,10 +48,10 @@ std::uint64_t MnemonicKeyOf(const TParsedLine& parsed) {
 
 // The forms spelt with this mnemonic, in catalogue order.
 std::span<const std::uint8_t> FormsNamed(std::uint64_t key) {
-    const TInstrFormTable& table = InstrFormTable();
+    const FormTable& table = InstrFormTable();
     for (std::size_t slot = MnemonicSlotOf(key); table.MnemonicSlots[slot].Count != 0;
          slot = (slot + 1) & (MnemonicSlotCount - 1)) {
-        const TMnemonicSlot& found = table.MnemonicSlots[slot];
+        const MnemonicSlot& found = table.MnemonicSlots[slot];
         if (found.Key == key) {
             return std::span(table.ByMnemonic).subspan(found.First, found.Count);
         }
@@ -60,11 +60,11 @@ std::span<const std::uint8_t> FormsNamed(std::uint64_t key) {
 }
 
 // The spellings with this mnemonic and these operand kinds.
-std::span<const TSpelling> SpellingsOf(std::uint64_t key, std::uint32_t signature) {
-    const TInstrFormTable& table = InstrFormTable();
+std::span<const Spelling> SpellingsOf(std::uint64_t key, std::uint32_t signature) {
+    const FormTable& table = InstrFormTable();
     for (std::size_t slot = SpellingSlotOf(key, signature); table.SpellingSlots[slot].Count != 0;
          slot = (slot + 1) & (SpellingSlotCount - 1)) {
-        const TSpellingSlot& found = table.SpellingSlots[slot];
+        const SpellingSlot& found = table.SpellingSlots[slot];
         if (found.Key == key && found.Signature == signature) {
             return std::span(table.Spellings).subspan(found.First, found.Count);
         }
@@ -72,7 +72,7 @@ std::span<const TSpelling> SpellingsOf(std::uint64_t key, std::uint32_t signatur
     return {};
 }
 
-bool RegisterFits(const TOperandPattern& pattern, AsmRegister reg) {
+bool RegisterFits(const OperandPattern& pattern, AsmRegister reg) {
     return pattern.Field == RegisterField::Fixed ? reg == pattern.Fixed : reg <= AsmRegister::R15;
 }
 
@@ -94,7 +94,7 @@ constexpr unsigned kShapesOfRegisterAlone = kShapesWithRegister &
 // target. Worked out branch-free, by arithmetic rather than a branch on the shape: the shapes
 // of a run of lines follow no pattern a branch predictor could learn, and each misprediction
 // costs more than the arithmetic.
-bool DetailsFit(const TOperandPattern& pattern, const TParsedOperand& operand) {
+bool DetailsFit(const OperandPattern& pattern, const ParsedOperand& operand) {
     const bool registerFits = (ShapeBit(pattern.Shape) & kShapesWithRegister) == 0 ||
                               RegisterFits(pattern, operand.Register);
     // The index of @(r0,rn) is r0; a branch takes its target as a number, not as @(...).
@@ -105,22 +105,22 @@ bool DetailsFit(const TOperandPattern& pattern, const TParsedOperand& operand) {
 }
 
 // Whether an operand is written the way the pattern's operands are, whatever its registers.
-bool SameKind(const TOperandPattern& pattern, const TParsedOperand& operand) {
+bool SameKind(const OperandPattern& pattern, const ParsedOperand& operand) {
     return KindOf(pattern.Shape) == operand.Kind;
 }
 
-bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
+bool ShapeFits(const OperandPattern& pattern, const ParsedOperand& operand) {
     return SameKind(pattern, operand) && DetailsFit(pattern, operand);
 }
 
 // What an operand of this pattern looks like, for a message.
-std::string Describe(const TOperandPattern& pattern) {
+std::string Describe(const OperandPattern& pattern) {
     std::string reg = "rn";
     if (pattern.Field == RegisterField::Fixed) {
         reg = pattern.Fixed <= AsmRegister::R15
                   ? std::string("r").append(std::to_string(static_cast<int>(pattern.Fixed)))
                   : std::string();
-        for (const TNamedRegister& named : NamedRegisters) {
+        for (const NamedRegister& named : NamedRegisters) {
             if (named.Register == pattern.Fixed) {
                 reg = named.Name;
             }
@@ -151,26 +151,26 @@ std::string Describe(const TOperandPattern& pattern) {
     return {};
 }
 
-void SetRegister(const TOperandPattern& pattern, AsmRegister reg, FormFields& fields) {
+void SetRegister(const OperandPattern& pattern, AsmRegister reg, FormFields& fields) {
     const int number = static_cast<int>(reg);
     fields.Rn = pattern.Field == RegisterField::N ? number : fields.Rn;
     fields.Rm = pattern.Field == RegisterField::M ? number : fields.Rm;
 }
 
 // For messages only: building it costs time a line that encodes should not pay.
-std::string MnemonicOf(const TInstrForm& form) {
+std::string MnemonicOf(const InstrForm& form) {
     return std::string(form.Mnemonic());
 }
 
 // Steps are 1, 2 or 4 bytes: a shift, not a division, turns bytes into steps.
-int StepShift(const TOperandPattern& pattern) {
+int StepShift(const OperandPattern& pattern) {
     return std::countr_zero(static_cast<unsigned>(pattern.Scale));
 }
 
 // The displacement from pc to an absolute target, in steps of the form; false, with the reason
 // in error, when there is none.
-bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
-                 const TParsedOperand& operand, std::uint32_t pc, int& steps, std::string& error) {
+bool TargetSteps(const InstrForm& form, const OperandPattern& pattern, const ParsedOperand& operand,
+                 std::uint32_t pc, int& steps, std::string& error) {
     if (operand.Number < 0) {
         return Fail(error, "target " + Quote(operand.NumberText) + " is not an address");
     }
@@ -196,9 +196,8 @@ bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
 
 // Fills the fields from an operand whose shape fits; false, with the reason in error, when its
 // value does not.
-bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
-                const TParsedOperand& operand, std::uint32_t pc, FormFields& fields,
-                std::string& error) {
+bool FillFields(const InstrForm& form, const OperandPattern& pattern, const ParsedOperand& operand,
+                std::uint32_t pc, FormFields& fields, std::string& error) {
     const int fieldMax = OperandFieldMax(form);
     switch (pattern.Shape) {
         case OperandShape::Register:
@@ -267,21 +266,21 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
     return true;
 }
 
-TEncodedLine Refused(std::string message) {
-    TEncodedLine line;
+EncodedLine Refused(std::string message) {
+    EncodedLine line;
     line.Message = std::move(message);
     return line;
 }
 
-TEncodedLine Encoded(std::uint16_t code) {
-    TEncodedLine line;
+EncodedLine Encoded(std::uint16_t code) {
+    EncodedLine line;
     line.Status = EncodeStatus::Encoded;
     line.Code = code;
     return line;
 }
 
-TEncodedLine EncodeWordDirective(const TParsedLine& parsed) {
-    const TParsedOperand& operand = parsed.Operands[0];
+EncodedLine EncodeWordDirective(const ParsedLine& parsed) {
+    const ParsedOperand& operand = parsed.Operands[0];
     if (parsed.OperandCount != 1 || operand.Kind != OperandKind::Target || operand.Absolute) {
         return Refused(".word takes one number");
     }
@@ -294,7 +293,7 @@ TEncodedLine EncodeWordDirective(const TParsedLine& parsed) {
 // Why no form of the mnemonic takes these operands: the operand count, or the first operand
 // that fits none of the forms that take this many, with what would fit there (only the
 // operands written the same way, when there are such: "must be r0", not every register).
-std::string NoFormTakes(std::span<const std::uint8_t> candidates, const TParsedLine& parsed) {
+std::string NoFormTakes(std::span<const std::uint8_t> candidates, const ParsedLine& parsed) {
     const auto& forms = InstrFormTable().Forms;
     const std::string mnemonic(forms[candidates.front()].Mnemonic());
     std::vector<int> counts;
@@ -307,7 +306,7 @@ std::string NoFormTakes(std::span<const std::uint8_t> candidates, const TParsedL
         }
     };
     for (const std::uint8_t index : candidates) {
-        const TInstrForm& form = forms[index];
+        const InstrForm& form = forms[index];
         for (const bool gnu : {true, false}) {
             const int count = gnu ? form.GnuOperandCount : form.CaptionOperandCount;
             const auto& patterns = gnu ? form.GnuOperands : form.CaptionOperands;
@@ -326,7 +325,7 @@ std::string NoFormTakes(std::span<const std::uint8_t> candidates, const TParsedL
                 expectedOfKind.clear();
             }
             if (at == furthest) {
-                const TOperandPattern& pattern = patterns[static_cast<std::size_t>(at)];
+                const OperandPattern& pattern = patterns[static_cast<std::size_t>(at)];
                 addOnce(expected, Describe(pattern));
                 if (SameKind(pattern, parsed.Operands[static_cast<std::size_t>(at)])) {
                     addOnce(expectedOfKind, Describe(pattern));
@@ -360,14 +359,14 @@ std::string NoFormTakes(std::span<const std::uint8_t> candidates, const TParsedL
 
 }  // namespace
 
-TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
-    TParsedLine parsed;
+EncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
+    ParsedLine parsed;
     std::string error;
     if (!ParseAsmLine(text, parsed, error)) {
         return Refused(std::move(error));
     }
     if (parsed.Empty) {
-        TEncodedLine line;
+        EncodedLine line;
         line.Status = EncodeStatus::Empty;
         return line;
     }
@@ -375,13 +374,13 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
 
     // The mnemonic and the operands' kinds name the form (or, rarely, a few that differ in a
     // fixed register); the caption's spelling and GNU's are both among them.
-    const TInstrFormTable& table = InstrFormTable();
+    const FormTable& table = InstrFormTable();
     const auto& operands = parsed.Operands;
     const std::uint32_t signature = KindSignature(
         parsed.OperandCount, parsed.OperandCount > 0 ? operands[0].Kind : OperandKind::None,
         parsed.OperandCount > 1 ? operands[1].Kind : OperandKind::None);
-    for (const TSpelling& spelling : SpellingsOf(key, signature)) {
-        const TInstrForm& form = table.Forms[spelling.Form];
+    for (const Spelling& spelling : SpellingsOf(key, signature)) {
+        const InstrForm& form = table.Forms[spelling.Form];
         const int count = spelling.Gnu ? form.GnuOperandCount : form.CaptionOperandCount;
         const auto& patterns = spelling.Gnu ? form.GnuOperands : form.CaptionOperands;
         bool fits = true;
@@ -395,8 +394,8 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
         }
         FormFields fields;
         for (int i = 0; i < count; ++i) {
-            const TOperandPattern& pattern = patterns[static_cast<std::size_t>(i)];
-            const TParsedOperand& operand = operands[static_cast<std::size_t>(i)];
+            const OperandPattern& pattern = patterns[static_cast<std::size_t>(i)];
+            const ParsedOperand& operand = operands[static_cast<std::size_t>(i)];
             if ((ShapeBit(pattern.Shape) & kShapesOfRegisterAlone) != 0) {
                 SetRegister(pattern, operand.Register, fields);  // nothing to check
             } else if (!FillFields(form, pattern, operand, pc, fields, error)) {
