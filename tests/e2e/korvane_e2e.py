@@ -7,10 +7,11 @@ and by the keyboard, reads the clipboard back with xclip and the window geometry
 xprop, and tears every process down again, also when a check fails. The scenarios on a Wayland
 session run Weston with XWayland on the Xvfb server instead of openbox (see WestonDesktop).
 
-    korvane_e2e.py <scenario> <program> <artefact dir> <work dir>
+    korvane_e2e.py <scenario> <program> <version> <artefact dir> <work dir>
     korvane_e2e.py --list
 
-Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing on a machine that is not CI).
+<version> is the program's, as the build gives it (1.2.3). Exit status: 0 passed, 1 failed,
+77 skipped (a tool is missing on a machine that is not CI).
 --list prints, for the build to make one test of each, every scenario run on the program in the
 build tree and its desktop (x11 or weston), one a line.
 
@@ -51,11 +52,12 @@ def main(argv):
     if argv[1:] == ["--list"]:
         sys.stdout.write(listing())
         return 0
-    if len(argv) != 5 or argv[1] not in BY_NAME:
-        print(f"usage: {argv[0]} {{{','.join(BY_NAME)}}} <program> <artefact dir> <work dir>\n"
+    if len(argv) != 6 or argv[1] not in BY_NAME:
+        print(f"usage: {argv[0]} {{{','.join(BY_NAME)}}} <program> <version> <artefact dir> "
+              f"<work dir>\n"
               f"       {argv[0]} --list", file=sys.stderr)
         return 2
-    name, program, artefacts, workdir = argv[1:]
+    name, program, version, artefacts, workdir = argv[1:]
     scenario = BY_NAME[name]
 
     missing = missing_tools(scenario)
@@ -73,7 +75,7 @@ def main(argv):
     for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
         signal.signal(signum, _stop)
 
-    desktop = scenario.desktop(program, os.path.join(workdir, name), artefacts, name,
+    desktop = scenario.desktop(program, version, os.path.join(workdir, name), artefacts, name,
                                **scenario.options)
     started = time.monotonic()
     try:

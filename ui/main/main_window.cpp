@@ -28,6 +28,7 @@
 #include "hex_field.h"
 #include "instr_catalog.h"
 #include "instruction_finder.h"
+#include "korvane_version.h"
 #include "log_window.h"
 #include "page_layout.h"
 #include "qt_text.h"
@@ -126,7 +127,7 @@ TForm1::TForm1(QWidget* parent, PageBuilding pageBuilding)
                           Qt::WindowCloseButtonHint),
       pageBuilding_(pageBuilding) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("QARN - Korvane (v1.3)"));
+    setWindowTitle(QStringLiteral("QARN - Korvane (v" KORVANE_SHORT_VERSION ")"));
     setFont(KorvaneWindowFont());
     setFixedSize(kClientSize);
     placement_ = new WindowPlacement(this);

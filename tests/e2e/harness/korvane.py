@@ -8,7 +8,6 @@ from fractions import Fraction
 
 from .checks import Failure, check_equal, wait_for_value
 
-MAIN_TITLE = "QARN - Korvane (v1.3)"
 LOG_TITLE = "Log"
 FIND_TITLE = "Find instruction"
 
@@ -58,6 +57,11 @@ GROUP_COUNT = 7
 MAX_PAGES = 3
 
 
+def main_title(version):
+    """The main window's title for the program's version: major and minor shown."""
+    return "QARN - Korvane (v{})".format(".".join(version.split(".")[:2]))
+
+
 def gradient_colour(face, grad, row, height):
     """The background's colour in a row: face + row * (grad - face) / height, rounded."""
     channels = []
@@ -79,7 +83,7 @@ class Korvane:
     def __init__(self, desktop, at=PARKING):
         """Starts the program; at is where its main window is moved first, None to leave it."""
         self.desktop = desktop
-        self.main = desktop.start_app(MAIN_TITLE)
+        self.main = desktop.start_app(main_title(desktop.version))
         self.log = None
         if at is not None:
             self.move(*at)

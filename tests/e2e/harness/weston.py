@@ -78,8 +78,8 @@ class WestonDesktop(X11Desktop):
     # The strip of Xvfb's screen right of Weston's output, where the pointer goes between places.
     OUTSIDE = 8
 
-    def __init__(self, program, workdir, artefacts, scenario, native=False):
-        super().__init__(program, workdir, artefacts, scenario)
+    def __init__(self, program, version, workdir, artefacts, scenario, native=False):
+        super().__init__(program, version, workdir, artefacts, scenario)
         self.native = native
         self.xwayland_env = None
 

@@ -55,13 +55,14 @@ class X11Desktop:
 
     TOOLS = TOOLS
 
-    def __init__(self, program, workdir, artefacts, scenario, screen=SCREEN, window_rules=(),
-                 scale=1):
-        """screen is the size of the X screen; window_rules are openbox <application> rules
+    def __init__(self, program, version, workdir, artefacts, scenario, screen=SCREEN,
+                 window_rules=(), scale=1):
+        """version is the program's, as the build gives it (1.2.3); screen is the size of the X screen; window_rules are openbox <application> rules
         (XML text) for a window manager that places some windows its own way; scale is the
         program's QT_SCALE_FACTOR, by which positions given in the program's own pixels are
         multiplied to give the screen's."""
         self.program = program
+        self.version = version
         self.screen = screen
         self.scale = scale
         self.window_rules = window_rules

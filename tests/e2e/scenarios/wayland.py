@@ -3,7 +3,7 @@
 import time
 
 from harness.checks import Rect, check_equal, wait_for_value
-from harness.korvane import LOG_TITLE, MAIN_TITLE, Korvane
+from harness.korvane import LOG_TITLE, Korvane, main_title
 
 # How long the log must stay where it is after the main window moved: longer than the program
 # goes on placing its windows after a move.
@@ -47,7 +47,7 @@ def scenario_wayland_through_xwayland(desktop):
     its place beside it: it moves along with the main window."""
     expected = drive_on_weston(desktop, log_moves_along=True, what="moved along with it")
     native = [view for view in desktop.views()
-              if view.role == "xdg_toplevel" and view.title in (MAIN_TITLE, LOG_TITLE)]
+              if view.role == "xdg_toplevel" and view.title in (main_title(desktop.version), LOG_TITLE)]
     check_equal(native, [], "native Wayland windows of the program")
     check_equal(desktop.read_x_clipboard(), expected, "X clipboard after Copy all")
 
