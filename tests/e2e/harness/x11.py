@@ -16,7 +16,7 @@ import time
 from .checks import START_TIMEOUT, STEP_TIMEOUT, Failure, Rect, check, wait_for, wait_for_value
 
 # Tool, then the Debian package that brings it.
-TOOLS = [
+X11_TOOLS = [
     ("Xvfb", "xvfb"),
     ("openbox", "openbox"),
     ("xdotool", "xdotool"),
@@ -53,14 +53,14 @@ def _die_with_this_script():
 class X11Desktop:
     """One private X server with openbox, the program on it, and everything to drive both."""
 
-    TOOLS = TOOLS
+    TOOLS = X11_TOOLS
 
     def __init__(self, program, version, workdir, artefacts, scenario, screen=SCREEN,
                  window_rules=(), scale=1):
-        """version is the program's, as the build gives it (1.2.3); screen is the size of the X screen; window_rules are openbox <application> rules
-        (XML text) for a window manager that places some windows its own way; scale is the
-        program's QT_SCALE_FACTOR, by which positions given in the program's own pixels are
-        multiplied to give the screen's."""
+        """version is the program's, as the build gives it (1.2.3); screen is the size of the X
+        screen; window_rules are openbox <application> rules (XML text) for a window manager
+        that places some windows its own way; scale is the program's QT_SCALE_FACTOR, by which
+        positions given in the program's own pixels are multiplied to give the screen's."""
         self.program = program
         self.version = version
         self.screen = screen

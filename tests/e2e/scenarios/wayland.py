@@ -46,8 +46,9 @@ def scenario_wayland_through_xwayland(desktop):
     well as the Wayland one. Weston keeps the log window, which belongs to the main window, at
     its place beside it: it moves along with the main window."""
     expected = drive_on_weston(desktop, log_moves_along=True, what="moved along with it")
+    titles = (main_title(desktop.version), LOG_TITLE)
     native = [view for view in desktop.views()
-              if view.role == "xdg_toplevel" and view.title in (main_title(desktop.version), LOG_TITLE)]
+              if view.role == "xdg_toplevel" and view.title in titles]
     check_equal(native, [], "native Wayland windows of the program")
     check_equal(desktop.read_x_clipboard(), expected, "X clipboard after Copy all")
 
