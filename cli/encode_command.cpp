@@ -44,7 +44,7 @@ int RunEncode(std::span<const std::string_view> arguments, const CliStreams& str
     ListingWriter listingWriter(*streams.out, false);
     ForEachInputLine(parsed.Operands, streams.in, streams.interactive,
                      [&](std::size_t number, std::string_view text) {
-                         const TEncodedLine line = EncodeLine(text, pc);
+                         const EncodedLine line = EncodeLine(text, pc);
                          if (line.Status == EncodeStatus::Empty) {
                              return;
                          }

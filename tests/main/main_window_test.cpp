@@ -74,7 +74,7 @@ private slots:
     void deleteKeepsItsMeaningInTheHexFields();
     void pcLowTakesAPasteFromItsContextMenu();
     void pcLowIsLeftAloneWhileAnotherWindowHasTheFocus();
-    void themesStopAtTheirBoundsAndRecolourEveryList();
+    void themesStopAtTheirBoundsAndRecolorEveryList();
     void storedSettingsAreApplied_data();
     void storedSettingsAreApplied();
     void closingWritesTheSettings();
@@ -850,7 +850,7 @@ void MainWindowTest::pcLowIsLeftAloneWhileAnotherWindowHasTheFocus() {
     QCOMPARE(pcLow->text(), QStringLiteral("12344"));
 }
 
-void MainWindowTest::themesStopAtTheirBoundsAndRecolourEveryList() {
+void MainWindowTest::themesStopAtTheirBoundsAndRecolorEveryList() {
     WindowDriver ui(openWindowWithEveryPage());
     auto* themes = ui.find<UpDown>(QStringLiteral("UpDown1"));
     auto* background = ui.find<GradientPanel>(QStringLiteral("Back_X"));
