@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+#include "instr_forms.h"
+
+// What the processor does with a delay slot. After a delayed branch the next instruction runs
+// before the branch takes effect; an instruction that changes the PC is illegal there (the
+// processor raises a slot-illegal-instruction exception), and a PC-relative load or mova there
+// counts from the branch target + 2 instead of its own address + 4.
+
+enum class DelayedBranchTarget {
+    Known,        // bra, bsr: the target is in the code
+    Conditional,  // bt/s, bf/s: the slot runs whether or not the branch is taken
+    Unknown,      // braf, bsrf, jmp, jsr, rts, rte: the target is in a register
+};
+
+// Whether the form is a delayed branch.
+bool IsDelayedBranch(const TInstrForm& form);
+DelayedBranchTarget TargetOfDelayedBranch(const TInstrForm& form);
+
+// Whether the form may not stand in a delay slot: every branch, delayed or not, and trapa.
+bool IsSlotIllegal(const TInstrForm& form);
+
+// Whether the form reads data at a PC-relative address (mov.w/mov.l @(disp,pc), mova).
+bool IsPcRelativeLoad(const TInstrForm& form);
