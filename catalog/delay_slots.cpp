@@ -16,14 +16,12 @@ bool Names(const std::string_view (&list)[N], std::string_view mnemonic) {
 
 }  // namespace
 
-bool IsDelayedBranch(const TInstrForm& form) {
-    const std::string_view mnemonic = form.Mnemonic();
+bool IsDelayedBranch(std::string_view mnemonic) {
     return Names(kKnownTarget, mnemonic) || Names(kConditional, mnemonic) ||
            Names(kUnknownTarget, mnemonic);
 }
 
-DelayedBranchTarget TargetOfDelayedBranch(const TInstrForm& form) {
-    const std::string_view mnemonic = form.Mnemonic();
+DelayedBranchTarget TargetOfDelayedBranch(std::string_view mnemonic) {
     if (Names(kKnownTarget, mnemonic)) {
         return DelayedBranchTarget::Known;
     }
@@ -31,8 +29,8 @@ DelayedBranchTarget TargetOfDelayedBranch(const TInstrForm& form) {
                                          : DelayedBranchTarget::Unknown;
 }
 
-bool IsSlotIllegal(const TInstrForm& form) {
-    return IsDelayedBranch(form) || Names(kSlotIllegalOthers, form.Mnemonic());
+bool IsSlotIllegal(std::string_view mnemonic) {
+    return IsDelayedBranch(mnemonic) || Names(kSlotIllegalOthers, mnemonic);
 }
 
 bool IsPcRelativeLoad(const TInstrForm& form) {

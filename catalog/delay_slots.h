@@ -15,12 +15,14 @@ enum class DelayedBranchTarget {
     Unknown,      // braf, bsrf, jmp, jsr, rts, rte: the target is in a register
 };
 
-// Whether the form is a delayed branch.
-bool IsDelayedBranch(const TInstrForm& form);
-DelayedBranchTarget TargetOfDelayedBranch(const TInstrForm& form);
+// The mnemonics are GNU's, in lower case ("bt.s").
 
-// Whether the form may not stand in a delay slot: every branch, delayed or not, and trapa.
-bool IsSlotIllegal(const TInstrForm& form);
+bool IsDelayedBranch(std::string_view mnemonic);
+DelayedBranchTarget TargetOfDelayedBranch(std::string_view mnemonic);
+
+// Whether the instruction may not stand in a delay slot: every branch, delayed or not, and
+// trapa.
+bool IsSlotIllegal(std::string_view mnemonic);
 
 // Whether the form reads data at a PC-relative address (mov.w/mov.l @(disp,pc), mova).
 bool IsPcRelativeLoad(const TInstrForm& form);

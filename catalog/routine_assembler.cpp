@@ -65,7 +65,7 @@ struct PoolConstant {
 };
 
 struct DelayedBranch {
-    const TInstrForm* Form = nullptr;
+    std::string Mnemonic;
     std::size_t Statement = 0;
     std::size_t SlotPosition = 0;
     std::int64_t Target = 0;
@@ -116,7 +116,7 @@ public:
         }
         if (delayed_) {
             ErrorAt(delayed_->Statement, "the routine ends after delayed branch " +
-                                             std::string(delayed_->Form->Mnemonic()) +
+                                             delayed_->Mnemonic +
                                              ": its delay slot holds no instruction");
         }
         Pad(largestAlignment_, std::nullopt);
@@ -647,67 +647,78 @@ private:
             }
             text += (i == 0 ? " " : ",") + *written;
         }
-        TEncodedLine encoded = EncodeLine(text, pc);
-        if (encoded.Status != EncodeStatus::Encoded) {
-            Error(encoded.Status == EncodeStatus::Empty ? "no instruction" : encoded.Message);
-            Word(0);
-            return;
-        }
-        const TInstrForm* form = InstrFormOfCode(encoded.Code);
-        if (form != nullptr && slotOf && !CheckSlot(*form, *slotOf)) {
-            Word(encoded.Code);
-            return;
-        }
-        if (form != nullptr && slotOf && IsPcRelativeLoad(*form)) {
-            // In the slot of bra or bsr the load counts from the branch target + 2.
-            const auto countedFrom = static_cast<std::uint32_t>(slotOf->Target - 2);
-            encoded = EncodeLine(text, countedFrom);
-            if (encoded.Status != EncodeStatus::Encoded) {
-                Error("in the delay slot of " + std::string(slotOf->Form->Mnemonic()) +
-                      ", which counts from its target + 2 (" +
-                      Hex(static_cast<std::uint64_t>(slotOf->Target + 2)) +
-                      "): " + encoded.Message);
+        const std::string mnemonic = GnuMnemonic(statement.Operation);
+        // A target of mov.w or mov.l is the data it loads; mova has nothing else.
+        const bool pcRelative =
+            mnemonic == "mova" || ((mnemonic == "mov.w" || mnemonic == "mov.l") && target);
+        std::uint32_t countedFrom = pc;
+        if (slotOf) {
+            if (!CheckSlot(mnemonic, pcRelative, *slotOf)) {
                 Word(0);
                 return;
             }
-            listing_.back().Note = SlotNote(*slotOf);
+            if (pcRelative) {
+                // In the slot of bra or bsr the load counts from the branch target + 2.
+                countedFrom = static_cast<std::uint32_t>(slotOf->Target - 2);
+                listing_.back().Note = SlotNote(*slotOf);
+            }
         }
-        if (form != nullptr && IsDelayedBranch(*form)) {
-            delayed_ = DelayedBranch{form, current_, bytes_.size() + 2, target.value_or(0)};
+        const TEncodedLine encoded = EncodeLine(text, countedFrom);
+        if (encoded.Status != EncodeStatus::Encoded) {
+            std::string message =
+                encoded.Status == EncodeStatus::Empty ? "no instruction" : encoded.Message;
+            if (countedFrom != pc) {
+                message = "in the delay slot of " + std::string(slotOf->Mnemonic) +
+                          ", which counts from its target + 2 (" +
+                          Hex(static_cast<std::uint64_t>(slotOf->Target + 2)) + "): " + message;
+            }
+            Error(std::move(message));
+            Word(0);
+            return;
+        }
+        if (IsDelayedBranch(mnemonic)) {
+            delayed_ = DelayedBranch{mnemonic, current_, bytes_.size() + 2, target.value_or(0)};
         }
         Word(encoded.Code);
     }
 
+    // The mnemonic as GNU spells it: "bt/s" is "bt.s".
+    static std::string GnuMnemonic(std::string mnemonic) {
+        if (mnemonic.ends_with("/s")) {
+            mnemonic[mnemonic.size() - 2] = '.';
+        }
+        return mnemonic;
+    }
+
     std::string SlotNote(const DelayedBranch& branch) const {
-        return "in the delay slot of " + std::string(branch.Form->Mnemonic()) +
-               ": PC-relative from its target + 2, " +
+        return "in the delay slot of " + branch.Mnemonic + ": PC-relative from its target + 2, " +
                Hex(static_cast<std::uint64_t>(branch.Target + 2));
     }
 
-    // Whether an instruction of the form may stand in the slot of the branch; an error when not.
-    bool CheckSlot(const TInstrForm& form, const DelayedBranch& branch) {
+    // Whether the instruction may stand in the slot of the branch; an error when not.
+    bool CheckSlot(const std::string& mnemonic, bool pcRelative, const DelayedBranch& branch) {
         const std::string slotOf =
-            " in the delay slot of " + std::string(branch.Form->Mnemonic()) + " (line " +
+            " in the delay slot of " + branch.Mnemonic + " (line " +
             std::to_string(lines_[statements_[branch.Statement].Line].Number) + ")";
-        if (IsSlotIllegal(form)) {
-            Error(std::string(form.Mnemonic()) + slotOf +
+        if (IsSlotIllegal(mnemonic)) {
+            Error(mnemonic + slotOf +
                   " is a slot-illegal instruction: the processor raises an exception instead of "
                   "running it");
             return false;
         }
-        if (!IsPcRelativeLoad(form)) {
+        if (!pcRelative) {
             return true;
         }
-        switch (TargetOfDelayedBranch(*branch.Form)) {
+        switch (TargetOfDelayedBranch(branch.Mnemonic)) {
             case DelayedBranchTarget::Known:
                 return true;
             case DelayedBranchTarget::Conditional:
-                Error("PC-relative " + std::string(form.Mnemonic()) + slotOf +
+                Error("PC-relative " + mnemonic + slotOf +
                       ": it counts from the target + 2 when the branch is taken and from its own "
                       "address otherwise; move it before the branch");
                 return false;
             case DelayedBranchTarget::Unknown:
-                Error("PC-relative " + std::string(form.Mnemonic()) + slotOf +
+                Error("PC-relative " + mnemonic + slotOf +
                       ": it counts from the branch target + 2, which is in a register; move it "
                       "before the branch");
                 return false;
@@ -743,8 +754,7 @@ private:
         }
         std::uint32_t countedFrom = pc;
         if (slotOf) {
-            const TInstrForm* loadForm = InstrFormOfCode(size == 4 ? 0xD000 : 0x9000);
-            if (!CheckSlot(*loadForm, *slotOf)) {
+            if (!CheckSlot(statement.Operation, true, *slotOf)) {
                 Word(0);
                 return;
             }
@@ -775,7 +785,7 @@ private:
         }
         if (delayed_) {
             ErrorAt(delayed_->Statement, "a literal pool follows delayed branch " +
-                                             std::string(delayed_->Form->Mnemonic()) +
+                                             delayed_->Mnemonic +
                                              ": its delay slot holds no instruction");
             delayed_.reset();
         }
@@ -816,7 +826,14 @@ private:
             (constant.Size == 4 ? load.CountedFrom & ~std::uint32_t{3} : load.CountedFrom) + 4;
         const std::uint32_t reach = constant.Size == 4 ? kLongPoolReach : kWordPoolReach;
         const std::int64_t distance = std::int64_t{address} - std::int64_t{from};
-        if (distance < 0 || distance > reach) {
+        if (distance < 0) {
+            ErrorAt(load.Statement,
+                    "the pool constant " + Hex(static_cast<std::uint64_t>(constant.Value)) +
+                        " stands at " + Hex(address) + ", before " + Hex(from) + " where " +
+                        mnemonic + " counts from: a PC-relative load reaches only forward");
+            return;
+        }
+        if (distance > reach) {
             ErrorAt(load.Statement, "the pool constant " +
                                         Hex(static_cast<std::uint64_t>(constant.Value)) +
                                         " stands at " + Hex(address) + ", " +
