@@ -432,7 +432,15 @@ private:
         const std::int64_t low =
             size == 4 ? -(std::int64_t{1} << 31) : -(std::int64_t{1} << (8 * size - 1));
         const std::int64_t high = (std::int64_t{1} << (8 * size)) - 1;
+        bool misaligned = false;
         for (const std::string_view operand : operands) {
+            if (size > 1 && Address() % static_cast<std::uint32_t>(size) != 0 && !misaligned) {
+                // The processor reads such data only byte by byte: GNU as refuses it too. (The
+                // data still takes its room, so that the lines after it stand where written.)
+                Error(name + " at " + Hex(Address()) + " is not on a " + std::to_string(size) +
+                      "-byte boundary: align it first (.align " + (size == 4 ? "2" : "1") + ")");
+                misaligned = true;
+            }
             std::int64_t value = EvaluateOrZero(operand);
             if (value < low || value > high) {
                 Error(Quote(operand) + " (" + std::to_string(value) + ") does not fit " + name +
