@@ -1,5 +1,7 @@
 #include "regular_file.h"
 
+#include "temporary_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,14 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <tuple>
 #include <utility>
 
 namespace {
 
-constexpr std::string_view kTemporaryInfix = ".saving.";
-constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr int kTemporaryNameAttempts = 16;
 // An old file larger than this is cut at once instead of being padded first.
 constexpr std::size_t kPaddingLimit = 64 * 1024;
@@ -36,10 +35,6 @@ public:
 private:
     int fd_;
 };
-
-bool IsLetterOrDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 std::pair<std::string, std::string> SplitPath(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -79,41 +74,60 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
+FileStamp StampOf(const struct stat& info) {
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.mode = info.st_mode;
+    stamp.size = info.st_size;
+    stamp.modifiedNanoseconds =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+// What stands at a name, a link not followed; nothing when it cannot be told.
+std::optional<FileStamp> StampAt(int folder, const char* name) {
+    struct stat info {};
+    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        return StampOf(info);
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return FileStamp{};
+    }
+    return std::nullopt;
+}
+
 // The regular file that a write to path reaches, following symbolic links.
 struct Target {
     std::string folder;
     std::string name;
     bool exists = false;
     struct stat info {};
-
-    std::string path() const { return folder == "/" ? "/" + name : folder + "/" + name; }
 };
 
-std::optional<Target> FindTarget(const std::string& path) {
+std::optional<Target> FindTarget(const std::string& path, const FileRead& read) {
     Target target;
-    if (lstat(path.c_str(), &target.info) != 0) {
-        if (errno != ENOENT) {
-            return std::nullopt;
-        }
+    if (read.status == FileReadStatus::Missing) {
         std::tie(target.folder, target.name) = SplitPath(path);
         return MakeFolders(target.folder) ? std::optional(target) : std::nullopt;
     }
-    std::string resolved = path;
-    if (S_ISLNK(target.info.st_mode)) {
-        // A dangling link or a loop has no file to write to; the link is left as it is.
-        const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
-                                                               &std::free);
-        if (!real || stat(real.get(), &target.info) != 0) {
-            return std::nullopt;
-        }
-        resolved = real.get();
-    }
-    if (!S_ISREG(target.info.st_mode) || access(resolved.c_str(), W_OK) != 0) {
+    // A dangling link or a loop has no file to write to; the link is left as it is.
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    if (!real || stat(real.get(), &target.info) != 0 || !S_ISREG(target.info.st_mode) ||
+        access(real.get(), W_OK) != 0) {
         return std::nullopt;
     }
     target.exists = true;
-    std::tie(target.folder, target.name) = SplitPath(resolved);
+    std::tie(target.folder, target.name) = SplitPath(real.get());
     return target;
+}
+
+// Whether path, and the file it leads to, still are what was read.
+bool StillAsRead(const std::string& path, int folder, const Target& target, const FileRead& read) {
+    return StampAt(AT_FDCWD, path.c_str()) == read.atPath &&
+           StampAt(folder, target.name.c_str()) == read.file;
 }
 
 struct TemporaryFile {
@@ -123,20 +137,12 @@ struct TemporaryFile {
 };
 
 TemporaryFile CreateTemporaryFile(int folder, const Target& target) {
-    static constexpr std::string_view kCharacters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device entropy;
-    std::uniform_int_distribution<std::size_t> pick(0, kCharacters.size() - 1);
     // A new file gets the mode any new file of the user gets; an existing one's mode is
     // copied onto it before it takes the file's place.
     const mode_t mode = target.exists ? 0600 : 0666;
     TemporaryFile temporary;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        temporary.name = target.name;
-        temporary.name += kTemporaryInfix;
-        for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
-            temporary.name += kCharacters[pick(entropy)];
-        }
+        temporary.name = TemporaryName(target.name);
         temporary.fd = openat(folder, temporary.name.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         temporary.error = temporary.fd < 0 ? errno : 0;
@@ -159,39 +165,42 @@ void CopyOwnerAndMode(int fd, const Target& target) {
     fchmod(fd, target.info.st_mode & 07777);
 }
 
-// Whatever stands at the file's name now may still be replaced: nothing, or a regular file.
-bool MayReplace(int folder, const std::string& name) {
-    struct stat info {};
-    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT;
-    }
-    return S_ISREG(info.st_mode);
-}
-
-bool ReplaceThroughTemporaryFile(int folder, const Target& target, TemporaryFile& temporary,
-                                 std::string_view content) {
+ReplaceStatus ReplaceThroughTemporaryFile(const std::string& path, int folder, const Target& target,
+                                          const FileRead& read, TemporaryFile& temporary,
+                                          std::string_view content) {
     FileDescriptor file(temporary.fd);
     CopyOwnerAndMode(file.get(), target);
+    // On disk before it takes the name: a crash just after the move must not leave an empty
+    // or partial file where the old one was whole.
     const bool written = WriteAllAt(file.get(), content, 0) && fsync(file.get()) == 0;
-    if (file.Close() && written && MayReplace(folder, target.name) &&
-        renameat(folder, temporary.name.c_str(), folder, target.name.c_str()) == 0) {
-        fsync(folder);
-        return true;
+    const int error = errno;
+    ReplaceStatus status = ReplaceStatus::NotWritten;
+    if (file.Close() && written) {
+        if (!StillAsRead(path, folder, target, read)) {
+            status = ReplaceStatus::Changed;
+        } else if (renameat(folder, temporary.name.c_str(), folder, target.name.c_str()) == 0) {
+            fsync(folder);
+            return ReplaceStatus::Replaced;
+        }
     }
+    temporary.error = status == ReplaceStatus::Changed ? 0 : (written ? errno : error);
     unlinkat(folder, temporary.name.c_str(), 0);
-    return false;
+    return status;
 }
 
 // For a folder where nothing may be created. The new text is written over the old one,
 // padded with line breaks to the old length, then the file is cut to the new length: at every
 // step the file reads as the old settings or the new ones.
-bool RewriteInPlace(const Target& target, std::string_view content) {
-    FileDescriptor file(
-        open(target.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+ReplaceStatus RewriteInPlace(int folder, const Target& target, const FileRead& read,
+                             std::string_view content) {
+    FileDescriptor file(openat(folder, target.name.c_str(),
+                               O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_dev != target.info.st_dev || info.st_ino != target.info.st_ino) {
-        return false;
+    if (!file.valid() || fstat(file.get(), &info) != 0) {
+        return ReplaceStatus::NotWritten;
+    }
+    if (StampOf(info) != read.file) {
+        return ReplaceStatus::Changed;
     }
     const auto oldSize = static_cast<std::size_t>(info.st_size);
     std::string padded(content);
@@ -203,32 +212,56 @@ bool RewriteInPlace(const Target& target, std::string_view content) {
         ok = ftruncate(file.get(), static_cast<off_t>(content.size())) == 0 &&
              fsync(file.get()) == 0;
     }
-    return file.Close() && ok;
+    return file.Close() && ok ? ReplaceStatus::Replaced : ReplaceStatus::NotWritten;
 }
 
 }  // namespace
 
-std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    FileRead read;
+    const std::optional<FileStamp> atPath = StampAt(AT_FDCWD, path.c_str());
+    if (!atPath) {
+        read.status = FileReadStatus::Unreadable;
+        read.error = errno;
+        return read;
+    }
+    if (!atPath->exists) {
+        read.status = FileReadStatus::Missing;
+        return read;
+    }
+    read.atPath = *atPath;
     // Only a regular file is opened at all, and never so that the open could wait: a FIFO
     // put in its place between the two checks is refused after a non-blocking open.
     struct stat info {};
+    read.status = FileReadStatus::NotRegular;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
+        return read;
     }
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > maxBytes) {
-        return std::nullopt;
+    if (!file.valid() || fstat(file.get(), &info) != 0) {
+        read.status = FileReadStatus::Unreadable;
+        read.error = errno;
+        return read;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return read;
+    }
+    read.file = StampOf(info);
+    read.status = FileReadStatus::TooLarge;
+    if (static_cast<std::size_t>(info.st_size) > maxBytes) {
+        return read;
     }
     std::string content(maxBytes + 1, '\0');
     std::size_t filled = 0;
     while (filled < content.size()) {
-        const ssize_t got = read(file.get(), content.data() + filled, content.size() - filled);
+        const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            return std::nullopt;
+            read.status = FileReadStatus::Unreadable;
+            read.error = errno;
+            return read;
         }
         if (got == 0) {
             break;
@@ -236,51 +269,48 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
         filled += static_cast<std::size_t>(got);
     }
     if (filled > maxBytes) {
-        return std::nullopt;
+        return read;
     }
     content.resize(filled);
-    return content;
+    read.content = std::move(content);
+    read.status = FileReadStatus::Read;
+    return read;
 }
 
-std::optional<ReplacedFile> ReplaceRegularFile(const std::string& path, std::string_view content) {
-    const std::optional<Target> target = FindTarget(path);
-    if (!target) {
-        return std::nullopt;
+ReplaceOutcome ReplaceRegularFile(const std::string& path, const FileRead& read,
+                                  std::string_view content) {
+    ReplaceOutcome outcome;
+    if (read.status != FileReadStatus::Read && read.status != FileReadStatus::Missing) {
+        outcome.status = ReplaceStatus::NotRead;
+        return outcome;
     }
+    const std::optional<Target> target = FindTarget(path, read);
+    if (!target) {
+        outcome.error = errno;
+        return outcome;
+    }
+    outcome.folder = target->folder;
+    outcome.name = target->name;
     const FileDescriptor folder(
         open(target->folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
     if (!folder.valid()) {
-        return std::nullopt;
+        outcome.error = errno;
+        return outcome;
+    }
+    if (!StillAsRead(path, folder.get(), *target, read)) {
+        outcome.status = ReplaceStatus::Changed;
+        return outcome;
     }
     TemporaryFile temporary = CreateTemporaryFile(folder.get(), *target);
-    bool saved = false;
     if (temporary.fd >= 0) {
-        saved = ReplaceThroughTemporaryFile(folder.get(), *target, temporary, content);
+        outcome.status =
+            ReplaceThroughTemporaryFile(path, folder.get(), *target, read, temporary, content);
+        outcome.error = temporary.error;
     } else if (target->exists && (temporary.error == EACCES || temporary.error == EPERM)) {
-        saved = RewriteInPlace(*target, content);
+        outcome.status = RewriteInPlace(folder.get(), *target, read, content);
+        outcome.error = outcome.status == ReplaceStatus::NotWritten ? errno : 0;
+    } else {
+        outcome.error = temporary.error;
     }
-    if (!saved) {
-        return std::nullopt;
-    }
-    return ReplacedFile{target->folder, target->name};
-}
-
-bool IsOwnTemporaryName(std::string_view candidate, std::string_view name) {
-    if (!candidate.starts_with(name)) {
-        return false;
-    }
-    candidate.remove_prefix(name.size());
-    if (!candidate.starts_with(kTemporaryInfix)) {
-        return false;
-    }
-    candidate.remove_prefix(kTemporaryInfix.size());
-    if (candidate.size() != kTemporarySuffixLength) {
-        return false;
-    }
-    for (const char c : candidate) {
-        if (!IsLetterOrDigit(c)) {
-            return false;
-        }
-    }
-    return true;
+    return outcome;
 }

@@ -1,33 +1,72 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// Reading and replacing one small file in a folder that may hold anything: a FIFO, a socket,
-// a device, a folder or a dangling link where the file should be. Nothing here waits on a
-// lock or opens anything but a regular file, so no call can hang on what the folder holds.
+// Reading and replacing one file of the user's in a folder that may hold anything: a FIFO, a
+// socket, a device, a folder or a dangling link where the file should be. Nothing here waits on
+// a lock or opens anything but a regular file, so no call can hang on what the folder holds.
 // A symbolic link to a regular file is read and written through and stays a link.
+//
+// A file is only ever replaced by a new version of what was read from it: the caller reads it
+// whole, makes the new text from it, and hands both back. Whatever is not exactly the file that
+// was read (a file that could not be read whole, or anything put at its name since) is left as
+// it is.
 
-// The whole content of the regular file at path, or nothing when there is no such file, it
-// cannot be read, or it is larger than maxBytes.
-std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes);
+// Which file stood at a name when it was looked at, and in which state.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t mode = 0;  // the kind of file and its permissions
+    std::int64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
 
-// Where a replaced file stands once symbolic links are followed.
-struct ReplacedFile {
-    std::string folder;
+enum class FileReadStatus {
+    Read,        // the whole content is at hand
+    Missing,     // nothing stands at the path
+    NotRegular,  // a FIFO, a folder, a device, a dangling link ...: never opened
+    Unreadable,  // a regular file that cannot be opened or read
+    TooLarge,    // a regular file larger than the caller's limit
+};
+
+struct FileRead {
+    FileReadStatus status = FileReadStatus::Missing;
+    std::string content;  // the whole file, when read
+    int error = 0;        // why it could not be read (errno), when it is unreadable
+    FileStamp atPath;     // what stands at the path itself (a link, or the file)
+    FileStamp file;       // the regular file a link leads to, or the file itself
+};
+
+// Reads the whole regular file at path, or a link to one, as long as it holds at most maxBytes.
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);
+
+enum class ReplaceStatus {
+    Replaced,
+    NotRead,    // what was read is no file that may be replaced (see FileReadStatus)
+    Changed,    // something else stands at the name now than when it was read
+    NotWritten  // the file or a new file beside it could not be written (see error)
+};
+
+struct ReplaceOutcome {
+    ReplaceStatus status = ReplaceStatus::NotWritten;
+    int error = 0;
+    std::string folder;  // where the file stands once symbolic links are followed
     std::string name;
 };
 
-// Makes path (or the regular file a link at path leads to) hold exactly content. The new
-// text is written beside the file and moved over it in one step, so the file is at every
-// moment either the old one or the new one, whole; it keeps its mode and, where the process
-// may set it, its owner. Where no file may be created beside it (a read-only folder) but the
-// file itself is writable, the file is rewritten in place instead. A missing file and its
-// missing folders are created. Nothing is written when path is neither a regular file, a link
-// to one nor missing, or when the file is not writable. Gives the file's place on success.
-std::optional<ReplacedFile> ReplaceRegularFile(const std::string& path, std::string_view content);
-
-// The name of a temporary file made for name: "name.saving." and six letters or digits.
-bool IsOwnTemporaryName(std::string_view candidate, std::string_view name);
+// Makes the file that read came from (at path, or where a link at path leads) hold exactly
+// content. The new text is written beside the file, flushed to disk and moved over it in one
+// step, so the file is at every moment either the old one or the new one, whole; it keeps its
+// mode and, where the process may set it, its owner. Just before the move, what stands at the
+// name is checked again: unless it is still the file that was read, unchanged (or still
+// nothing, where nothing was), it is left as it is. Where no file may be created beside it (a
+// read-only folder) but the file itself is writable, it is rewritten in place instead. A missing
+// file and its missing folders are created.
+ReplaceOutcome ReplaceRegularFile(const std::string& path, const FileRead& read,
+                                  std::string_view content);

@@ -149,7 +149,7 @@ void BM_DecodeCodeAllWords(benchmark::State& state) {
     const AllocationMeter meter;
     for ([[maybe_unused]] auto _ : state) {
         for (std::uint32_t word = 0; word < kWordCount; ++word) {
-            TDecodedCode decoded = DecodeCode(static_cast<std::uint16_t>(word), kBenchPc);
+            DecodedCode decoded = DecodeCode(static_cast<std::uint16_t>(word), kBenchPc);
             benchmark::DoNotOptimize(decoded);
         }
     }
@@ -183,7 +183,7 @@ std::vector<LineAt> LinesToEncode(bool commandLines) {
     for (std::uint32_t word = 0; word < kWordCount; word += 7) {
         const auto code = static_cast<std::uint16_t>(word);
         const std::uint32_t pc = kBenchPc + 2 * static_cast<std::uint32_t>(lines.size());
-        const TDecodedCode decoded = DecodeCode(code, pc);
+        const DecodedCode decoded = DecodeCode(code, pc);
         if (decoded.IsInstruction) {
             lines.push_back(
                 {commandLines ? GenerateCode(decoded.Request).CommandLine : GnuCodeText(code, pc),
@@ -198,7 +198,7 @@ void BM_EncodeLine(benchmark::State& state) {
     const AllocationMeter meter;
     for ([[maybe_unused]] auto _ : state) {
         for (const LineAt& line : lines) {
-            TEncodedLine encoded = EncodeLine(line.text, line.pc);
+            EncodedLine encoded = EncodeLine(line.text, line.pc);
             benchmark::DoNotOptimize(encoded);
         }
     }

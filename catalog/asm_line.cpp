@@ -115,7 +115,8 @@ bool OneBit(std::uint32_t bits) {
 
 // Where the text of each operand lies in parsed.Compact: [Starts[i], Ends[i]). Numbers rather
 // than views, so that each is read back as it was written: a view written in two halves and
-// read whole stalls the processor.
+// read whole cannot take store-to-load forwarding, and the load waits for both stores to
+// reach the cache.
 struct OperandSpans {
     std::array<std::size_t, MaxParsedOperands> Starts;
     std::array<std::size_t, MaxParsedOperands> Ends;
@@ -125,11 +126,12 @@ struct OperandSpans {
 constexpr std::size_t kPlainWords = 4;
 
 // Operands written as GNU's tools write them, without blanks or remarks ("@(60,r2),r4"),
-// read eight characters at a time: their compact text is the text in lower case. False, with
-// nothing read, for operands of any other kind (a blank or an en dash inside, a remark, more
-// than one pair of parentheses, an empty operand, NEG's full stop...), which CompactOperands
-// then reads one character at a time; for operands of this kind it finds the same.
-bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spans, int& count) {
+// read eight characters at a time (SWAR, see byte_words.h): their compact text is the text in
+// lower case. False, with nothing read, for operands of any other kind (a blank or an en dash
+// inside, a remark, more than one pair of parentheses, an empty operand, NEG's full stop...),
+// which CompactOperands then reads one character at a time; for operands of this kind it finds
+// the same.
+bool PlainOperands(std::string_view text, ParsedLine& parsed, OperandSpans& spans, int& count) {
     std::size_t first = 0;
     while (first < text.size() && IsBlank(text[first])) {
         ++first;
@@ -194,9 +196,9 @@ bool PlainOperands(std::string_view text, TParsedLine& parsed, OperandSpans& spa
     return true;
 }
 
-// The operands' text compacted into parsed.Compact (see TParsedLine) and cut at the commas
+// The operands' text compacted into parsed.Compact (see ParsedLine) and cut at the commas
 // outside parentheses into the texts of the count operands.
-bool CompactOperands(std::string_view text, bool endsInFullStop, TParsedLine& parsed,
+bool CompactOperands(std::string_view text, bool endsInFullStop, ParsedLine& parsed,
                      OperandSpans& spans, int& count, std::string& error) {
     // Blanks are left out, so the kept text is never longer than this.
     if (text.size() > parsed.Compact.size()) {
@@ -319,17 +321,26 @@ bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error)
     return Fail(error, NumberFaultMessage(digits, reading.Fault, "32 bits"));
 }
 
-// r0..r15, which most operands name, read at once; nothing for any other text.
-std::optional<AsmRegister> GeneralRegister(std::string_view text) {
+// The number of "r" and one or two digits, as written, even past r15 ("r16"); -1 for any
+// other text. Read at once, with no loop: most operands name a register.
+int WrittenRegisterNumber(std::string_view text) {
     const std::size_t size = text.size();
     if (size - 2 > 1 || text[0] != 'r') {
-        return std::nullopt;
+        return -1;
     }
     const unsigned first = static_cast<unsigned char>(text[1]) - '0';
     const unsigned last = static_cast<unsigned char>(text[size - 1]) - '0';  // first in "r4"
     const unsigned number = size == 3 ? first * 10 + last : first;
-    if ((static_cast<unsigned>(first > 9) | static_cast<unsigned>(last > 9) |
-         static_cast<unsigned>(number > static_cast<unsigned>(AsmRegister::R15))) != 0) {
+    return (static_cast<unsigned>(first > 9) | static_cast<unsigned>(last > 9)) != 0
+               ? -1
+               : static_cast<int>(number);
+}
+
+// r0..r15, which most operands name; nothing for any other text.
+std::optional<AsmRegister> GeneralRegister(std::string_view text) {
+    // -1 wraps past R15.
+    const auto number = static_cast<unsigned>(WrittenRegisterNumber(text));
+    if (number > static_cast<unsigned>(AsmRegister::R15)) {
         return std::nullopt;
     }
     return static_cast<AsmRegister>(number);
@@ -338,18 +349,7 @@ std::optional<AsmRegister> GeneralRegister(std::string_view text) {
 // A register name, or nothing. Sets error when the text looks like a register but is none
 // ("r16").
 std::optional<AsmRegister> ParseRegister(std::string_view text, std::string& error) {
-    if (const auto general = GeneralRegister(text)) {
-        return general;
-    }
-    if (text.size() >= 2 && text.size() <= 3 && text[0] == 'r' && text[1] >= '0' &&
-        text[1] <= '9') {
-        int number = text[1] - '0';
-        if (text.size() == 3) {
-            if (text[2] < '0' || text[2] > '9') {
-                return std::nullopt;
-            }
-            number = number * 10 + (text[2] - '0');
-        }
+    if (const int number = WrittenRegisterNumber(text); number >= 0) {
         if (number <= static_cast<int>(AsmRegister::R15)) {
             return static_cast<AsmRegister>(number);
         }
@@ -376,10 +376,6 @@ bool StartsWithLetter(std::string_view text) {
 
 // A register, or false with the reason in error.
 bool RequireRegister(std::string_view text, AsmRegister& reg, std::string& error) {
-    if (const auto general = GeneralRegister(text)) {
-        reg = *general;
-        return true;
-    }
     if (const auto found = ParseRegister(text, error)) {
         reg = *found;
         return true;
@@ -392,7 +388,7 @@ bool RequireRegister(std::string_view text, AsmRegister& reg, std::string& error
 }
 
 // The number of an operand; what names the number for the message when it is missing.
-bool ReadNumberOf(std::string_view number, std::string_view what, TParsedOperand& operand,
+bool ReadNumberOf(std::string_view number, std::string_view what, ParsedOperand& operand,
                   std::string& error) {
     if (number.empty()) {
         return Fail(error, std::string(what) + " is missing in " + Quote(operand.Text));
@@ -402,14 +398,15 @@ bool ReadNumberOf(std::string_view number, std::string_view what, TParsedOperand
 }
 
 // "@(...)": a displacement, an index, or the command line's absolute PC-relative address.
-bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::string& error) {
+bool ParseParenthesised(std::string_view inner, ParsedOperand& operand, std::string& error) {
     // A loop, not find: the text is a few characters, shorter than a call to memchr takes.
     std::size_t comma = 0;
     while (comma < inner.size() && inner[comma] != ',') {
         ++comma;
     }
     if (comma == inner.size()) {
-        operand.Shape = ParsedShape::Absolute;
+        operand.Kind = OperandKind::Target;
+        operand.Absolute = true;
         return ReadNumberOf(inner, "an address", operand, error);
     }
     if (!RequireRegister(From(inner, comma + 1), operand.Register, error)) {
@@ -421,7 +418,7 @@ bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::st
     const std::string_view first(inner.data(), comma);
     if (StartsWithLetter(first)) {
         if (const auto index = ParseRegister(first, error)) {
-            operand.Shape = ParsedShape::Indexed;
+            operand.Kind = OperandKind::Indexed;
             operand.Index = *index;
             return true;
         }
@@ -429,19 +426,19 @@ bool ParseParenthesised(std::string_view inner, TParsedOperand& operand, std::st
             return false;
         }
     }
-    operand.Shape = ParsedShape::Displacement;
+    operand.Kind = OperandKind::Displacement;
     return ReadNumberOf(first, "a displacement", operand, error);
 }
 
-bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& error) {
-    operand =
-        TParsedOperand{ParsedShape::Register, AsmRegister::None, AsmRegister::None, 0, text, {}};
+bool ParseOperand(std::string_view text, ParsedOperand& operand, std::string& error) {
+    operand = ParsedOperand{
+        OperandKind::Register, false, AsmRegister::None, AsmRegister::None, 0, text, {}};
     if (const auto general = GeneralRegister(text)) {
         operand.Register = *general;  // the operand most lines have
         return true;
     }
     if (text.starts_with('#')) {
-        operand.Shape = ParsedShape::Immediate;
+        operand.Kind = OperandKind::Immediate;
         if (text.size() == 1) {
             return Fail(error, "'#' needs a number");
         }
@@ -457,13 +454,13 @@ bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& e
                                       error);
         }
         if (rest.starts_with('-')) {
-            operand.Shape = ParsedShape::PreDecrement;
+            operand.Kind = OperandKind::PreDecrement;
             rest.remove_prefix(1);
         } else if (rest.ends_with('+')) {
-            operand.Shape = ParsedShape::PostIncrement;
+            operand.Kind = OperandKind::PostIncrement;
             rest.remove_suffix(1);
         } else {
-            operand.Shape = ParsedShape::Indirect;
+            operand.Kind = OperandKind::Indirect;
         }
         return RequireRegister(rest, operand.Register, error);
     }
@@ -475,7 +472,7 @@ bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& e
         return false;
     }
     if (const std::size_t plus = text.find('+'); plus != std::string_view::npos && plus > 0) {
-        operand.Shape = ParsedShape::RegisterPlusNumber;
+        operand.Kind = OperandKind::RegisterPlusNumber;
         if (!RequireRegister(text.substr(0, plus), operand.Register, error)) {
             return false;
         }
@@ -484,7 +481,7 @@ bool ParseOperand(std::string_view text, TParsedOperand& operand, std::string& e
     if (text == ".") {
         return Fail(error, "'.' (the line's own address) is not read: write the address itself");
     }
-    operand.Shape = ParsedShape::Number;
+    operand.Kind = OperandKind::Target;
     operand.NumberText = text;
     if (ParseNumber(text, operand.Number, error)) {
         return true;
@@ -509,14 +506,14 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error) {
+bool ParseAsmLine(std::string_view line, ParsedLine& parsed, std::string& error) {
     parsed.Empty = false;
     parsed.OperandCount = 0;
     std::size_t from = 0;
     while (from < line.size() && IsBlank(line[from])) {
         ++from;
     }
-    // The mnemonic: eight characters at once where the line has them, since nearly every
+    // The mnemonic: eight characters at once (SWAR) where the line has them, since nearly every
     // mnemonic ends within them; one by one otherwise.
     std::size_t to = from;
     std::uint64_t key = 0;

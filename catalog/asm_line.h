@@ -13,23 +13,15 @@
 // not matter, blanks are free between the parts of an operand (but never inside a word or
 // number), and numbers are decimal or hex written 0x1F, $1F or 1Fh, with an optional sign.
 
-enum class ParsedShape : std::uint8_t {
-    Register,            // r4, gbr
-    Number,              // 0x06005002: a target
-    Immediate,           // #-1
-    Indirect,            // @r4
-    PostIncrement,       // @r4+
-    PreDecrement,        // @-r4
-    Displacement,        // @(60,r2)
-    Indexed,             // @(r0,r2)
-    Absolute,            // @(0x06004202): the command line's PC-relative operand
-    RegisterPlusNumber,  // r4 + 0x06004004: the command line's BRAF and BSRF operand
-};
-
 // Trivially constructible, so that a line's operands cost nothing until they are read; the
 // parser sets every operand it reads in full.
-struct TParsedOperand {
-    ParsedShape Shape;
+struct ParsedOperand {
+    // How it is written (see OperandKind): r4 and gbr are a Register, 0x06005002 a Target,
+    // #-1 an Immediate, @r4 Indirect, @r4+ PostIncrement, @-r4 PreDecrement, @(60,r2) a
+    // Displacement, @(r0,r2) Indexed, and the command line's "r4 + 0x06004004" of BRAF and
+    // BSRF a RegisterPlusNumber.
+    OperandKind Kind;
+    bool Absolute;         // a Target written @(0x06004202), as the command line writes one
     AsmRegister Register;  // the register, or the base inside @(...); None for a number
     AsmRegister Index;     // the first register of @(r0,rn)
     std::int64_t Number;
@@ -42,12 +34,12 @@ inline constexpr int MaxParsedOperands = 3;  // one more than any form takes, fo
 // The longest operand text read, blanks left out; longer lines are refused.
 inline constexpr std::size_t MaxOperandText = 256;
 
-struct TParsedLine {
+struct ParsedLine {
     bool Empty = false;         // nothing but blanks and a "!" comment
     std::string_view Mnemonic;  // as written
     // The mnemonic in lower case packed by PackMnemonic; 0 when it is longer than any.
     std::uint64_t MnemonicKey = 0;
-    std::array<TParsedOperand, MaxParsedOperands> Operands;  // the first OperandCount are read
+    std::array<ParsedOperand, MaxParsedOperands> Operands;  // the first OperandCount are read
     int OperandCount = 0;
     // The operands in lower case without blanks, the en dash made "-"; every Text and
     // NumberText above points into it.
@@ -60,4 +52,4 @@ std::string_view TrimBlanks(std::string_view text);
 
 // Reads a line into parsed. False when it cannot be read, with the reason in error. (A line
 // that reads well costs no text at all.)
-bool ParseAsmLine(std::string_view line, TParsedLine& parsed, std::string& error);
+bool ParseAsmLine(std::string_view line, ParsedLine& parsed, std::string& error);

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
-// Eight characters at a time in one 64-bit word: the line reader looks at a whole word of
-// text at once where a loop would branch on every character. The tests look at
-// each byte on its own, no carry or borrow running from one byte into the next, so they hold
-// in either byte order; each gives the high bit of every byte it finds.
+// Eight characters at a time in one 64-bit word, the technique known as SWAR (SIMD within a
+// register): the line reader looks at a whole word of text at once where a loop would branch
+// on every character. The tests look at each byte on its own, no carry or borrow running from
+// one byte into the next, so they hold in either byte order; each gives the high bit of every
+// byte it finds.
 
 inline constexpr std::uint64_t EveryByte = 0x0101010101010101;
 inline constexpr std::uint64_t HighBits = 0x80 * EveryByte;

@@ -11,20 +11,16 @@ constexpr int kPcHighDigits = 3;
 constexpr int kPcLowDigits = 5;
 constexpr int kPcLowBits = 4 * kPcLowDigits;
 
-int FieldAt(std::uint16_t word, int shift) {
-    return shift < 0 ? 0 : (word >> shift) & 0xF;
-}
-
 }  // namespace
 
-TDecodedCode DecodeCode(std::uint16_t word, std::uint32_t pc) {
-    TDecodedCode decoded;
+DecodedCode DecodeCode(std::uint16_t word, std::uint32_t pc) {
+    DecodedCode decoded;
     TGenRequest& request = decoded.Request;
     request.PcHighText = FormatHex(static_cast<std::int32_t>(pc >> kPcLowBits), kPcHighDigits);
     request.PcLowText =
         FormatHex(static_cast<std::int32_t>(pc & ((1U << kPcLowBits) - 1)), kPcLowDigits);
 
-    const TInstrForm* form = InstrFormOfCode(word);
+    const InstrForm* form = InstrFormOfCode(word);
     if (form == nullptr) {
         return decoded;
     }
@@ -32,9 +28,9 @@ TDecodedCode DecodeCode(std::uint16_t word, std::uint32_t pc) {
     request.Group = form->Group;
     request.Page = form->Page;
     request.Entry = form->Entry;
-    request.RnIndex = FieldAt(word, form->RnShift);
-    request.RmIndex = FieldAt(word, form->RmShift);
-    const int operand = word & ((1 << form->OperandBits) - 1);
-    request.OperandText = FormatHex(operand, 0);
+    const FormFields fields = FieldsOf(*form, word);
+    request.RnIndex = fields.Rn;
+    request.RmIndex = fields.Rm;
+    request.OperandText = FormatHex(fields.Operand, 0);
     return decoded;
 }

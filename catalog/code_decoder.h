@@ -7,7 +7,7 @@
 // The other direction of GenerateCode: which catalogue entry a 16-bit word is, with its
 // registers and operand, as the request that generates it.
 
-struct TDecodedCode {
+struct DecodedCode {
     bool IsInstruction = false;  // false: the word is no SH-2 instruction
     // Position, registers and operand text of the word's entry, and the PC texts of the given
     // address; GenerateCode(Request).Code gives the word back. For a word that is no
@@ -15,4 +15,4 @@ struct TDecodedCode {
     TGenRequest Request;
 };
 
-TDecodedCode DecodeCode(std::uint16_t word, std::uint32_t pc);
+DecodedCode DecodeCode(std::uint16_t word, std::uint32_t pc);

@@ -7,22 +7,16 @@
 
 #include "hex_text.h"
 #include "instr_catalog.h"
+#include "instr_forms.h"
 
 namespace {
 
-// The numbers a caption can ask for. All arithmetic is done on 32-bit patterns so that any
-// PC text, however odd, wraps instead of overflowing.
+// What a caption's placeholder is filled in with. All arithmetic is done on 32-bit patterns so
+// that any PC text, however odd, wraps instead of overflowing.
 enum class CaptionValue {
     Rn,
     Rm,
-    LongBranchTarget,  // signed 12-bit displacement x 2 + PC + 4
-    WordPcTarget,      // displacement x 2 + PC + 4
-    LongwordPcTarget,  // displacement x 4 + (PC & ~3) + 4
-    PcPlus4,
-    ShortBranchTarget,  // signed 8-bit displacement x 2 + PC + 4
-    Operand,
-    OperandX2,
-    OperandX4,
+    Number,  // of the form's one operand that gives a number (see NumberOperandOf)
     Count
 };
 
@@ -40,74 +34,51 @@ struct CaptionStep {
 constexpr CaptionStep kCaptionSteps[] = {
     {"Rn", "R", CaptionValue::Rn, 0, ""},
     {"Rm", "R", CaptionValue::Rm, 0, ""},
-    {"disp x 2, PC ", "0x", CaptionValue::LongBranchTarget, 8, ""},
-    {"disp x 2, PC", "0x", CaptionValue::WordPcTarget, 8, ""},
-    {"disp x 4, PC", "0x", CaptionValue::LongwordPcTarget, 8, ""},
-    {"+ PC", "+ 0x", CaptionValue::PcPlus4, 8, ""},
-    {"label", "0x", CaptionValue::ShortBranchTarget, 8, ""},
-    {"disp,", "0x", CaptionValue::Operand, 3, ","},
-    {"disp x 2,", "0x", CaptionValue::OperandX2, 3, ","},
-    {"disp x 4,", "0x", CaptionValue::OperandX4, 3, ","},
-    {"#imm x 4", "#0x", CaptionValue::OperandX4, 3, ""},
-    {"#imm", "#0x", CaptionValue::Operand, 2, ""},
+    {"disp x 2, PC ", "0x", CaptionValue::Number, 8, ""},
+    {"disp x 2, PC", "0x", CaptionValue::Number, 8, ""},
+    {"disp x 4, PC", "0x", CaptionValue::Number, 8, ""},
+    {"+ PC", "+ 0x", CaptionValue::Number, 8, ""},
+    {"label", "0x", CaptionValue::Number, 8, ""},
+    {"disp,", "0x", CaptionValue::Number, 3, ","},
+    {"disp x 2,", "0x", CaptionValue::Number, 3, ","},
+    {"disp x 4,", "0x", CaptionValue::Number, 3, ","},
+    {"#imm x 4", "#0x", CaptionValue::Number, 3, ""},
+    {"#imm", "#0x", CaptionValue::Number, 2, ""},
 };
 
 constexpr char kRemarkMarker = '*';
 
-// Largest operand a template of each length takes: four characters carry a 4-bit field (or
-// none), three an 8-bit field, two a 12-bit branch displacement.
-std::uint32_t OperandLimit(std::size_t templateLength) {
-    if (templateLength > 3) {
-        return 0xF;
-    }
-    if (templateLength > 2) {
-        return 0xFF;
-    }
-    return 0xFFF;
+// Largest operand a form takes: its operand field's largest value, and one hex digit for a form
+// without a field (the code ignores it).
+std::uint32_t OperandLimit(const InstrForm& form) {
+    return static_cast<std::uint32_t>(std::max(OperandFieldMax(form), 0xF));
 }
 
-std::size_t WriteDecimal(char* buffer, std::uint32_t value) {
-    std::array<char, 10> reversed{};
-    std::size_t length = 0;
-    do {
-        reversed[length++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    std::reverse_copy(reversed.begin(), reversed.begin() + static_cast<std::ptrdiff_t>(length),
-                      buffer);
-    return length;
-}
-
-std::string FillCodeTemplate(std::string_view codeTemplate, std::uint32_t rn, std::uint32_t rm,
-                             std::uint32_t operand) {
-    std::string code;
-    char digits[8];
-    for (const char c : codeTemplate) {
-        switch (c) {
-            case 'n':
-                code.append(digits, FormatHexTo(digits, rn, 0));
-                break;
-            case 'm':
-                code.append(digits, FormatHexTo(digits, rm, 0));
-                break;
-            case '*':
-                code.append(digits, FormatHexTo(digits, operand, 3));
-                break;
-            case '@':
-                code.append(digits, FormatHexTo(digits, operand, 2));
-                break;
-            case '#':
-                code.append(digits, FormatHexTo(digits, operand, 0));
-                break;
-            default:
-                code.push_back(c);
-        }
+// The number the command line writes for an operand: a target's or the PC's address, a
+// displacement in bytes, a trap's offset in the vector table, an immediate's field as typed.
+std::uint32_t CommandLineNumber(const InstrForm& form, const OperandPattern& pattern, int field,
+                                std::uint32_t pc) {
+    switch (pattern.Shape) {
+        case OperandShape::PcRelative:
+        case OperandShape::BranchTarget:
+            return TargetOf(form, pattern, field, pc);
+        case OperandShape::RegisterPlusPc:
+            return PcOrigin(pattern, pc);
+        case OperandShape::Displacement:
+        case OperandShape::TrapVector:
+        case OperandShape::Immediate:
+        case OperandShape::Register:
+        case OperandShape::Indirect:
+        case OperandShape::PostIncrement:
+        case OperandShape::PreDecrement:
+        case OperandShape::Indexed:
+            break;
     }
-    return code;
+    return static_cast<std::uint32_t>(BytesOf(pattern, field));
 }
 
-std::uint32_t RegisterIndex(int index) {
-    return static_cast<std::uint32_t>(std::clamp(index, 0, 15));
+int RegisterIndex(int index) {
+    return std::clamp(index, 0, 15);
 }
 
 }  // namespace
@@ -116,8 +87,8 @@ TGenResult GenerateCode(const TGenRequest& request) {
     TGenResult result;
     const std::uint32_t typed = static_cast<std::uint32_t>(ParseHex(request.OperandText, 0));
 
-    const TInstrEntry* entry = InstrEntryAt(request.Group, request.Page, request.Entry);
-    if (entry == nullptr) {
+    const InstrForm* form = InstrFormAt(request.Group, request.Page, request.Entry);
+    if (form == nullptr) {
         result.Code = FillerTemplate;
         result.OperandText = FormatHex(static_cast<std::int32_t>(typed), 0);
         return result;
@@ -128,36 +99,29 @@ TGenResult GenerateCode(const TGenRequest& request) {
     pcText.append(request.PcHighText).append(request.PcLowText);
     const std::uint32_t pc = static_cast<std::uint32_t>(ParseHex(pcText, 0));
 
-    // Clamp the operand to the width of the template's field. Values typed as eight digits
-    // with the top bit set count as too large, not as negative.
-    const std::string_view codeTemplate = entry->CodeTemplate;
-    const std::uint32_t value = std::min(typed, OperandLimit(codeTemplate.size()));
-    const std::uint32_t longDisp = value > 0x7FF ? value - 0x1000 : value;
-    const std::uint32_t shortDisp = (value & 0xFF) >= 0x80 ? (value & 0xFF) - 0x100 : value & 0xFF;
-    const std::uint32_t rn = RegisterIndex(request.RnIndex);
-    const std::uint32_t rm = RegisterIndex(request.RmIndex);
+    // Clamp the operand to the width of the form's field. Values typed as eight digits with
+    // the top bit set count as too large, not as negative.
+    const auto value = static_cast<int>(std::min(typed, OperandLimit(*form)));
+    FormFields fields;
+    fields.Rn = RegisterIndex(request.RnIndex);
+    fields.Rm = RegisterIndex(request.RmIndex);
+    fields.Operand = value & OperandFieldMax(*form);
 
-    result.OperandText = FormatHex(static_cast<std::int32_t>(value), 0);
-    result.Code = FillCodeTemplate(codeTemplate, rn, rm, value);
+    result.OperandText = FormatHex(value, 0);
+    char digits[kMaxHexDigits];
+    result.Code.assign(digits, FormatHexTo(digits, WordOf(*form, fields), 4));
 
     std::array<std::uint32_t, static_cast<std::size_t>(CaptionValue::Count)> values{};
-    const auto set = [&values](CaptionValue which, std::uint32_t v) {
-        values[static_cast<std::size_t>(which)] = v;
-    };
-    set(CaptionValue::Rn, rn);
-    set(CaptionValue::Rm, rm);
-    set(CaptionValue::LongBranchTarget, longDisp * 2 + pc + 4);
-    set(CaptionValue::WordPcTarget, value * 2 + pc + 4);
-    set(CaptionValue::LongwordPcTarget, value * 4 + (pc & ~std::uint32_t{3}) + 4);
-    set(CaptionValue::PcPlus4, pc + 4);
-    set(CaptionValue::ShortBranchTarget, shortDisp * 2 + pc + 4);
-    set(CaptionValue::Operand, value);
-    set(CaptionValue::OperandX2, value * 2);
-    set(CaptionValue::OperandX4, value * 4);
+    values[static_cast<std::size_t>(CaptionValue::Rn)] = static_cast<std::uint32_t>(fields.Rn);
+    values[static_cast<std::size_t>(CaptionValue::Rm)] = static_cast<std::uint32_t>(fields.Rm);
+    if (const OperandPattern* number = NumberOperandOf(*form)) {
+        values[static_cast<std::size_t>(CaptionValue::Number)] =
+            CommandLineNumber(*form, *number, value, pc);
+    }
 
     std::string& line = result.CommandLine;
-    line.reserve(entry->Caption.size() + 16);
-    line.assign(entry->Caption);
+    line.reserve(form->Caption.size() + 16);
+    line.assign(form->Caption);
     for (const CaptionStep& step : kCaptionSteps) {
         const std::size_t at = line.find(step.pattern);
         if (at == std::string::npos) {
@@ -166,8 +130,9 @@ TGenResult GenerateCode(const TGenRequest& request) {
         std::array<char, 24> replacement{};
         std::size_t length = step.prefix.copy(replacement.data(), step.prefix.size());
         const std::uint32_t v = values[static_cast<std::size_t>(step.value)];
-        length += step.hexDigits == 0 ? WriteDecimal(replacement.data() + length, v)
-                                      : FormatHexTo(replacement.data() + length, v, step.hexDigits);
+        length += step.hexDigits == 0
+                      ? FormatDecimalTo(replacement.data() + length, static_cast<std::int32_t>(v))
+                      : FormatHexTo(replacement.data() + length, v, step.hexDigits);
         length += step.suffix.copy(replacement.data() + length, step.suffix.size());
         line.replace(at, step.pattern.size(), replacement.data(), length);
     }

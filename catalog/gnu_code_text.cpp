@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "hex_digits.h"
 #include "instr_forms.h"
 
 namespace {
@@ -26,53 +27,25 @@ public:
         at_ += length;
     }
 
-    void Decimal(int value) {
-        if (value < 0) {
-            Put('-');
-            value = -value;
-        }
-        std::array<char, 12> reversed{};
-        std::size_t length = 0;
-        do {
-            reversed[length++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (length > 0) {
-            Put(reversed[--length]);
-        }
-    }
+    void Decimal(int value) { at_ += FormatDecimalTo(at_, value); }
 
     // "0x" and lower-case hex without leading zeros, as objdump writes addresses.
-    void Address(std::uint32_t value) {
-        Put("0x");
-        int shift = 28;
-        while (shift > 0 && (value >> shift) == 0) {
-            shift -= 4;
-        }
-        for (; shift >= 0; shift -= 4) {
-            Put(kHexDigits[(value >> shift) & 0xF]);
-        }
-    }
+    void Address(std::uint32_t value) { Hex(value, 0); }
 
-    void Word(std::uint16_t value) {
-        Put("0x");
-        for (int shift = 12; shift >= 0; shift -= 4) {
-            Put(kHexDigits[(value >> shift) & 0xF]);
-        }
-    }
+    void Word(std::uint16_t value) { Hex(value, 4); }
 
     std::size_t Length() const { return static_cast<std::size_t>(at_ - start_); }
 
 private:
-    static constexpr std::string_view kHexDigits = "0123456789abcdef";
+    // "0x" and lower-case hex, at least minDigits digits. FormatHexTo may fill eight places,
+    // which the buffer always has after "0x".
+    void Hex(std::uint32_t value, int minDigits) {
+        Put("0x");
+        at_ += FormatHexTo(at_, value, minDigits, HexLetters::Lower);
+    }
+
     char* start_;
     char* at_;
-};
-
-struct WordFields {
-    int rn = 0;
-    int rm = 0;
-    int operand = 0;
 };
 
 // Every register's name, by AsmRegister: written with one fixed-size copy.
@@ -88,7 +61,7 @@ constexpr auto kRegisterNames = [] {
                           static_cast<char>(r < 10 ? 0 : '0' + r - 10), 0};
         names[r].length = r < 10 ? 2 : 3;
     }
-    for (const TNamedRegister& named : NamedRegisters) {
+    for (const NamedRegister& named : NamedRegisters) {
         RegisterName& name = names[static_cast<std::size_t>(named.Register)];
         for (std::size_t i = 0; i < named.Name.size(); ++i) {
             name.chars[i] = named.Name[i];
@@ -98,21 +71,16 @@ constexpr auto kRegisterNames = [] {
     return names;
 }();
 
-void WriteRegister(TextWriter& out, const TOperandPattern& pattern, const WordFields& fields) {
-    const int number = pattern.Field == RegisterField::N   ? fields.rn
-                       : pattern.Field == RegisterField::M ? fields.rm
+void WriteRegister(TextWriter& out, const OperandPattern& pattern, const FormFields& fields) {
+    const int number = pattern.Field == RegisterField::N   ? fields.Rn
+                       : pattern.Field == RegisterField::M ? fields.Rm
                                                            : static_cast<int>(pattern.Fixed);
     const RegisterName& name = kRegisterNames[static_cast<std::size_t>(number)];
     out.PutFixed(name.chars, name.length);
 }
 
-int SignExtend(int value, int bits) {
-    const int sign = 1 << (bits - 1);
-    return (value ^ sign) - sign;
-}
-
-void WriteOperand(TextWriter& out, const TOperandPattern& pattern, const WordFields& fields,
-                  int operandBits, std::uint32_t pc) {
+void WriteOperand(TextWriter& out, const InstrForm& form, const OperandPattern& pattern,
+                  const FormFields& fields, std::uint32_t pc) {
     switch (pattern.Shape) {
         case OperandShape::Register:
         case OperandShape::RegisterPlusPc:
@@ -133,7 +101,7 @@ void WriteOperand(TextWriter& out, const TOperandPattern& pattern, const WordFie
             break;
         case OperandShape::Displacement:
             out.Put("@(");
-            out.Decimal(fields.operand * pattern.Scale);
+            out.Decimal(BytesOf(pattern, fields.Operand));
             out.Put(',');
             WriteRegister(out, pattern, fields);
             out.Put(')');
@@ -143,21 +111,14 @@ void WriteOperand(TextWriter& out, const TOperandPattern& pattern, const WordFie
             WriteRegister(out, pattern, fields);
             out.Put(')');
             break;
-        case OperandShape::PcRelative: {
-            // The longword forms count from the PC with its two low bits cleared.
-            const std::uint32_t base = pattern.Scale == 4 ? pc & ~std::uint32_t{3} : pc;
-            out.Address(base + 4 + static_cast<std::uint32_t>(fields.operand) * pattern.Scale);
+        case OperandShape::PcRelative:
+        case OperandShape::BranchTarget:
+            out.Address(TargetOf(form, pattern, fields.Operand, pc));
             break;
-        }
-        case OperandShape::BranchTarget: {
-            const int steps = SignExtend(fields.operand, operandBits);
-            out.Address(pc + 4 + static_cast<std::uint32_t>(steps * pattern.Scale));
-            break;
-        }
         case OperandShape::Immediate:
         case OperandShape::TrapVector:
             out.Put('#');
-            out.Decimal(pattern.Signed ? SignExtend(fields.operand, operandBits) : fields.operand);
+            out.Decimal(ImmediateOf(form, pattern, fields.Operand));
             break;
     }
 }
@@ -166,22 +127,18 @@ void WriteOperand(TextWriter& out, const TOperandPattern& pattern, const WordFie
 
 std::size_t WriteGnuCodeText(char* buffer, std::uint16_t word, std::uint32_t pc) {
     TextWriter out(buffer);
-    const TInstrForm* form = InstrFormOfCode(word);
+    const InstrForm* form = InstrFormOfCode(word);
     if (form == nullptr) {
         out.Put(".word ");
         out.Word(word);
         return out.Length();
     }
-    WordFields fields;
-    fields.rn = form->RnShift < 0 ? 0 : (word >> form->RnShift) & 0xF;
-    fields.rm = form->RmShift < 0 ? 0 : (word >> form->RmShift) & 0xF;
-    fields.operand = word & ((1 << form->OperandBits) - 1);
+    const FormFields fields = FieldsOf(*form, word);
 
     out.PutFixed(form->MnemonicChars, form->MnemonicLength);
     for (int i = 0; i < form->GnuOperandCount; ++i) {
         out.Put(i == 0 ? ' ' : ',');
-        WriteOperand(out, form->GnuOperands[static_cast<std::size_t>(i)], fields, form->OperandBits,
-                     pc);
+        WriteOperand(out, *form, form->GnuOperands[static_cast<std::size_t>(i)], fields, pc);
     }
     return out.Length();
 }
@@ -192,6 +149,6 @@ std::string GnuCodeText(std::uint16_t word, std::uint32_t pc) {
 }
 
 bool GnuCodeTextDependsOnPc(std::uint16_t word) {
-    const TInstrForm* form = InstrFormOfCode(word);
+    const InstrForm* form = InstrFormOfCode(word);
     return form != nullptr && form->CountsFromPc;
 }

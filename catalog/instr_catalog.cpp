@@ -327,7 +327,7 @@ constexpr std::array<std::string_view, CodeTemplateCells> BuildCodeTemplates() {
 constexpr auto kCodeTemplates = BuildCodeTemplates();
 
 // The decoder's and encoder's view of the same entries, derived at compile time.
-constexpr TInstrFormTable kInstrFormTable = DeriveInstrFormTable(kCatalog);
+constexpr FormTable kInstrFormTable = DeriveInstrFormTable(kCatalog);
 
 constexpr bool InTable(int group, int page, int entry) {
     return group >= 0 && group < MaxGroups && page >= 0 && page < MaxPages && entry >= 0 &&
@@ -340,7 +340,7 @@ const TInstrCatalog& InstrCatalog() {
     return kCatalog;
 }
 
-const TInstrFormTable& InstrFormTable() {
+const FormTable& InstrFormTable() {
     return kInstrFormTable;
 }
 

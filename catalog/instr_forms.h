@@ -7,11 +7,12 @@
 
 #include "instr_catalog.h"
 
-// The catalogue's entries seen as machine forms, for the decoder and the encoder: the mask and
-// value of each code template, where its register and operand fields sit, and the operands its
-// caption names. The forms are derived from the catalogue at compile time (the table is built
-// in instr_catalog.cpp beside the entries), so neither direction can disagree with the
-// generator.
+// The catalogue's entries seen as machine forms: the mask and value of each code template, where
+// its register and operand fields sit, the operands its caption names, and the arithmetic of
+// fields and targets below. The forms are derived from the catalogue at compile time (the table
+// is built in instr_catalog.cpp beside the entries). The generator, the decoder, GNU's text and
+// the encoder all read the forms and go through that arithmetic, so no two of them can disagree
+// and a rule of the PC changes in one place.
 
 // The registers an operand can name. R0..R15 are 0..15.
 enum class AsmRegister : std::uint8_t {
@@ -27,13 +28,13 @@ enum class AsmRegister : std::uint8_t {
     None,
 };
 
-struct TNamedRegister {
+struct NamedRegister {
     std::string_view Name;  // lower case
     AsmRegister Register;
 };
 
 // The registers that are written by name, as GNU's tools spell them.
-inline constexpr TNamedRegister NamedRegisters[] = {
+inline constexpr NamedRegister NamedRegisters[] = {
     {"sr", AsmRegister::Sr},     {"gbr", AsmRegister::Gbr},   {"vbr", AsmRegister::Vbr},
     {"mach", AsmRegister::Mach}, {"macl", AsmRegister::Macl}, {"pr", AsmRegister::Pr},
     {"pc", AsmRegister::Pc},
@@ -54,7 +55,8 @@ enum class OperandShape : std::uint8_t {
 };
 
 // How an operand is written, whatever its registers and values: the forms of one mnemonic
-// mostly differ here, so comparing kinds first finds a line's form quickly.
+// mostly differ here, so comparing kinds first finds a line's form quickly. The line reader
+// gives each operand it reads its kind; a form's operands have theirs from KindOf.
 enum class OperandKind : std::uint8_t {
     None,
     Register,
@@ -103,7 +105,7 @@ constexpr std::uint32_t KindSignature(int count, OperandKind first, OperandKind 
 // Which register an operand names: one fixed register, or the register of field n or m.
 enum class RegisterField : std::uint8_t { Fixed, N, M };
 
-struct TOperandPattern {
+struct OperandPattern {
     OperandShape Shape = OperandShape::Register;
     RegisterField Field = RegisterField::Fixed;
     AsmRegister Fixed = AsmRegister::None;  // the register, or the base, when Field is Fixed
@@ -113,7 +115,7 @@ struct TOperandPattern {
 
 inline constexpr int MaxOperands = 2;
 
-struct TInstrForm {
+struct InstrForm {
     int Group = 0;
     int Page = 0;
     int Entry = 0;
@@ -127,11 +129,11 @@ struct TInstrForm {
     std::size_t MnemonicLength = 0;
     std::uint64_t MnemonicKey = 0;  // the same, packed by PackMnemonic
     // The operands as the caption (and so the command line) writes them.
-    std::array<TOperandPattern, MaxOperands> CaptionOperands{};
+    std::array<OperandPattern, MaxOperands> CaptionOperands{};
     int CaptionOperandCount = 0;
     // The operands as GNU's tools write them: TRAPA gives the trap number without VBR, BRAF
     // and BSRF only the register.
-    std::array<TOperandPattern, MaxOperands> GnuOperands{};
+    std::array<OperandPattern, MaxOperands> GnuOperands{};
     int GnuOperandCount = 0;
     bool GnuSpellingDiffers = false;     // TRAPA, BRAF, BSRF
     bool CountsFromPc = false;           // a branch or PC-relative load: its text names a target
@@ -151,10 +153,110 @@ constexpr std::uint64_t PackMnemonic(std::string_view text) {
     return key;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The arithmetic of a form: where its fields sit in a word and where its targets lie.
+
+// The fields of one word, each 0 where the form has none.
+struct FormFields {
+    int Rn = 0;       // the register of the n digit
+    int Rm = 0;       // the register of the m digit
+    int Operand = 0;  // the operand field as it stands, before any sign extension or step
+};
+
+// The largest value of the form's operand field; 0 for a form without one.
+constexpr int OperandFieldMax(const InstrForm& form) {
+    return (1 << form.OperandBits) - 1;
+}
+
+constexpr FormFields FieldsOf(const InstrForm& form, std::uint16_t word) {
+    FormFields fields;
+    fields.Rn = form.RnShift < 0 ? 0 : (word >> form.RnShift) & 0xF;
+    fields.Rm = form.RmShift < 0 ? 0 : (word >> form.RmShift) & 0xF;
+    fields.Operand = word & OperandFieldMax(form);
+    return fields;
+}
+
+// The word of the form with these fields, each within its range.
+constexpr std::uint16_t WordOf(const InstrForm& form, const FormFields& fields) {
+    // Selected rather than branched on: a conditional move, which no misprediction can cost.
+    const int rn = form.RnShift >= 0 ? fields.Rn << form.RnShift : 0;
+    const int rm = form.RmShift >= 0 ? fields.Rm << form.RmShift : 0;
+    return static_cast<std::uint16_t>(form.Value | fields.Operand | rn | rm);
+}
+
+// A field of the given width read as the processor reads a signed one.
+constexpr int SignExtend(int field, int bits) {
+    const int sign = 1 << (bits - 1);
+    return (field ^ sign) - sign;
+}
+
+// The immediate an operand field gives: sign-extended where the processor extends it.
+constexpr int ImmediateOf(const InstrForm& form, const OperandPattern& pattern, int field) {
+    return pattern.Signed ? SignExtend(field, form.OperandBits) : field;
+}
+
+// The bytes a displacement's field stands for, or the offset of a trap's vector: the field
+// times the step.
+constexpr int BytesOf(const OperandPattern& pattern, int field) {
+    return field * pattern.Scale;
+}
+
+// Where an operand that counts from the PC counts from, for the word at pc: PC + 4, with the
+// PC's two low bits cleared first for the longword PC-relative loads. BRAF and BSRF add the
+// same PC + 4 to their register.
+constexpr std::uint32_t PcOrigin(const OperandPattern& pattern, std::uint32_t pc) {
+    const bool longword = pattern.Shape == OperandShape::PcRelative && pattern.Scale == 4;
+    return (longword ? pc & ~std::uint32_t{3} : pc) + 4;
+}
+
+// The steps from PcOrigin a target's field can give: a branch's field is signed, the field of
+// a PC-relative load is not.
+struct TargetStepRange {
+    int Lowest = 0;
+    int Highest = 0;
+};
+
+constexpr TargetStepRange TargetStepsOf(const InstrForm& form, const OperandPattern& pattern) {
+    const int fieldSteps = 1 << form.OperandBits;
+    return pattern.Shape == OperandShape::BranchTarget
+               ? TargetStepRange{-fieldSteps / 2, fieldSteps / 2 - 1}
+               : TargetStepRange{0, fieldSteps - 1};
+}
+
+// The absolute address a target operand (PcRelative or BranchTarget) names, for the word at
+// pc with this operand field. Wraps around the 32-bit address space as the processor does.
+constexpr std::uint32_t TargetOf(const InstrForm& form, const OperandPattern& pattern, int field,
+                                 std::uint32_t pc) {
+    const int steps =
+        pattern.Shape == OperandShape::BranchTarget ? SignExtend(field, form.OperandBits) : field;
+    return PcOrigin(pattern, pc) + static_cast<std::uint32_t>(steps * pattern.Scale);
+}
+
+// Whether an operand of this shape gives a number besides any register: a displacement, a
+// target, an immediate, a trap's offset, or the PC + 4 of BRAF and BSRF.
+constexpr bool HasNumber(OperandShape shape) {
+    return shape != OperandShape::Register && shape != OperandShape::Indirect &&
+           shape != OperandShape::PostIncrement && shape != OperandShape::PreDecrement &&
+           shape != OperandShape::Indexed;
+}
+
+// The operand of the caption that gives a number, or nullptr when all of them name registers
+// alone. No form has two.
+constexpr const OperandPattern* NumberOperandOf(const InstrForm& form) {
+    for (int i = 0; i < form.CaptionOperandCount; ++i) {
+        if (HasNumber(form.CaptionOperands[static_cast<std::size_t>(i)].Shape)) {
+            return &form.CaptionOperands[static_cast<std::size_t>(i)];
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 inline constexpr int InstrFormCount = 142;
 
 // One mnemonic in the hash table of mnemonics: its forms are ByMnemonic[First..First+Count).
-struct TMnemonicSlot {
+struct MnemonicSlot {
     std::uint64_t Key = 0;
     std::uint8_t First = 0;
     std::uint8_t Count = 0;  // 0: a free slot
@@ -167,14 +269,14 @@ constexpr std::size_t MnemonicSlotOf(std::uint64_t key) {
 }
 
 // One way to write a form: its mnemonic and the kinds of one of its operand lists.
-struct TSpelling {
+struct Spelling {
     std::uint8_t Form = 0;
     bool Gnu = false;  // the GNU operand list, where it differs from the caption's
 };
 
 // The spellings of one mnemonic and signature: Spellings[First..First+Count). Nearly always
 // one form; LDC Rm, SR and LDC Rm, GBR share theirs, and differ in a fixed register only.
-struct TSpellingSlot {
+struct SpellingSlot {
     std::uint64_t Key = 0;
     std::uint32_t Signature = 0;
     std::uint16_t First = 0;
@@ -189,24 +291,33 @@ constexpr std::size_t SpellingSlotOf(std::uint64_t key, std::uint32_t signature)
            (SpellingSlotCount - 1);
 }
 
-struct TInstrFormTable {
-    std::array<TInstrForm, InstrFormCount> Forms{};         // in catalogue order
+// Marks a position of ByPosition that holds no entry.
+inline constexpr std::uint8_t NoInstrForm = 0xFF;
+
+struct FormTable {
+    std::array<InstrForm, InstrFormCount> Forms{};  // in catalogue order
+    // Forms indexes by catalogue position, group-major as CodeTemplates(); NoInstrForm where
+    // the position holds no entry.
+    std::array<std::uint8_t, CodeTemplateCells> ByPosition{};
     std::array<std::uint8_t, InstrFormCount> ByMnemonic{};  // Forms indexes sorted by MnemonicKey
     // Open addressing from MnemonicSlotOf(key), the next slot on a collision.
-    std::array<TMnemonicSlot, MnemonicSlotCount> MnemonicSlots{};
+    std::array<MnemonicSlot, MnemonicSlotCount> MnemonicSlots{};
     // Every spelling, grouped by mnemonic and signature, and their hash table: a line's
     // mnemonic and operand kinds lead straight to the form it can be.
-    std::array<TSpelling, MaxSpellings> Spellings{};
+    std::array<Spelling, MaxSpellings> Spellings{};
     std::size_t SpellingCount = 0;
-    std::array<TSpellingSlot, SpellingSlotCount> SpellingSlots{};
+    std::array<SpellingSlot, SpellingSlotCount> SpellingSlots{};
 };
 
 // The one table, built at compile time from InstrCatalog()'s entries.
-const TInstrFormTable& InstrFormTable();
+const FormTable& InstrFormTable();
+
+// The form of the entry at a catalogue position, or nullptr when the position holds none.
+const InstrForm* InstrFormAt(int group, int page, int entry);
 
 // The form a 16-bit word is, or nullptr when it is no instruction. A lookup in a table of all
 // 65,536 words, filled from the forms' masks and values on first use.
-const TInstrForm* InstrFormOfCode(std::uint16_t code);
+const InstrForm* InstrFormOfCode(std::uint16_t code);
 
 // ---------------------------------------------------------------------------------------------
 // The derivation. Each function throws on a template or caption it cannot read, which stops
@@ -251,7 +362,7 @@ constexpr int HexDigit(char c) {
 }
 
 // "Rn", "Rm", "R0" or a named register such as "GBR".
-constexpr void ReadCaptionRegister(std::string_view text, TOperandPattern& pattern) {
+constexpr void ReadCaptionRegister(std::string_view text, OperandPattern& pattern) {
     if (text == "Rn") {
         pattern.Field = RegisterField::N;
         return;
@@ -265,7 +376,7 @@ constexpr void ReadCaptionRegister(std::string_view text, TOperandPattern& patte
         pattern.Fixed = AsmRegister::R0;
         return;
     }
-    for (const TNamedRegister& named : NamedRegisters) {
+    for (const NamedRegister& named : NamedRegisters) {
         if (EqualsIgnoringCase(text, named.Name)) {
             pattern.Fixed = named.Register;
             return;
@@ -289,8 +400,8 @@ constexpr std::uint8_t ReadDispScale(std::string_view text) {
 }
 
 // One operand of a caption, as the generator fills it in.
-constexpr TOperandPattern ReadCaptionOperand(std::string_view text, bool zeroExtendedImmediate) {
-    TOperandPattern pattern;
+constexpr OperandPattern ReadCaptionOperand(std::string_view text, bool zeroExtendedImmediate) {
+    OperandPattern pattern;
     constexpr std::string_view kPreDecrement[] = {"@ - ", "@ \u2013 "};
     if (text == "#imm") {
         pattern.Shape = OperandShape::Immediate;
@@ -346,7 +457,7 @@ constexpr TOperandPattern ReadCaptionOperand(std::string_view text, bool zeroExt
 // 8-bit immediate (ADD, CMP/EQ, MOV) is sign-extended by the processor.
 inline constexpr int kLogicGroup = 3;
 
-constexpr void ReadCaption(std::string_view caption, TInstrForm& form) {
+constexpr void ReadCaption(std::string_view caption, InstrForm& form) {
     // The remark marker, trailing blanks and NEG's full stop are no part of the syntax.
     if (const std::size_t marker = caption.find('*'); marker != std::string_view::npos) {
         caption = caption.substr(0, marker);
@@ -392,7 +503,7 @@ constexpr void ReadCaption(std::string_view caption, TInstrForm& form) {
     // GNU's spelling: the trap number instead of its vector offset and VBR; the register alone
     // where the command line adds PC + 4 to it.
     for (int i = 0; i < form.CaptionOperandCount; ++i) {
-        TOperandPattern pattern = form.CaptionOperands[i];
+        OperandPattern pattern = form.CaptionOperands[i];
         if (pattern.Shape == OperandShape::TrapVector) {
             pattern.Shape = OperandShape::Immediate;
             pattern.Scale = 1;
@@ -402,7 +513,7 @@ constexpr void ReadCaption(std::string_view caption, TInstrForm& form) {
         }
         form.GnuOperands[form.GnuOperandCount++] = pattern;
     }
-    const auto signature = [](int count, const std::array<TOperandPattern, MaxOperands>& list) {
+    const auto signature = [](int count, const std::array<OperandPattern, MaxOperands>& list) {
         return KindSignature(count, count > 0 ? KindOf(list[0].Shape) : OperandKind::None,
                              count > 1 ? KindOf(list[1].Shape) : OperandKind::None);
     };
@@ -420,7 +531,7 @@ constexpr void ReadCaption(std::string_view caption, TInstrForm& form) {
     }
 }
 
-constexpr void ReadTemplate(std::string_view codeTemplate, TInstrForm& form) {
+constexpr void ReadTemplate(std::string_view codeTemplate, InstrForm& form) {
     int shift = 16;
     for (const char c : codeTemplate) {
         const int width = c == '@' ? 8 : c == '*' ? 12 : 4;
@@ -446,15 +557,16 @@ constexpr void ReadTemplate(std::string_view codeTemplate, TInstrForm& form) {
     }
 }
 
-constexpr bool MnemonicBefore(const TInstrForm& a, const TInstrForm& b) {
+constexpr bool MnemonicBefore(const InstrForm& a, const InstrForm& b) {
     return a.MnemonicKey < b.MnemonicKey;
 }
 
 }  // namespace instr_forms_detail
 
-constexpr TInstrFormTable DeriveInstrFormTable(const TInstrCatalog& catalog) {
+constexpr FormTable DeriveInstrFormTable(const TInstrCatalog& catalog) {
     using namespace instr_forms_detail;
-    TInstrFormTable table;
+    FormTable table;
+    table.ByPosition.fill(NoInstrForm);
     int count = 0;
     for (std::size_t g = 0; g < catalog.Groups.size(); ++g) {
         for (std::size_t p = 0; p < catalog.Groups[g].Pages.size(); ++p) {
@@ -463,7 +575,12 @@ constexpr TInstrFormTable DeriveInstrFormTable(const TInstrCatalog& catalog) {
                 if (count == InstrFormCount) {
                     throw "the catalogue has more entries than InstrFormCount";
                 }
-                TInstrForm& form = table.Forms[static_cast<std::size_t>(count)];
+                if (g >= MaxGroups || p >= MaxPages || e >= MaxEntries) {
+                    throw "an entry stands outside the catalogue's table";
+                }
+                table.ByPosition[(g * MaxPages + p) * MaxEntries + e] =
+                    static_cast<std::uint8_t>(count);
+                InstrForm& form = table.Forms[static_cast<std::size_t>(count)];
                 form.Group = static_cast<int>(g);
                 form.Page = static_cast<int>(p);
                 form.Entry = static_cast<int>(e);
@@ -482,8 +599,8 @@ constexpr TInstrFormTable DeriveInstrFormTable(const TInstrCatalog& catalog) {
     // wherever both have one.
     for (std::size_t a = 0; a < table.Forms.size(); ++a) {
         for (std::size_t b = a + 1; b < table.Forms.size(); ++b) {
-            const TInstrForm& x = table.Forms[a];
-            const TInstrForm& y = table.Forms[b];
+            const InstrForm& x = table.Forms[a];
+            const InstrForm& y = table.Forms[b];
             if (((x.Value ^ y.Value) & x.Mask & y.Mask) == 0) {
                 throw "two code templates share a code";
             }
@@ -515,11 +632,11 @@ constexpr TInstrFormTable DeriveInstrFormTable(const TInstrCatalog& catalog) {
         first = end;
     }
 
-    const auto signatureOf = [&table](const TSpelling& spelling) {
-        const TInstrForm& form = table.Forms[spelling.Form];
+    const auto signatureOf = [&table](const Spelling& spelling) {
+        const InstrForm& form = table.Forms[spelling.Form];
         return spelling.Gnu ? form.GnuSignature : form.CaptionSignature;
     };
-    const auto spellingBefore = [&](const TSpelling& a, const TSpelling& b) {
+    const auto spellingBefore = [&](const Spelling& a, const Spelling& b) {
         const std::uint64_t keyA = table.Forms[a.Form].MnemonicKey;
         const std::uint64_t keyB = table.Forms[b.Form].MnemonicKey;
         return keyA < keyB || (keyA == keyB && signatureOf(a) < signatureOf(b));

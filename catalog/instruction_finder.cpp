@@ -28,20 +28,20 @@ std::string_view WithoutLogCode(std::string_view line) {
     return line;
 }
 
-TFoundInstruction Refused(std::string message) {
-    TFoundInstruction found;
+FoundInstruction Refused(std::string message) {
+    FoundInstruction found;
     found.Status = FindStatus::Refused;
     found.Message = std::move(message);
     return found;
 }
 
-TFoundInstruction Decoded(std::uint16_t code, std::uint32_t pc) {
-    const TInstrForm* form = InstrFormOfCode(code);
+FoundInstruction Decoded(std::uint16_t code, std::uint32_t pc) {
+    const InstrForm* form = InstrFormOfCode(code);
     if (form == nullptr) {
         return Refused("code " + FormatHex(code, static_cast<int>(kCodeDigits)) +
                        " is no SH-2 instruction");
     }
-    TFoundInstruction found;
+    FoundInstruction found;
     found.Status = FindStatus::Found;
     found.Code = code;
     found.Request = DecodeCode(code, pc).Request;
@@ -53,12 +53,12 @@ TFoundInstruction Decoded(std::uint16_t code, std::uint32_t pc) {
 
 }  // namespace
 
-TFoundInstruction FindInstruction(std::string_view input, std::uint32_t pc) {
+FoundInstruction FindInstruction(std::string_view input, std::uint32_t pc) {
     const std::string_view text = TrimBlanks(input);
     if (const auto code = ReadCodeWord(text)) {
         return Decoded(*code, pc);
     }
-    const TEncodedLine line = EncodeLine(WithoutLogCode(text), pc);
+    const EncodedLine line = EncodeLine(WithoutLogCode(text), pc);
     switch (line.Status) {
         case EncodeStatus::Encoded:
             return Decoded(line.Code, pc);

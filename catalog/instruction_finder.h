@@ -18,7 +18,7 @@ enum class FindStatus {
     Refused,  // Message says why the input is no instruction or cannot stand at the address
 };
 
-struct TFoundInstruction {
+struct FoundInstruction {
     FindStatus Status = FindStatus::Empty;
     std::uint16_t Code = 0;
     // The entry, registers, operand and PC texts: GenerateCode(Request).Code gives Code back.
@@ -30,4 +30,4 @@ struct TFoundInstruction {
     std::string Message;
 };
 
-TFoundInstruction FindInstruction(std::string_view input, std::uint32_t pc);
+FoundInstruction FindInstruction(std::string_view input, std::uint32_t pc);

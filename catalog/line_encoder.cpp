@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <span>
 #include <vector>
 
 #include "asm_line.h"
 #include "asm_messages.h"
+#include "hex_digits.h"
 #include "instr_forms.h"
 
 namespace {
@@ -19,20 +19,20 @@ constexpr std::int64_t kImmediateHigh = 255;
 constexpr std::int64_t kWordLow = -32768;
 constexpr std::int64_t kWordHigh = 0xFFFF;
 
-struct Fields {
-    int rn = 0;
-    int rm = 0;
-    int operand = 0;
-};
-
-std::string Address(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
+// "0x" and the value in hex, at least digits of them.
+std::string Hex(std::uint32_t value, int digits) {
+    char text[kMaxHexDigits];
+    return std::string("0x").append(text, FormatHexTo(text, value, digits));
 }
 
-// The line's mnemonic key (see TParsedLine) with "bt/s" read as "bt.s".
-std::uint64_t MnemonicKeyOf(const TParsedLine& parsed) {
+std::string Address(std::uint32_t value) {
+    return Hex(value, kMaxHexDigits);
+}
+
+// The line's mnemonic key (see ParsedLine) with "bt/s" read as "bt.s": the two characters
+// found and the slash changed inside the packed key, with no loop over characters (SWAR, SIMD
+// within a register).
+std::uint64_t MnemonicKeyOf(const ParsedLine& parsed) {
     constexpr std::uint64_t kSlashS = std::uint64_t{'/'} << 8 | 's';
     const std::uint64_t key = parsed.MnemonicKey;
     const std::size_t length = parsed.Mnemonic.size();
@@ -48,10 +48,10 @@ std::uint64_t MnemonicKeyOf(const TParsedLine& parsed) {
 
 // The forms spelt with this mnemonic, in catalogue order.
 std::span<const std::uint8_t> FormsNamed(std::uint64_t key) {
-    const TInstrFormTable& table = InstrFormTable();
+    const FormTable& table = InstrFormTable();
     for (std::size_t slot = MnemonicSlotOf(key); table.MnemonicSlots[slot].Count != 0;
          slot = (slot + 1) & (MnemonicSlotCount - 1)) {
-        const TMnemonicSlot& found = table.MnemonicSlots[slot];
+        const MnemonicSlot& found = table.MnemonicSlots[slot];
         if (found.Key == key) {
             return std::span(table.ByMnemonic).subspan(found.First, found.Count);
         }
@@ -60,11 +60,11 @@ std::span<const std::uint8_t> FormsNamed(std::uint64_t key) {
 }
 
 // The spellings with this mnemonic and these operand kinds.
-std::span<const TSpelling> SpellingsOf(std::uint64_t key, std::uint32_t signature) {
-    const TInstrFormTable& table = InstrFormTable();
+std::span<const Spelling> SpellingsOf(std::uint64_t key, std::uint32_t signature) {
+    const FormTable& table = InstrFormTable();
     for (std::size_t slot = SpellingSlotOf(key, signature); table.SpellingSlots[slot].Count != 0;
          slot = (slot + 1) & (SpellingSlotCount - 1)) {
-        const TSpellingSlot& found = table.SpellingSlots[slot];
+        const SpellingSlot& found = table.SpellingSlots[slot];
         if (found.Key == key && found.Signature == signature) {
             return std::span(table.Spellings).subspan(found.First, found.Count);
         }
@@ -72,33 +72,8 @@ std::span<const TSpelling> SpellingsOf(std::uint64_t key, std::uint32_t signatur
     return {};
 }
 
-bool RegisterFits(const TOperandPattern& pattern, AsmRegister reg) {
+bool RegisterFits(const OperandPattern& pattern, AsmRegister reg) {
     return pattern.Field == RegisterField::Fixed ? reg == pattern.Fixed : reg <= AsmRegister::R15;
-}
-
-OperandKind KindOf(ParsedShape shape) {
-    switch (shape) {
-        case ParsedShape::Register:
-            return OperandKind::Register;
-        case ParsedShape::Number:
-        case ParsedShape::Absolute:
-            return OperandKind::Target;
-        case ParsedShape::Immediate:
-            return OperandKind::Immediate;
-        case ParsedShape::Indirect:
-            return OperandKind::Indirect;
-        case ParsedShape::PostIncrement:
-            return OperandKind::PostIncrement;
-        case ParsedShape::PreDecrement:
-            return OperandKind::PreDecrement;
-        case ParsedShape::Displacement:
-            return OperandKind::Displacement;
-        case ParsedShape::Indexed:
-            return OperandKind::Indexed;
-        case ParsedShape::RegisterPlusNumber:
-            return OperandKind::RegisterPlusNumber;
-    }
-    return OperandKind::None;
 }
 
 constexpr unsigned ShapeBit(OperandShape shape) {
@@ -116,36 +91,36 @@ constexpr unsigned kShapesOfRegisterAlone = kShapesWithRegister &
                                             ~ShapeBit(OperandShape::RegisterPlusPc);
 
 // Whether an operand written as the pattern's are fits it: its register, its index, its
-// target. Worked out by arithmetic, not by a branch on the shape: the shapes of a run of lines
-// follow no pattern a processor could learn.
-bool DetailsFit(const TOperandPattern& pattern, const TParsedOperand& operand) {
+// target. Worked out branch-free, by arithmetic rather than a branch on the shape: the shapes
+// of a run of lines follow no pattern a branch predictor could learn, and each misprediction
+// costs more than the arithmetic.
+bool DetailsFit(const OperandPattern& pattern, const ParsedOperand& operand) {
     const bool registerFits = (ShapeBit(pattern.Shape) & kShapesWithRegister) == 0 ||
                               RegisterFits(pattern, operand.Register);
     // The index of @(r0,rn) is r0; a branch takes its target as a number, not as @(...).
     const bool indexFits =
         pattern.Shape != OperandShape::Indexed || operand.Index == AsmRegister::R0;
-    const bool targetFits =
-        pattern.Shape != OperandShape::BranchTarget || operand.Shape != ParsedShape::Absolute;
+    const bool targetFits = pattern.Shape != OperandShape::BranchTarget || !operand.Absolute;
     return registerFits & indexFits & targetFits;
 }
 
 // Whether an operand is written the way the pattern's operands are, whatever its registers.
-bool SameKind(const TOperandPattern& pattern, const TParsedOperand& operand) {
-    return KindOf(pattern.Shape) == KindOf(operand.Shape);
+bool SameKind(const OperandPattern& pattern, const ParsedOperand& operand) {
+    return KindOf(pattern.Shape) == operand.Kind;
 }
 
-bool ShapeFits(const TOperandPattern& pattern, const TParsedOperand& operand) {
+bool ShapeFits(const OperandPattern& pattern, const ParsedOperand& operand) {
     return SameKind(pattern, operand) && DetailsFit(pattern, operand);
 }
 
 // What an operand of this pattern looks like, for a message.
-std::string Describe(const TOperandPattern& pattern) {
+std::string Describe(const OperandPattern& pattern) {
     std::string reg = "rn";
     if (pattern.Field == RegisterField::Fixed) {
         reg = pattern.Fixed <= AsmRegister::R15
                   ? std::string("r").append(std::to_string(static_cast<int>(pattern.Fixed)))
                   : std::string();
-        for (const TNamedRegister& named : NamedRegisters) {
+        for (const NamedRegister& named : NamedRegisters) {
             if (named.Register == pattern.Fixed) {
                 reg = named.Name;
             }
@@ -176,45 +151,38 @@ std::string Describe(const TOperandPattern& pattern) {
     return {};
 }
 
-void SetRegister(const TOperandPattern& pattern, AsmRegister reg, Fields& fields) {
+void SetRegister(const OperandPattern& pattern, AsmRegister reg, FormFields& fields) {
     const int number = static_cast<int>(reg);
-    fields.rn = pattern.Field == RegisterField::N ? number : fields.rn;
-    fields.rm = pattern.Field == RegisterField::M ? number : fields.rm;
+    fields.Rn = pattern.Field == RegisterField::N ? number : fields.Rn;
+    fields.Rm = pattern.Field == RegisterField::M ? number : fields.Rm;
 }
 
 // For messages only: building it costs time a line that encodes should not pay.
-std::string MnemonicOf(const TInstrForm& form) {
+std::string MnemonicOf(const InstrForm& form) {
     return std::string(form.Mnemonic());
 }
 
 // Steps are 1, 2 or 4 bytes: a shift, not a division, turns bytes into steps.
-int StepShift(const TOperandPattern& pattern) {
+int StepShift(const OperandPattern& pattern) {
     return std::countr_zero(static_cast<unsigned>(pattern.Scale));
 }
 
 // The displacement from pc to an absolute target, in steps of the form; false, with the reason
 // in error, when there is none.
-bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
-                 const TParsedOperand& operand, std::uint32_t pc, int& steps, std::string& error) {
+bool TargetSteps(const InstrForm& form, const OperandPattern& pattern, const ParsedOperand& operand,
+                 std::uint32_t pc, int& steps, std::string& error) {
     if (operand.Number < 0) {
         return Fail(error, "target " + Quote(operand.NumberText) + " is not an address");
     }
     const auto target = static_cast<std::uint32_t>(operand.Number);
-    // The longword forms count from the PC with its two low bits cleared.
-    const std::uint32_t origin =
-        (pattern.Shape == OperandShape::PcRelative && pattern.Scale == 4 ? pc & ~std::uint32_t{3}
-                                                                         : pc) +
-        4;
+    const std::uint32_t origin = PcOrigin(pattern, pc);
     const auto distance = static_cast<std::int32_t>(target - origin);
     if ((distance & (pattern.Scale - 1)) != 0) {
         return Fail(error, pattern.Scale == 2
                                ? std::string("target must be even")
                                : MnemonicOf(form) + " needs a target on a 4-byte boundary");
     }
-    const int fieldSteps = 1 << form.OperandBits;
-    const int lowest = pattern.Shape == OperandShape::BranchTarget ? -fieldSteps / 2 : 0;
-    const int highest =
-        pattern.Shape == OperandShape::BranchTarget ? fieldSteps / 2 - 1 : fieldSteps - 1;
+    const auto [lowest, highest] = TargetStepsOf(form, pattern);
     steps = distance >> StepShift(pattern);
     if (steps < lowest || steps > highest) {
         const auto scale = static_cast<std::uint32_t>(pattern.Scale);
@@ -228,10 +196,9 @@ bool TargetSteps(const TInstrForm& form, const TOperandPattern& pattern,
 
 // Fills the fields from an operand whose shape fits; false, with the reason in error, when its
 // value does not.
-bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
-                const TParsedOperand& operand, std::uint32_t pc, Fields& fields,
-                std::string& error) {
-    const int fieldMax = (1 << form.OperandBits) - 1;
+bool FillFields(const InstrForm& form, const OperandPattern& pattern, const ParsedOperand& operand,
+                std::uint32_t pc, FormFields& fields, std::string& error) {
+    const int fieldMax = OperandFieldMax(form);
     switch (pattern.Shape) {
         case OperandShape::Register:
         case OperandShape::Indirect:
@@ -248,13 +215,13 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
                                        MnemonicOf(form) + " must be a multiple of " +
                                        std::to_string(pattern.Scale));
             }
-            if (bytes < 0 || bytes > std::int64_t{fieldMax} * pattern.Scale) {
+            if (bytes < 0 || bytes > BytesOf(pattern, fieldMax)) {
                 return Fail(error, "displacement " + std::string(operand.NumberText) +
                                        " does not fit " + MnemonicOf(form) + " @(disp," +
                                        (pattern.Field == RegisterField::Fixed ? "gbr" : "rn") +
-                                       ") (0.." + std::to_string(fieldMax * pattern.Scale) + ")");
+                                       ") (0.." + std::to_string(BytesOf(pattern, fieldMax)) + ")");
             }
-            fields.operand = static_cast<int>(bytes >> StepShift(pattern));
+            fields.Operand = static_cast<int>(bytes >> StepShift(pattern));
             return true;
         }
         case OperandShape::Immediate:
@@ -262,7 +229,7 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
                 return Fail(error,
                             std::string(operand.Text) + " does not fit in 8 bits (-128..255)");
             }
-            fields.operand = static_cast<int>(operand.Number & 0xFF);
+            fields.Operand = static_cast<int>(operand.Number & 0xFF);
             return true;
         case OperandShape::TrapVector:
             // The command line gives the trap's offset in the vector table, 4 bytes a trap.
@@ -270,13 +237,12 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
                 return Fail(error, std::string(operand.Text) + " must be a multiple of 4 (" +
                                        MnemonicOf(form) + "'s offset in the vector table)");
             }
-            if (operand.Number < 0 || operand.Number > std::int64_t{fieldMax} * pattern.Scale) {
-                char highest[8];
-                std::snprintf(highest, sizeof highest, "0x%03X", fieldMax * pattern.Scale);
+            if (operand.Number < 0 || operand.Number > BytesOf(pattern, fieldMax)) {
+                const auto highest = static_cast<std::uint32_t>(BytesOf(pattern, fieldMax));
                 return Fail(error, std::string(operand.Text) + " does not fit " + MnemonicOf(form) +
-                                       "'s vector table (0x000.." + highest + ")");
+                                       "'s vector table (0x000.." + Hex(highest, 3) + ")");
             }
-            fields.operand = static_cast<int>(operand.Number >> StepShift(pattern));
+            fields.Operand = static_cast<int>(operand.Number >> StepShift(pattern));
             return true;
         case OperandShape::PcRelative:
         case OperandShape::BranchTarget: {
@@ -284,12 +250,12 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
             if (!TargetSteps(form, pattern, operand, pc, steps, error)) {
                 return false;
             }
-            fields.operand = steps & fieldMax;
+            fields.Operand = steps & fieldMax;
             return true;
         }
         case OperandShape::RegisterPlusPc: {
             SetRegister(pattern, operand.Register, fields);
-            const std::uint32_t base = pc + 4;
+            const std::uint32_t base = PcOrigin(pattern, pc);
             if (operand.Number != std::int64_t{base}) {
                 return Fail(error, MnemonicOf(form) + " at " + Address(pc) + " adds PC + 4 = " +
                                        Address(base) + ", not " + std::string(operand.NumberText));
@@ -300,31 +266,24 @@ bool FillFields(const TInstrForm& form, const TOperandPattern& pattern,
     return true;
 }
 
-std::uint16_t Assemble(const TInstrForm& form, const Fields& fields) {
-    // Selected rather than branched on, as the shapes above.
-    const int rn = form.RnShift >= 0 ? fields.rn << form.RnShift : 0;
-    const int rm = form.RmShift >= 0 ? fields.rm << form.RmShift : 0;
-    return static_cast<std::uint16_t>(form.Value | fields.operand | rn | rm);
-}
-
-TEncodedLine Refused(std::string message) {
-    TEncodedLine line;
+EncodedLine Refused(std::string message) {
+    EncodedLine line;
     line.Message = std::move(message);
     return line;
 }
 
-TEncodedLine Encoded(std::uint16_t code) {
-    TEncodedLine line;
+EncodedLine Encoded(std::uint16_t code) {
+    EncodedLine line;
     line.Status = EncodeStatus::Encoded;
     line.Code = code;
     return line;
 }
 
-TEncodedLine EncodeWordDirective(const TParsedLine& parsed) {
-    if (parsed.OperandCount != 1 || parsed.Operands[0].Shape != ParsedShape::Number) {
+EncodedLine EncodeWordDirective(const ParsedLine& parsed) {
+    const ParsedOperand& operand = parsed.Operands[0];
+    if (parsed.OperandCount != 1 || operand.Kind != OperandKind::Target || operand.Absolute) {
         return Refused(".word takes one number");
     }
-    const TParsedOperand& operand = parsed.Operands[0];
     if (operand.Number < kWordLow || operand.Number > kWordHigh) {
         return Refused(Quote(operand.Text) + " does not fit in 16 bits (-32768..65535)");
     }
@@ -334,7 +293,7 @@ TEncodedLine EncodeWordDirective(const TParsedLine& parsed) {
 // Why no form of the mnemonic takes these operands: the operand count, or the first operand
 // that fits none of the forms that take this many, with what would fit there (only the
 // operands written the same way, when there are such: "must be r0", not every register).
-std::string NoFormTakes(std::span<const std::uint8_t> candidates, const TParsedLine& parsed) {
+std::string NoFormTakes(std::span<const std::uint8_t> candidates, const ParsedLine& parsed) {
     const auto& forms = InstrFormTable().Forms;
     const std::string mnemonic(forms[candidates.front()].Mnemonic());
     std::vector<int> counts;
@@ -347,7 +306,7 @@ std::string NoFormTakes(std::span<const std::uint8_t> candidates, const TParsedL
         }
     };
     for (const std::uint8_t index : candidates) {
-        const TInstrForm& form = forms[index];
+        const InstrForm& form = forms[index];
         for (const bool gnu : {true, false}) {
             const int count = gnu ? form.GnuOperandCount : form.CaptionOperandCount;
             const auto& patterns = gnu ? form.GnuOperands : form.CaptionOperands;
@@ -366,7 +325,7 @@ std::string NoFormTakes(std::span<const std::uint8_t> candidates, const TParsedL
                 expectedOfKind.clear();
             }
             if (at == furthest) {
-                const TOperandPattern& pattern = patterns[static_cast<std::size_t>(at)];
+                const OperandPattern& pattern = patterns[static_cast<std::size_t>(at)];
                 addOnce(expected, Describe(pattern));
                 if (SameKind(pattern, parsed.Operands[static_cast<std::size_t>(at)])) {
                     addOnce(expectedOfKind, Describe(pattern));
@@ -457,12 +416,12 @@ bool HasStatementSeparator(std::string_view line) {
     return line.substr(0, line.find('!')).find(';') != std::string_view::npos;
 }
 
-TEncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc);
+EncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc);
 
 }  // namespace
 
-TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
-    TEncodedLine line = EncodeLineAsRead(text, pc);
+EncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
+    EncodedLine line = EncodeLineAsRead(text, pc);
     if (line.Status == EncodeStatus::Refused) {
         line.Message = HasStatementSeparator(text)
                            ? "';' parts two statements, as GNU as reads it: give one "
@@ -474,8 +433,8 @@ TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
 
 namespace {
 
-TEncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
-    TParsedLine parsed;
+EncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
+    ParsedLine parsed;
     std::string error;
     if (!ParseAsmLine(text, parsed, error)) {
         // The mnemonic first: an unknown one makes whatever follows it no operands.
@@ -486,7 +445,7 @@ TEncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
         return Refused(std::move(error));
     }
     if (parsed.Empty) {
-        TEncodedLine line;
+        EncodedLine line;
         line.Status = EncodeStatus::Empty;
         return line;
     }
@@ -494,14 +453,13 @@ TEncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
 
     // The mnemonic and the operands' kinds name the form (or, rarely, a few that differ in a
     // fixed register); the caption's spelling and GNU's are both among them.
-    const TInstrFormTable& table = InstrFormTable();
+    const FormTable& table = InstrFormTable();
     const auto& operands = parsed.Operands;
-    const std::uint32_t signature =
-        KindSignature(parsed.OperandCount,
-                      parsed.OperandCount > 0 ? KindOf(operands[0].Shape) : OperandKind::None,
-                      parsed.OperandCount > 1 ? KindOf(operands[1].Shape) : OperandKind::None);
-    for (const TSpelling& spelling : SpellingsOf(key, signature)) {
-        const TInstrForm& form = table.Forms[spelling.Form];
+    const std::uint32_t signature = KindSignature(
+        parsed.OperandCount, parsed.OperandCount > 0 ? operands[0].Kind : OperandKind::None,
+        parsed.OperandCount > 1 ? operands[1].Kind : OperandKind::None);
+    for (const Spelling& spelling : SpellingsOf(key, signature)) {
+        const InstrForm& form = table.Forms[spelling.Form];
         const int count = spelling.Gnu ? form.GnuOperandCount : form.CaptionOperandCount;
         const auto& patterns = spelling.Gnu ? form.GnuOperands : form.CaptionOperands;
         bool fits = true;
@@ -513,17 +471,17 @@ TEncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
         if (!fits) {
             continue;
         }
-        Fields fields;
+        FormFields fields;
         for (int i = 0; i < count; ++i) {
-            const TOperandPattern& pattern = patterns[static_cast<std::size_t>(i)];
-            const TParsedOperand& operand = operands[static_cast<std::size_t>(i)];
+            const OperandPattern& pattern = patterns[static_cast<std::size_t>(i)];
+            const ParsedOperand& operand = operands[static_cast<std::size_t>(i)];
             if ((ShapeBit(pattern.Shape) & kShapesOfRegisterAlone) != 0) {
                 SetRegister(pattern, operand.Register, fields);  // nothing to check
             } else if (!FillFields(form, pattern, operand, pc, fields, error)) {
                 return Refused(std::move(error));
             }
         }
-        return Encoded(Assemble(form, fields));
+        return Encoded(WordOf(form, fields));
     }
 
     const std::span<const std::uint8_t> candidates = FormsNamed(key);

@@ -15,10 +15,10 @@ enum class EncodeStatus {
     Refused,  // Message says which part of the line is wrong and why
 };
 
-struct TEncodedLine {
+struct EncodedLine {
     EncodeStatus Status = EncodeStatus::Refused;
     std::uint16_t Code = 0;
     std::string Message;
 };
 
-TEncodedLine EncodeLine(std::string_view text, std::uint32_t pc);
+EncodedLine EncodeLine(std::string_view text, std::uint32_t pc);

@@ -78,7 +78,7 @@ public:
             return;
         }
         const auto pc = static_cast<std::uint32_t>(pc_);
-        const TEncodedLine encoded = EncodeLine(text, pc);
+        const EncodedLine encoded = EncodeLine(text, pc);
         if (encoded.Status == EncodeStatus::Empty) {
             return;
         }

@@ -28,19 +28,16 @@ bool IsTerminal(std::FILE* stream) {
 }
 
 LineMarks MarksOf(std::string_view line) {
-    enum : std::uint8_t { kNul = 1, kColon = 2, kAngle = 4 };
-    static constexpr auto kMarks = [] {
-        std::array<std::uint8_t, 256> marks{};
-        marks['\0'] = kNul;
-        marks[':'] = kColon;
-        marks['<'] = kAngle;
-        return marks;
-    }();
-    unsigned found = 0;
+    // Plain comparisons, which the compiler makes a few wide ones.
+    bool nul = false;
+    bool colon = false;
+    bool angle = false;
     for (const char c : line) {
-        found |= kMarks[static_cast<unsigned char>(c)];
+        nul |= c == '\0';
+        colon |= c == ':';
+        angle |= c == '<';
     }
-    return {(found & kNul) != 0, (found & kColon) != 0, (found & kAngle) != 0};
+    return {nul, colon, angle};
 }
 
 std::optional<std::size_t> NulColumn(std::string_view line) {
@@ -154,6 +151,7 @@ bool LineReader::NextAfterReading(std::string_view& line) {
     afterCarriageReturn_ = end < end_ && buffer_[end] == '\r' && next == end + 1;
     line = std::string_view(buffer_.get() + begin_, end - begin_);
     begin_ = next;
+    FindNextCarriageReturn();
     if (atStart_) {
         atStart_ = false;
         if (line.starts_with(kByteOrderMark)) {

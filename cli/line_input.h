@@ -33,12 +33,18 @@ public:
             return NextAfterReading(line);
         }
         const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
-        const void* carriageReturn = std::memchr(begin, '\r', length);
-        if (carriageReturn != nullptr && carriageReturn != begin + length - 1) {
+        const std::size_t newline = begin_ + length;
+        if (nextCarriageReturn_ >= newline) {
+            line = std::string_view(begin, length);  // the common line: no CR in it
+            begin_ = newline + 1;
+            return true;
+        }
+        if (nextCarriageReturn_ + 1 != newline) {
             return NextAfterReading(line);  // a CR alone ends this line
         }
-        line = std::string_view(begin, carriageReturn != nullptr ? length - 1 : length);
-        begin_ += length + 1;
+        line = std::string_view(begin, length - 1);  // CR LF
+        begin_ = newline + 1;
+        FindNextCarriageReturn();
         return true;
     }
 
@@ -53,6 +59,15 @@ private:
     // Where the line that starts at begin_ ends, searching from `from` on; false when the
     // buffer does not hold its end yet.
     bool FindLineEnd(std::size_t from, std::size_t& end, std::size_t& next) const;
+    // Sets nextCarriageReturn_: one search for many lines, where a file holds no CR at all.
+    void FindNextCarriageReturn() {
+        const void* found =
+            end_ > begin_ ? std::memchr(buffer_.get() + begin_, '\r', end_ - begin_) : nullptr;
+        nextCarriageReturn_ =
+            found != nullptr
+                ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get())
+                : end_;
+    }
 
     std::FILE* in_;
     bool interactive_;
@@ -65,6 +80,7 @@ private:
     std::size_t capacity_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::size_t nextCarriageReturn_ = 0;  // the first CR at or after begin_, or end_
 };
 
 inline constexpr std::string_view StandardInputArgument = "-";

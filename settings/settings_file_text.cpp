@@ -1,6 +1,7 @@
 #include "settings_file_text.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "hex_digits.h"
 #include "setting_text.h"
@@ -202,6 +203,110 @@ Line NextLine(std::string_view text, std::size_t& at) {
     return line;
 }
 
+// Every logical line of an ini text, in order, with the section it belongs to: a header line
+// starts the section it names.
+struct ScannedLine {
+    Line line;
+    std::size_t start = 0;  // where the line's text starts
+    std::size_t end = 0;    // where the line ends, a comment after it included: at its line break
+    std::string_view section;
+    bool header = false;
+};
+
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+    std::string section;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        ScannedLine scanned;
+        scanned.line = NextLine(text, at);
+        scanned.start = static_cast<std::size_t>(scanned.line.text.data() - text.data());
+        scanned.end = at;
+        if (scanned.line.text.starts_with('[')) {
+            const std::size_t close = scanned.line.text.find(']');
+            section = Trimmed(
+                scanned.line.text.substr(1, close == std::string_view::npos ? close : close - 1));
+            scanned.header = true;
+        }
+        scanned.section = section;
+        visit(scanned);
+    }
+}
+
+std::string_view NameOf(const Line& line) {
+    return Trimmed(line.text.substr(0, line.equals));
+}
+
+bool IsEntry(const ScannedLine& scanned) {
+    return !scanned.header && scanned.line.equals != std::string_view::npos;
+}
+
+// The line break the text uses: that of its first line feed, else a lone carriage return.
+std::string LineBreakOf(std::string_view text) {
+    const std::size_t feed = text.find('\n');
+    if (feed != std::string_view::npos) {
+        return feed > 0 && text[feed - 1] == '\r' ? "\r\n" : "\n";
+    }
+    return text.find('\r') != std::string_view::npos ? "\r" : "\n";
+}
+
+// Puts value in place of the value on the last line that holds key; false when no line does.
+bool ReplaceValue(std::string& text, const SettingKey& key, std::string_view value) {
+    std::optional<ScannedLine> last;
+    ForEachLine(text, [&](const ScannedLine& scanned) {
+        if (IsEntry(scanned) && scanned.section == key.section &&
+            NameOf(scanned.line) == key.name) {
+            last = scanned;
+        }
+    });
+    if (!last) {
+        return false;
+    }
+    std::string_view old = last->line.text.substr(last->line.equals + 1);
+    std::size_t from = last->start + last->line.equals + 1;
+    while (!old.empty() && IsBlank(old.front())) {
+        old.remove_prefix(1);
+        ++from;
+    }
+    while (!old.empty() && (IsBlank(old.back()) || IsLineBreak(old.back()))) {
+        old.remove_suffix(1);
+    }
+    text.replace(from, old.size(), value);
+    return true;
+}
+
+// Adds a line for key after the last line of its section, or the section at the end.
+void AddValue(std::string& text, const SettingKey& key, std::string_view value,
+              const std::string& lineBreak) {
+    const std::string entry = key.name + "=" + std::string(value);
+    std::optional<std::size_t> after;
+    ForEachLine(text, [&](const ScannedLine& scanned) {
+        if (scanned.section == key.section && (scanned.header || IsEntry(scanned))) {
+            after = scanned.end;
+        }
+    });
+    if (after && *after == text.size()) {
+        text += lineBreak + entry;
+        return;
+    }
+    if (after) {
+        std::size_t at = *after;
+        at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+        text.insert(at, entry + lineBreak);
+        return;
+    }
+    if (!text.empty()) {
+        if (!IsLineBreak(text.back())) {
+            text += lineBreak;
+        }
+        const std::size_t lastBreak = text.ends_with("\r\n") ? 2 : 1;
+        if (text.size() > lastBreak && !IsLineBreak(text[text.size() - lastBreak - 1])) {
+            text += lineBreak;  // a blank line before the new section
+        }
+    }
+    text += "[" + key.section + "]" + lineBreak + entry + lineBreak;
+}
+
 }  // namespace
 
 bool IsPlainWord(std::string_view text) {
@@ -215,21 +320,42 @@ std::map<SettingKey, std::optional<std::string>> ReadSettingsText(std::string_vi
         text.remove_prefix(kUtf8ByteOrderMark.size());
     }
     std::map<SettingKey, std::optional<std::string>> values;
-    std::string section;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const Line line = NextLine(text, at);
-        if (line.text.starts_with('[')) {
-            const std::size_t close = line.text.find(']');
-            section =
-                Trimmed(line.text.substr(1, close == std::string_view::npos ? close : close - 1));
-        } else if (line.equals != std::string_view::npos) {
-            std::string name(Trimmed(line.text.substr(0, line.equals)));
-            values[{section, std::move(name)}] =
-                ValueReader(line.text.substr(line.equals + 1)).Read();
+    ForEachLine(text, [&values](const ScannedLine& scanned) {
+        if (IsEntry(scanned)) {
+            values[{std::string(scanned.section), std::string(NameOf(scanned.line))}] =
+                ValueReader(scanned.line.text.substr(scanned.line.equals + 1)).Read();
+        }
+    });
+    return values;
+}
+
+std::optional<std::string> EditSettingsText(std::string_view text,
+                                            const std::map<SettingKey, std::string>& values) {
+    const bool marked = text.starts_with(kUtf8ByteOrderMark);
+    std::string edited(text.substr(marked ? kUtf8ByteOrderMark.size() : 0));
+    const std::string lineBreak = LineBreakOf(edited);
+    std::vector<const std::pair<const SettingKey, std::string>*> added;
+    for (const auto& value : values) {
+        if (!ReplaceValue(edited, value.first, value.second)) {
+            added.push_back(&value);
         }
     }
-    return values;
+    for (const auto* value : added) {
+        AddValue(edited, value->first, value->second, lineBreak);
+    }
+    if (marked) {
+        edited.insert(0, kUtf8ByteOrderMark);
+    }
+
+    // The edit must read back as the old text with these values set, and as nothing else.
+    std::map<SettingKey, std::optional<std::string>> expected = ReadSettingsText(text);
+    for (const auto& [key, value] : values) {
+        expected[key] = value;
+    }
+    if (ReadSettingsText(edited) != expected) {
+        return std::nullopt;
+    }
+    return edited;
 }
 
 std::string WriteSettingsText(const std::map<SettingKey, std::string>& values) {

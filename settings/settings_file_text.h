@@ -23,6 +23,15 @@ struct SettingKey {
 // is an error.
 std::map<SettingKey, std::optional<std::string>> ReadSettingsText(std::string_view text);
 
+// The text with each of values set and every other byte as it was: the line that holds a value
+// (the last one, where several do) gets the new value in place of the old one; a value without
+// a line gets one after the last line of its section, a missing section is added at the end, in
+// the text's own line breaks. Section names, names and values must be plain words and numbers.
+// Nothing when the edited text would not read as the old one with these values set (where a
+// line's damage would swallow or free other lines).
+std::optional<std::string> EditSettingsText(std::string_view text,
+                                            const std::map<SettingKey, std::string>& values);
+
 // Letters, digits and "_": a section or value name the writer writes as it stands.
 bool IsPlainWord(std::string_view text);
 

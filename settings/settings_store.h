@@ -20,7 +20,9 @@ inline constexpr QLatin1StringView kTabValue{"Tab"};
 //
 // Whatever the config folder holds, neither opening nor saving can hang or harm: nothing waits
 // on a lock, only a regular file (or one a symbolic link leads to) is ever opened, and a save
-// writes all values together in one step.
+// writes all values together in one step. A save changes the values set and keeps every other
+// byte of the file; a file that it cannot read whole is left as it is, and so is anything put
+// in the file's place while it saves.
 class SettingsStore {
 public:
     // Opens the user's store and reads what it holds, once.
@@ -36,12 +38,16 @@ public:
     void WriteSettingInt(const QString& section, const QString& name, int value) noexcept;
 
     // Writes every value set so far in one step: afterwards the store holds all of them or,
-    // when the write fails, what it held before. True once they are on disk. A failure is only
-    // reported through the result, so a caller on its way out can ignore it.
+    // when the write fails, what it held before. True once they are on disk. A failure is
+    // reported through the result and, the first time, on standard error, so a caller on its way
+    // out can ignore it.
     bool Save() noexcept;
 
 private:
+    void reportNotSaved(const QString& reason) noexcept;
+
     std::string location_;  // the settings file; unused where the registry holds the settings
     std::map<SettingKey, std::optional<std::string>> stored_;
     std::map<SettingKey, std::string> written_;
+    bool reported_ = false;
 };

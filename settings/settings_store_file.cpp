@@ -1,49 +1,44 @@
 // The settings kept in QARN.conf in the user's config folder.
 #include <QFile>
 #include <QStandardPaths>
-#include <cstdint>
+#include <QString>
+#include <cstring>
 #include <string_view>
 
-#include "leftover_files.h"
 #include "regular_file.h"
-#include "setting_text.h"
 #include "settings_store.h"
+#include "temporary_files.h"
 
 namespace {
 
 constexpr std::string_view kFileName = "/QARN.conf";
-// Far more than the two settings take; anything larger is not a settings file of ours.
+// Far more than the two settings take; a larger file is not one the program wrote, and is
+// neither read nor replaced.
 constexpr std::size_t kLargestFile = 64 * 1024;
 
-// What a save writes: the values set, and every stored number that was not set again, so
-// that setting one value never loses another. What reads as no number is dropped.
-std::map<SettingKey, std::string> ValuesToSave(
-    const std::map<SettingKey, std::optional<std::string>>& stored,
-    const std::map<SettingKey, std::string>& written) {
-    std::map<SettingKey, std::string> values = written;
-    for (const auto& [key, text] : stored) {
-        if (!text || !IsPlainWord(key.section) || !IsPlainWord(key.name)) {
-            continue;
-        }
-        if (const std::optional<std::int32_t> value = ParseStoredSettingInt(*text)) {
-            values.try_emplace(key, std::to_string(*value));
+QString ReasonNotRead(const FileRead& read) {
+    switch (read.status) {
+        case FileReadStatus::NotRegular:
+            return QStringLiteral("it is not a regular file");
+        case FileReadStatus::TooLarge:
+            return QStringLiteral("it is larger than %1 KiB").arg(kLargestFile / 1024);
+        case FileReadStatus::Unreadable:
+            return QStringLiteral("it cannot be read (%1)")
+                .arg(QString::fromLocal8Bit(std::strerror(read.error)));
+        default:
+            return {};
+    }
+}
+
+// Only the values of plain names are written; the program sets no others.
+std::map<SettingKey, std::string> PlainValues(const std::map<SettingKey, std::string>& written) {
+    std::map<SettingKey, std::string> values;
+    for (const auto& [key, value] : written) {
+        if (IsPlainWord(key.section) && IsPlainWord(key.name)) {
+            values.insert({key, value});
         }
     }
     return values;
-}
-
-std::string_view ToStd(QLatin1StringView text) {
-    return {text.data(), static_cast<std::size_t>(text.size())};
-}
-
-bool HoldsOnlySettings(std::string_view text) {
-    for (const auto& [key, value] : ReadSettingsText(text)) {
-        if (key.section != ToStd(kSettingsSection) ||
-            (key.name != ToStd(kThemeValue) && key.name != ToStd(kTabValue))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -57,8 +52,9 @@ SettingsStore::SettingsStore() {
         }
         location_ = QFile::encodeName(folder).toStdString();
         location_ += kFileName;
-        if (const std::optional<std::string> text = ReadRegularFile(location_, kLargestFile)) {
-            stored_ = ReadSettingsText(*text);
+        const FileRead read = ReadRegularFile(location_, kLargestFile);
+        if (read.status == FileReadStatus::Read) {
+            stored_ = ReadSettingsText(read.content);
         }
     } catch (...) {
         // Nothing readable: every value reads as its default.
@@ -70,15 +66,45 @@ bool SettingsStore::Save() noexcept {
         if (location_.empty()) {
             return false;
         }
-        const std::optional<ReplacedFile> saved =
-            ReplaceRegularFile(location_, WriteSettingsText(ValuesToSave(stored_, written_)));
-        if (!saved) {
+        // The file as it stands now, so that what was changed in it since the start stays too.
+        const FileRead read = ReadRegularFile(location_, kLargestFile);
+        if (read.status != FileReadStatus::Read && read.status != FileReadStatus::Missing) {
+            reportNotSaved(ReasonNotRead(read));
             return false;
         }
-        RemoveLeftoverFiles(saved->folder, saved->name, HoldsOnlySettings);
-        return true;
+        const std::optional<std::string> text =
+            EditSettingsText(read.content, PlainValues(written_));
+        if (!text) {
+            reportNotSaved(QStringLiteral("the values cannot be set without changing other lines"));
+            return false;
+        }
+        if (*text == read.content) {
+            return true;  // nothing to change
+        }
+        const ReplaceOutcome saved = ReplaceRegularFile(location_, read, *text);
+        switch (saved.status) {
+            case ReplaceStatus::Replaced:
+                RemoveLeftoverTemporaryFiles(saved.folder, saved.name);
+                return true;
+            case ReplaceStatus::Changed:
+                reportNotSaved(QStringLiteral("something else was put in its place while saving"));
+                return false;
+            default:
+                reportNotSaved(QStringLiteral("it cannot be written (%1)")
+                                   .arg(QString::fromLocal8Bit(std::strerror(saved.error))));
+                return false;
+        }
     } catch (...) {
         // Closing the main window must go on whatever happens here.
         return false;
     }
+}
+
+void SettingsStore::reportNotSaved(const QString& reason) noexcept {
+    if (reported_) {
+        return;
+    }
+    reported_ = true;
+    qWarning("The settings are not saved, and %s is left as it is: %s", location_.c_str(),
+             qPrintable(reason));
 }

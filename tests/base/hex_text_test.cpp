@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "hex_text.h"
 
@@ -50,6 +51,33 @@ TEST(FormatHex, RoundTripsThroughParseHex) {
     for (const std::int32_t v : {0, 1, 15, 16, 255, 0x7FF, 0x1000, INT32_MAX, INT32_MIN, -1}) {
         EXPECT_EQ(ParseHex(FormatHex(v, 0), 12345), v);
     }
+}
+
+TEST(FormatDecimalTo, WritesTheSignAndEveryDigit) {
+    const struct {
+        std::int32_t value;
+        std::string_view expected;
+    } cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {-4, "-4"},
+        {1020, "1020"},
+        {-128, "-128"},
+        {INT32_MAX, "2147483647"},
+        {INT32_MIN, "-2147483648"},
+    };
+    for (const auto& c : cases) {
+        char buffer[kMaxDecimalChars];
+        EXPECT_EQ(std::string_view(buffer, FormatDecimalTo(buffer, c.value)), c.expected);
+    }
+}
+
+TEST(FormatHexTo, WritesLowerCaseWhenAsked) {
+    char buffer[kMaxHexDigits];
+    EXPECT_EQ(std::string_view(buffer, FormatHexTo(buffer, 0x6004ABC, 0, HexLetters::Lower)),
+              "6004abc");
+    EXPECT_EQ(std::string_view(buffer, FormatHexTo(buffer, 0xAB, 4, HexLetters::Lower)), "00ab");
+    EXPECT_EQ(std::string_view(buffer, FormatHexTo(buffer, 0xAB, 4)), "00AB");
 }
 
 }  // namespace

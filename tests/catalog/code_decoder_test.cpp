@@ -18,7 +18,7 @@ TEST(CodeDecoder, EveryInstructionWordGeneratesItselfAtAnyPc) {
     int mismatches = 0;
     for (const std::uint32_t pc : kPcs) {
         for (std::uint32_t word = 0; word <= 0xFFFF; ++word) {
-            const TDecodedCode decoded = DecodeCode(static_cast<std::uint16_t>(word), pc);
+            const DecodedCode decoded = DecodeCode(static_cast<std::uint16_t>(word), pc);
             if (!decoded.IsInstruction) {
                 continue;
             }
@@ -54,7 +54,7 @@ class DecodeTable : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTable, FindsEntryRegistersOperandAndText) {
     const DecodeCase& c = GetParam();
-    const TDecodedCode decoded = DecodeCode(c.word, c.pc);
+    const DecodedCode decoded = DecodeCode(c.word, c.pc);
     ASSERT_TRUE(decoded.IsInstruction);
     const TGenRequest& r = decoded.Request;
     EXPECT_EQ(r.Group, c.group);
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Words, DecodeTable, testing::ValuesIn(kDecodeCases),
 
 TEST(CodeDecoder, WordsThatAreNoInstructionKeepThePcAndReadAsWord) {
     for (const std::uint16_t word : {0x0000, 0x0001, 0xFFFF, 0x4F0D, 0xF000}) {
-        const TDecodedCode decoded = DecodeCode(word, 0x060ABCDE);
+        const DecodedCode decoded = DecodeCode(word, 0x060ABCDE);
         EXPECT_FALSE(decoded.IsInstruction) << word;
         EXPECT_EQ(decoded.Request.PcHighText, "060");
         EXPECT_EQ(decoded.Request.PcLowText, "ABCDE");

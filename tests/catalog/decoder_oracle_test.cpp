@@ -89,7 +89,7 @@ TEST_P(DecoderOracle, EveryWordReadsAsObjdumpReadsIt) {
             problem = "instruction or not: objdump says " + line->second.text;
         } else if (text != line->second.text) {
             problem = "objdump: \"" + line->second.text + "\"";
-        } else if (const TEncodedLine encoded = EncodeLine(line->second.text, pc);
+        } else if (const EncodedLine encoded = EncodeLine(line->second.text, pc);
                    encoded.Status != EncodeStatus::Encoded || encoded.Code != word) {
             problem = "objdump's text does not encode back: " + encoded.Message;
         }

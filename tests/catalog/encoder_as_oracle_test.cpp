@@ -29,7 +29,7 @@ struct RegisterPair {
 constexpr RegisterPair kRegisterPairs[] = {{0, 15}, {15, 0}, {7, 8}};
 constexpr int kImmediates[] = {-128, -1, 0, 1, 127, 255};
 
-bool CountsFromPc(const TInstrForm& form) {
+bool CountsFromPc(const InstrForm& form) {
     for (int i = 0; i < form.GnuOperandCount; ++i) {
         const OperandShape shape = form.GnuOperands[static_cast<std::size_t>(i)].Shape;
         if (shape == OperandShape::PcRelative || shape == OperandShape::BranchTarget) {
@@ -40,9 +40,9 @@ bool CountsFromPc(const TInstrForm& form) {
 }
 
 // The operand values worth trying: the edges of the field, and one step in.
-std::vector<int> OperandValues(const TInstrForm& form) {
+std::vector<int> OperandValues(const InstrForm& form) {
     for (int i = 0; i < form.GnuOperandCount; ++i) {
-        const TOperandPattern& pattern = form.GnuOperands[static_cast<std::size_t>(i)];
+        const OperandPattern& pattern = form.GnuOperands[static_cast<std::size_t>(i)];
         if (pattern.Shape == OperandShape::Immediate) {
             return {std::begin(kImmediates), std::end(kImmediates)};
         }
@@ -54,7 +54,7 @@ std::vector<int> OperandValues(const TInstrForm& form) {
     return {0};
 }
 
-std::string RegisterText(const TOperandPattern& pattern, const RegisterPair& registers) {
+std::string RegisterText(const OperandPattern& pattern, const RegisterPair& registers) {
     if (pattern.Field == RegisterField::N) {
         return "r" + std::to_string(registers.rn);
     }
@@ -64,7 +64,7 @@ std::string RegisterText(const TOperandPattern& pattern, const RegisterPair& reg
     if (pattern.Fixed <= AsmRegister::R15) {
         return "r" + std::to_string(static_cast<int>(pattern.Fixed));
     }
-    for (const TNamedRegister& named : NamedRegisters) {
+    for (const NamedRegister& named : NamedRegisters) {
         if (named.Register == pattern.Fixed) {
             return std::string(named.Name);
         }
@@ -72,7 +72,7 @@ std::string RegisterText(const TOperandPattern& pattern, const RegisterPair& reg
     return "?";
 }
 
-std::string OperandText(const TOperandPattern& pattern, const RegisterPair& registers, int value) {
+std::string OperandText(const OperandPattern& pattern, const RegisterPair& registers, int value) {
     const std::string reg = RegisterText(pattern, registers);
     switch (pattern.Shape) {
         case OperandShape::Register:
@@ -101,7 +101,7 @@ TEST(EncoderAsOracle, EveryFormNotCountingFromPcAgreesWithTheAssembler) {
         GTEST_SKIP() << "sh-elf-as or sh-elf-objcopy not found on PATH; install binutils-sh-elf";
     }
     std::vector<std::string> lines;
-    for (const TInstrForm& form : InstrFormTable().Forms) {
+    for (const InstrForm& form : InstrFormTable().Forms) {
         if (CountsFromPc(form)) {
             continue;
         }
@@ -141,7 +141,7 @@ TEST(EncoderAsOracle, EveryFormNotCountingFromPcAgreesWithTheAssembler) {
         const auto expected =
             static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[2 * i]) << 8) |
                                        static_cast<unsigned char>(bytes[2 * i + 1]));
-        const TEncodedLine encoded = EncodeLine(lines[i], kPc);
+        const EncodedLine encoded = EncodeLine(lines[i], kPc);
         if ((encoded.Status != EncodeStatus::Encoded || encoded.Code != expected) &&
             ++mismatches <= 20) {
             ADD_FAILURE() << "\"" << lines[i] << "\": as gives " << std::hex << expected

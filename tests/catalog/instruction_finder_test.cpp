@@ -29,7 +29,7 @@ class FoundTable : public testing::TestWithParam<FoundCase> {};
 
 TEST_P(FoundTable, GivesTheEntryThatGeneratesTheCodeAtThePc) {
     const FoundCase& c = GetParam();
-    const TFoundInstruction found = FindInstruction(c.input, c.pc);
+    const FoundInstruction found = FindInstruction(c.input, c.pc);
     ASSERT_EQ(found.Status, FindStatus::Found) << found.Message;
     EXPECT_EQ(found.Code, c.code);
     EXPECT_EQ(found.Request.Group, c.group);
@@ -79,7 +79,7 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
 class RefusedTable : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedTable, SaysWhy) {
-    const TFoundInstruction found = FindInstruction(GetParam().input, kPc);
+    const FoundInstruction found = FindInstruction(GetParam().input, kPc);
     EXPECT_EQ(found.Status, FindStatus::Refused);
     EXPECT_EQ(found.Message, GetParam().message);
 }
@@ -109,14 +109,14 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RefusedTable, testing::ValuesIn(kRefusedCases),
 
 TEST(FindInstruction, BlanksAndCommentsAreNothingToFind) {
     for (const char* input : {"", "   ", "\t", "  ! a comment"}) {
-        const TFoundInstruction found = FindInstruction(input, kPc);
+        const FoundInstruction found = FindInstruction(input, kPc);
         EXPECT_EQ(found.Status, FindStatus::Empty) << '"' << input << '"';
         EXPECT_TRUE(found.Message.empty());
     }
 }
 
 TEST(FindInstruction, CarriesThePcTextsOfTheWindow) {
-    const TFoundInstruction found = FindInstruction("bra 0x060FFC00", 0x060FFBFC);
+    const FoundInstruction found = FindInstruction("bra 0x060FFC00", 0x060FFBFC);
     ASSERT_EQ(found.Status, FindStatus::Found) << found.Message;
     EXPECT_EQ(found.Request.PcHighText, "060");
     EXPECT_EQ(found.Request.PcLowText, "FFBFC");

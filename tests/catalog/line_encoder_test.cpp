@@ -18,7 +18,7 @@ std::string Hex4(std::uint32_t word) {
 }
 
 // What EncodeLine made of a line: the code, or the message.
-std::string Outcome(const TEncodedLine& line) {
+std::string Outcome(const EncodedLine& line) {
     switch (line.Status) {
         case EncodeStatus::Encoded:
             return Hex4(line.Code);
@@ -38,7 +38,7 @@ TEST(LineEncoder, EveryWordsTextsEncodeToTheWordAtAnyPc) {
     for (const std::uint32_t pc : kPcs) {
         for (std::uint32_t word = 0; word <= 0xFFFF; ++word) {
             const auto code = static_cast<std::uint16_t>(word);
-            const TDecodedCode decoded = DecodeCode(code, pc);
+            const DecodedCode decoded = DecodeCode(code, pc);
             std::string texts[] = {GnuCodeText(code, pc),
                                    decoded.IsInstruction ? GenerateCode(decoded.Request).CommandLine
                                                          : GnuCodeText(code, pc)};
@@ -116,7 +116,7 @@ TEST(LineEncoder, AnyLineIsEncodedOrRefusedWithAMessage) {
             line.insert(std::uniform_int_distribution<std::size_t>(0, line.size())(random),
                         pick(kStray));
         }
-        const TEncodedLine result = EncodeLine(line, 0x06004000);
+        const EncodedLine result = EncodeLine(line, 0x06004000);
         if (result.Status == EncodeStatus::Refused) {
             EXPECT_FALSE(result.Message.empty()) << "\"" << line << "\"";
         } else if (result.Status == EncodeStatus::Encoded) {

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  : input.ConsumeIntegralInRange(WindowPcFirst, WindowPcLast) & ~1U;
     const std::string line = input.ConsumeRemainingBytesAsString();
 
-    const TEncodedLine encoded = EncodeLine(line, pc);
+    const EncodedLine encoded = EncodeLine(line, pc);
 
     // A blank after each comma changes nothing: operands written close, as GNU's tools write
     // them, and spaced, as the log writes them, read alike (and are read by different paths).
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (spaced.size() <= MaxOperandText) {  // longer operands are refused for their length
-        const TEncodedLine again = EncodeLine(spaced, pc);
+        const EncodedLine again = EncodeLine(spaced, pc);
         FuzzCheck(again.Status == encoded.Status && again.Code == encoded.Code,
                   "blanks after the commas change neither whether a line encodes nor its code");
     }
@@ -56,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The code reads back as the text of some form, and that text encodes to the same code.
     const std::string text = GnuCodeText(encoded.Code, pc);
-    const TEncodedLine again = EncodeLine(text, pc);
+    const EncodedLine again = EncodeLine(text, pc);
     FuzzCheck(again.Status == EncodeStatus::Encoded && again.Code == encoded.Code,
               "the disassembler's text of a code encodes back to the code");
 
-    const TDecodedCode decoded = DecodeCode(encoded.Code, pc);
+    const DecodedCode decoded = DecodeCode(encoded.Code, pc);
     if (decoded.IsInstruction) {
         FuzzCheck(GenerateCode(decoded.Request).Code == FormatHex(encoded.Code, 4),
                   "the decoded request generates the code");

@@ -208,7 +208,7 @@ void FindInstructionTest::everyFormShownFromItsCodeGeneratesItBack() {
     // At a PC that is not on a 4-byte boundary, so that the PC-relative forms count from it.
     ui_->retype("PC_2", QStringLiteral("0ACE6"));
     int forms = 0;
-    for (const TInstrForm& form : InstrFormTable().Forms) {
+    for (const InstrForm& form : InstrFormTable().Forms) {
         // A word of the form with its registers and operand set, if it is still this form's.
         std::uint16_t code = form.Value;
         for (const std::uint16_t fill : {0x5A3C, 0x0F0F, 0x1111, 0x0000}) {

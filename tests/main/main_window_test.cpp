@@ -30,6 +30,7 @@
 #include "category_buttons.h"
 #include "gradient_panel.h"
 #include "instr_catalog.h"
+#include "korvane_version.h"
 #include "log_model.h"
 #include "log_window.h"
 #include "main_window.h"
@@ -73,7 +74,7 @@ private slots:
     void deleteKeepsItsMeaningInTheHexFields();
     void pcLowTakesAPasteFromItsContextMenu();
     void pcLowIsLeftAloneWhileAnotherWindowHasTheFocus();
-    void themesStopAtTheirBoundsAndRecolourEveryList();
+    void themesStopAtTheirBoundsAndRecolorEveryList();
     void storedSettingsAreApplied_data();
     void storedSettingsAreApplied();
     void closingWritesTheSettings();
@@ -214,7 +215,7 @@ void MainWindowTest::writeConfig(const QByteArray& content) const {
 
 void MainWindowTest::startsWithFirstEntriesAndDefaultFields() {
     WindowDriver ui(openWindowWithEveryPage());
-    QCOMPARE(window_->windowTitle(), QStringLiteral("QARN - Korvane (v1.3)"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("QARN - Korvane (v" KORVANE_SHORT_VERSION ")"));
     QCOMPARE(ui.groupTabs()->currentIndex(), 0);
     QCOMPARE(ui.field("ValDisp_X")->text(), QStringLiteral("0"));
     QCOMPARE(ui.field("PC_1")->text(), QStringLiteral("060"));
@@ -849,7 +850,7 @@ void MainWindowTest::pcLowIsLeftAloneWhileAnotherWindowHasTheFocus() {
     QCOMPARE(pcLow->text(), QStringLiteral("12344"));
 }
 
-void MainWindowTest::themesStopAtTheirBoundsAndRecolourEveryList() {
+void MainWindowTest::themesStopAtTheirBoundsAndRecolorEveryList() {
     WindowDriver ui(openWindowWithEveryPage());
     auto* themes = ui.find<UpDown>(QStringLiteral("UpDown1"));
     auto* background = ui.find<GradientPanel>(QStringLiteral("Back_X"));

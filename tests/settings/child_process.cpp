@@ -1,39 +1,17 @@
 #include "child_process.h"
 
+#include "settings_test_files.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifdef __linux__
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#endif
-
 #include <chrono>
-#include <initializer_list>
 
 namespace {
 
 constexpr auto kHangLimit = std::chrono::seconds(20);
-
-// Drops the capabilities that let root read, write and search past files' modes.
-void GiveUpFileOverrides() {
-#ifdef __linux__
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (syscall(SYS_capget, &header, data) != 0) {
-        return;
-    }
-    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-        const unsigned bit = 1U << (capability % 32);
-        data[capability / 32].effective &= ~bit;
-        data[capability / 32].permitted &= ~bit;
-        data[capability / 32].inheritable &= ~bit;
-    }
-    syscall(SYS_capset, &header, data);
-#endif
-}
 
 void WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;

@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "child_process.h"
+#include "file_call_recorder.h"
 #include "settings_store.h"
+#include "settings_test_files.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -36,10 +38,12 @@ private slots:
     void laterWriteReplacesAnyStoredValue();
     void nothingReachesTheDiskBeforeSave();
     void savingOneValueKeepsTheOthers();
+    void saveChangesOnlyItsTwoValues_data();
+    void saveChangesOnlyItsTwoValues();
     void readsStoredText_data();
     void readsStoredText();
-    void damagedFileGivesDefaultsAndIsRewritten_data();
-    void damagedFileGivesDefaultsAndIsRewritten();
+    void damagedFileGivesDefaultsAndKeepsItsBytes_data();
+    void damagedFileGivesDefaultsAndKeepsItsBytes();
     void writeCreatesMissingFolder();
     void writeToBlockedFolderFails_data();
     void writeToBlockedFolderFails();
@@ -51,7 +55,11 @@ private slots:
     void readOnlyFolderWithWritableFileIsRewrittenInPlace_data();
     void readOnlyFolderWithWritableFileIsRewrittenInPlace();
     void killedSaveLeavesOldOrNewValuesWhole();
+    void savingRemovesOnlyOurOwnLeftovers_data();
     void savingRemovesOnlyOurOwnLeftovers();
+    void savedFileIsFlushedBeforeItTakesTheName();
+    void somethingPutAtTheNameMeanwhileIsNotReplaced_data();
+    void somethingPutAtTheNameMeanwhileIsNotReplaced();
 
 private:
     static constexpr int kDefault = 42;
@@ -69,12 +77,6 @@ private:
 };
 
 namespace {
-
-// Writes a file's bytes; QFile would refuse nothing we ask it here.
-bool WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // A file the parsers of Qt read afresh: QSettings keeps what it parsed per path for the whole
 // process, so each check parses a copy under a new name.
@@ -94,62 +96,24 @@ QSettings::Status ParseWithQt(const QString& path, QVariant& theme, QVariant& ta
     return parsed.status();
 }
 
-// Opens the store as the program does, reads both values, sets new ones and saves them; the
-// outcome as "theme tab saved".
+// Opens the store as the program does, reads both values, sets new ones and saves them, twice
+// (as a close that is cancelled and asked for again does); the outcome as "theme tab saved" or
+// "theme tab kept", and how many times it said something on standard error.
 std::string OpenReadWriteAndSave(int newTheme, int newTab) {
+    const WarningCounter warnings;
     SettingsStore store;
     const int theme = store.ReadSettingInt(kSettingsSection, kThemeValue, -1);
     const int tab = store.ReadSettingInt(kSettingsSection, kTabValue, -1);
     store.WriteSettingInt(kSettingsSection, kThemeValue, newTheme);
     store.WriteSettingInt(kSettingsSection, kTabValue, newTab);
     const bool saved = store.Save();
-    return std::to_string(theme) + " " + std::to_string(tab) + " " + (saved ? "saved" : "kept");
-}
-
-char KindOf(const QString& path) {
-    struct stat info {};
-    if (lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        return '-';
+    const bool savedAgain = store.Save();
+    std::string outcome = std::to_string(theme) + " " + std::to_string(tab) + " " +
+                          (saved ? "saved" : "kept") + (savedAgain == saved ? "" : " once");
+    if (warnings.count() > 0) {
+        outcome += ", said so " + std::to_string(warnings.count()) + "x";
     }
-    switch (info.st_mode & S_IFMT) {
-        case S_IFREG:
-            return 'f';
-        case S_IFDIR:
-            return 'd';
-        case S_IFLNK:
-            return 'l';
-        case S_IFIFO:
-            return 'p';
-        case S_IFSOCK:
-            return 's';
-        case S_IFCHR:
-            return 'c';
-        default:
-            return '?';
-    }
-}
-
-// Each entry of a folder as "name kind".
-QStringList KindsIn(const QString& folder) {
-    QStringList kinds;
-    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
-                                                      QDir::System | QDir::NoDotAndDotDot)) {
-        kinds << name + u' ' + QChar::fromLatin1(KindOf(folder + u'/' + name));
-    }
-    return kinds;
-}
-
-mode_t ModeOf(const QString& path) {
-    struct stat info {};
-    return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-bool MakeFifo(const QString& path) {
-    return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-}
-
-bool MakeLink(const QString& target, const QString& path) {
-    return symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0;
+    return outcome;
 }
 
 // A listening socket bound at path; it stays open for the test's duration.
@@ -180,11 +144,6 @@ bool MakeDeviceLink(const QString& folder, const QString& path) {
         }
     }
     return MakeLink(device, path);
-}
-
-void SetModificationTime(const QString& path, std::time_t time) {
-    const timespec times[2] = {{time, 0}, {time, 0}};
-    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 }  // namespace
@@ -291,9 +250,29 @@ void SettingsStoreTest::savingOneValueKeepsTheOthers() {
     SettingsStore store;
     store.WriteSettingInt(kSettingsSection, kTabValue, 1);
     QVERIFY(store.Save());
-    // Stored numbers stay, written as decimal; what reads as no number is gone.
-    QCOMPARE(sortedConfigLines(),
-             (QStringList{"Tab=1", "Theme=31", "X=7", "[Other]", "[Settings]"}));
+    // The value set changes; every other byte stays as it was.
+    QCOMPARE(readConfig(), QByteArray("[Settings]\nTheme=$1F\nTab=1\nOdd=abc\n[Other]\nX=\"7\"\n"));
+}
+
+void SettingsStoreTest::saveChangesOnlyItsTwoValues_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    for (const SavedFileCase& saved : SavedFileCases()) {
+        QTest::newRow(saved.name) << saved.before << saved.after;
+    }
+}
+
+void SettingsStoreTest::saveChangesOnlyItsTwoValues() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+
+    writeConfig(before);
+    const ChildOutcome run = RunInChildProcess([] { return OpenReadWriteAndSave(5, 6); });
+    QVERIFY(run.ended);
+    QVERIFY2(run.output.find("saved") != std::string::npos, run.output.c_str());
+    QCOMPARE(readConfig(), after);
+    QCOMPARE(folderEntries(), QStringList{"QARN.conf"});
 }
 
 void SettingsStoreTest::readsStoredText_data() {
@@ -341,25 +320,30 @@ void SettingsStoreTest::readsStoredText() {
     QCOMPARE(store.ReadSettingInt(kSettingsSection, kThemeValue, kDefault), expected);
 }
 
-void SettingsStoreTest::damagedFileGivesDefaultsAndIsRewritten_data() {
+void SettingsStoreTest::damagedFileGivesDefaultsAndKeepsItsBytes_data() {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved");  // the file after the save
 
+    const QByteArray added("\n[Settings]\nTab=4\nTheme=3\n");
     QByteArray noise;
     for (int i = 0; i < 4096; ++i) {
         noise.append(static_cast<char>((i * 131 + 7) & 0xFF));
     }
-    QTest::newRow("binary noise") << noise;
-    QTest::newRow("NUL bytes") << QByteArray(64, '\0');
-    QTest::newRow("broken section header") << QByteArray("[Settings\n\x01\x02\x03\n[\n");
+    QTest::newRow("binary noise") << noise << noise + '\n' + added;
+    QTest::newRow("NUL bytes") << QByteArray(64, '\0') << QByteArray(64, '\0') + '\n' + added;
+    QTest::newRow("broken section header")
+        << QByteArray("[Settings\n\x01\x02\x03\n[\n")
+        << QByteArray("[Settings\nTab=4\nTheme=3\n\x01\x02\x03\n[\n");
     QTest::newRow("invalid UTF-8 values")
-        << QByteArray("[Settings]\nTheme=\xFF\xFE\nTab=\xC0\x80\n\xFF garbage\n");
-    QTest::newRow("unterminated quote") << QByteArray("[Settings]\nTheme=\"3\nTab=4\n");
-    QTest::newRow("larger than any settings file")
-        << QByteArray("[Settings]\nTheme=3\nTab=4\n") + QByteArray(100000, ' ');
+        << QByteArray("[Settings]\nTheme=\xFF\xFE\nTab=\xC0\x80\n\xFF garbage\n")
+        << QByteArray("[Settings]\nTheme=3\nTab=4\n\xFF garbage\n");
+    QTest::newRow("unterminated quote") << QByteArray("[Settings]\nTheme=\"3\nTab=4\n")
+                                        << QByteArray("[Settings]\nTheme=3\nTab=4\n");
 }
 
-void SettingsStoreTest::damagedFileGivesDefaultsAndIsRewritten() {
+void SettingsStoreTest::damagedFileGivesDefaultsAndKeepsItsBytes() {
     QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
 
     writeConfig(file);
     {
@@ -370,12 +354,10 @@ void SettingsStoreTest::damagedFileGivesDefaultsAndIsRewritten() {
         store.WriteSettingInt(kSettingsSection, kTabValue, 4);
         QVERIFY(store.Save());
     }
-
-    QVariant theme;
-    QVariant tab;
-    QCOMPARE(ParseWithQt(configPath(), theme, tab), QSettings::NoError);
-    QCOMPARE(theme, QVariant(QStringLiteral("3")));
-    QCOMPARE(tab, QVariant(QStringLiteral("4")));
+    QCOMPARE(readConfig(), saved);
+    const SettingsStore reopened;
+    QCOMPARE(reopened.ReadSettingInt(kSettingsSection, kThemeValue, kDefault), 3);
+    QCOMPARE(reopened.ReadSettingInt(kSettingsSection, kTabValue, kDefault), 4);
 }
 
 void SettingsStoreTest::writeCreatesMissingFolder() {
@@ -423,21 +405,19 @@ void SettingsStoreTest::hostileFolderNeitherHangsNorHarms_data() {
                                << "3 4 saved";
     QTest::newRow("fresh empty lock file") << "lock file"
                                            << "3 4 saved";
-    // Something else where the file should be: defaults, and nothing written.
-    QTest::newRow("FIFO") << "FIFO"
-                          << "-1 -1 kept";
-    QTest::newRow("link to a FIFO") << "link to FIFO"
-                                    << "-1 -1 kept";
-    QTest::newRow("socket") << "socket"
-                            << "-1 -1 kept";
-    QTest::newRow("link to a device") << "link to device"
-                                      << "-1 -1 kept";
-    QTest::newRow("folder") << "folder"
-                            << "-1 -1 kept";
-    QTest::newRow("dangling link") << "dangling link"
-                                   << "-1 -1 kept";
-    QTest::newRow("link to itself") << "link loop"
-                                    << "-1 -1 kept";
+    // Something else where the file should be, or a file the store cannot read whole: defaults,
+    // nothing written, and one message that says so.
+    const QString said = QStringLiteral("-1 -1 kept, said so 1x");
+    QTest::newRow("FIFO") << "FIFO" << said;
+    QTest::newRow("link to a FIFO") << "link to FIFO" << said;
+    QTest::newRow("socket") << "socket" << said;
+    QTest::newRow("link to a device") << "link to device" << said;
+    QTest::newRow("folder") << "folder" << said;
+    QTest::newRow("dangling link") << "dangling link" << said;
+    QTest::newRow("link to itself") << "link loop" << said;
+    for (const UnreadableFileCase& unreadable : UnreadableFileCases()) {
+        QTest::newRow(unreadable.name) << QString::fromLatin1(unreadable.setup) << said;
+    }
 }
 
 void SettingsStoreTest::hostileFolderNeitherHangsNorHarms() {
@@ -478,19 +458,29 @@ void SettingsStoreTest::hostileFolderNeitherHangsNorHarms() {
         QVERIFY(MakeLink(elsewhere, file));
     } else if (setup == QStringLiteral("link loop")) {
         QVERIFY(MakeLink(file, file));
+    } else if (!setup.startsWith(QStringLiteral("lock"))) {
+        QVERIFY(MakeUnreadableFile(qPrintable(setup), configDir_->path(), otherDir_->path()));
     }
+    const auto undo = qScopeGuard([this] { UndoUnreadableFile(configDir_->path()); });
     const QStringList configBefore = KindsIn(configDir_->path());
     const QStringList otherBefore = KindsIn(otherDir_->path());
+    const QMap<QString, QByteArray> configContents = ContentsIn(configDir_->path());
+    const QMap<QString, QByteArray> otherContents = ContentsIn(otherDir_->path());
 
-    const ChildOutcome run = RunInChildProcess([] { return OpenReadWriteAndSave(5, 6); });
+    // As a user bound by the files' modes, even when the tests run as root.
+    const ChildOutcome run =
+        RunInChildProcess([] { return OpenReadWriteAndSave(5, 6); }, ChildRights::BoundByFileModes);
     QVERIFY2(run.ended, "opening or saving the store hung");
     QCOMPARE(QString::fromStdString(run.output), outcome);
 
     // Everything stands as it stood; a save changed nothing but the settings file's text.
     QCOMPARE(KindsIn(configDir_->path()), configBefore);
     QCOMPARE(KindsIn(otherDir_->path()), otherBefore);
+    QCOMPARE(ContentsIn(otherDir_->path()), otherContents);
     if (outcome.endsWith(QStringLiteral("saved"))) {
-        QCOMPARE(sortedConfigLines(), (QStringList{"Tab=6", "Theme=5", "[Settings]"}));
+        QCOMPARE(readConfig(), QByteArray("[Settings]\nTheme=5\nTab=6\n"));
+    } else {
+        QCOMPARE(ContentsIn(configDir_->path()), configContents);
     }
 }
 
@@ -544,19 +534,25 @@ void SettingsStoreTest::savingKeepsTheFileMode() {
 
     QCOMPARE(ModeOf(configPath()), static_cast<mode_t>(mode));
     QVERIFY(chmod(QFile::encodeName(configPath()).constData(), 0600) == 0);
-    QCOMPARE(readConfig(), writable ? QByteArray("[Settings]\nTab=4\nTheme=3\n") : stored);
+    QCOMPARE(readConfig(), writable ? QByteArray("[Settings]\nTheme=3\nTab=4\n") : stored);
     QCOMPARE(folderEntries(), QStringList{"QARN.conf"});
 }
 
 void SettingsStoreTest::readOnlyFolderWithWritableFileIsRewrittenInPlace_data() {
     QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("longer file") << QByteArray("[Settings]\nTheme=1\nTab=2\n; a long comment\n");
-    QTest::newRow("shorter file") << QByteArray("[Settings]\nTab=2\n");
+    QTest::newRow("longer file") << QByteArray("[Settings]\nTheme=1\nTab=2\n; a long comment\n")
+                                 << QByteArray("[Settings]\nTheme=5\nTab=6\n; a long comment\n");
+    QTest::newRow("shorter file") << QByteArray("[Settings]\nTab=2\n; long\n")
+                                  << QByteArray("[Settings]\nTab=6\nTheme=5\n; long\n");
+    QTest::newRow("same length") << QByteArray("[Settings]\nTab=2\nTheme=1\n")
+                                 << QByteArray("[Settings]\nTab=6\nTheme=5\n");
 }
 
 void SettingsStoreTest::readOnlyFolderWithWritableFileIsRewrittenInPlace() {
     QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, saved);
 
     writeConfig(stored);
     const QString folder = configDir_->path();
@@ -580,7 +576,7 @@ void SettingsStoreTest::readOnlyFolderWithWritableFileIsRewrittenInPlace() {
     QCOMPARE(QString::fromStdString(run.output),
              stored.contains("Theme") ? QStringLiteral("1 2 saved") : QStringLiteral("-1 2 saved"));
 
-    QCOMPARE(readConfig(), QByteArray("[Settings]\nTab=6\nTheme=5\n"));
+    QCOMPARE(readConfig(), saved);
     struct stat after {};
     QCOMPARE(stat(QFile::encodeName(configPath()).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
@@ -592,12 +588,19 @@ void SettingsStoreTest::readOnlyFolderWithWritableFileIsRewrittenInPlace() {
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     const ChildOutcome none =
         RunInChildProcess([] { return OpenReadWriteAndSave(5, 6); }, ChildRights::BoundByFileModes);
-    QCOMPARE(QString::fromStdString(none.output), QStringLiteral("-1 -1 kept"));
+    QCOMPARE(QString::fromStdString(none.output), QStringLiteral("-1 -1 kept, said so 1x"));
     QCOMPARE(folderEntries(), QStringList{});
 }
 
 void SettingsStoreTest::killedSaveLeavesOldOrNewValuesWhole() {
-    writeConfig("[Settings]\nTheme=0\nTab=0\n");
+    writeConfig("[Settings]\nTheme=0\nTab=0\n[Keep]\nMine=42\n");
+    // The user's own copies, which look like leftovers of a save to a careless eye.
+    const QStringList copies{"QARN.conf.Backup", "QARN.conf.BACKUP", "QARN.conf.Before"};
+    const std::time_t anHourAgo = std::time(nullptr) - 3600;
+    for (const QString& copy : copies) {
+        QVERIFY(WriteFile(configPath(copy), "[Settings]\nTheme=1\nTab=1\n"));
+        SetModificationTime(configPath(copy), anHourAgo);
+    }
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> pause(0, 20000);  // microseconds
     for (int round = 0; round < 40; ++round) {
@@ -620,56 +623,138 @@ void SettingsStoreTest::killedSaveLeavesOldOrNewValuesWhole() {
         const int theme = store.ReadSettingInt(kSettingsSection, kThemeValue, -1);
         QVERIFY2(theme >= 0, qPrintable(QString::fromUtf8(readConfig())));
         QCOMPARE(store.ReadSettingInt(kSettingsSection, kTabValue, -1), theme);
+        QVERIFY2(readConfig().endsWith("[Keep]\nMine=42\n"), readConfig().constData());
     }
+
+    // Once the killed saves' temporary files are old, the next save removes them, and only them.
+    for (const QString& name : folderEntries()) {
+        SetModificationTime(configPath(name), anHourAgo);
+    }
+    SettingsStore store;
+    store.WriteSettingInt(kSettingsSection, kThemeValue, 5000);  // a value no saver above wrote
+    QVERIFY(store.Save());
+    QStringList left = folderEntries();
+    QStringList expected = copies + QStringList{"QARN.conf"};
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+}
+
+void SettingsStoreTest::savingRemovesOnlyOurOwnLeftovers_data() {
+    QTest::addColumn<bool>("otherUsers");
+    QTest::newRow("this user's files") << false;
+    QTest::newRow("and another user's") << true;
 }
 
 void SettingsStoreTest::savingRemovesOnlyOurOwnLeftovers() {
-    struct Leftover {
-        const char* name;
-        QByteArray content;
-        bool old;
-        bool removed;
-    };
-    const QByteArray settings("[Settings]\nTheme=1\nTab=2\n");
-    const Leftover leftovers[] = {
-        {"QARN.conf.saving.Ab3xYz", "[Settings]\nThe", true, true},
-        {"QARN.conf.saving.Q1w2E3", "", true, true},
-        {"QARN.conf.KkJydr", settings, true, true},
-        {"QARN.conf.uOTHHV", "", true, true},
-        // Another instance saving right now.
-        {"QARN.conf.saving.Zz9Yy8", settings, false, false},
-        {"QARN.conf.GCPHGU", settings, false, false},
-        // Files of the user's that merely look alike.
-        {"QARN.conf.backup", settings, true, false},
-        {"QARN.conf.Backup", "[Settings]\nTheme=1\n[Notes]\nFirst=2\n", true, false},
-        {"QARN.conf.saving.toolong1", settings, true, false},
-        {"QARN.conf.lock", "", true, false},
-        {"QARN.conf.Ab3xY", settings, true, false},
-        {"other.conf.KkJydr", settings, true, false},
-    };
-    const std::time_t anHourAgo = std::time(nullptr) - 3600;
-    for (const Leftover& leftover : leftovers) {
-        const QString path = configPath(QString::fromLatin1(leftover.name));
-        QVERIFY(WriteFile(path, leftover.content));
-        if (leftover.old) {
-            SetModificationTime(path, anHourAgo);
+    QFETCH(bool, otherUsers);
+    if (otherUsers && geteuid() != 0) {
+        QSKIP("only root can give a file to another user");
+    }
+
+    const std::vector<LeftoverCase> leftovers = LeftoverCases();
+    for (const LeftoverCase& leftover : leftovers) {
+        if (leftover.otherUsers == otherUsers) {
+            QVERIFY2(MakeLeftover(configDir_->path(), leftover), qPrintable(leftover.name));
         }
     }
     // Only regular files are ever removed.
-    QVERIFY(QDir().mkdir(configPath(QStringLiteral("QARN.conf.saving.Dir123"))));
-    QVERIFY(MakeLink(configPath(QStringLiteral("QARN.conf.KkJydr")),
-                     configPath(QStringLiteral("QARN.conf.LinkAb"))));
-    SetModificationTime(configPath(QStringLiteral("QARN.conf.LinkAb")), anHourAgo);
+    QString ownName = leftovers.front().name;
+    ownName.chop(6);
+    const QString folderName = ownName + QStringLiteral("Dir123");
+    const QString linkName = ownName + QStringLiteral("Lnk123");
+    QVERIFY(QDir().mkdir(configPath(folderName)));
+    QVERIFY(MakeLink(configPath(QStringLiteral("QARN.conf.Backup")), configPath(linkName)));
+    for (const QString& name : {folderName, linkName}) {
+        SetModificationTime(configPath(name), std::time(nullptr) - 3600);
+    }
 
     SettingsStore store;
     store.WriteSettingInt(kSettingsSection, kThemeValue, 3);
     QVERIFY(store.Save());
 
-    for (const Leftover& leftover : leftovers) {
-        QCOMPARE(QFile::exists(configPath(QString::fromLatin1(leftover.name))), !leftover.removed);
+    for (const LeftoverCase& leftover : leftovers) {
+        if (leftover.otherUsers == otherUsers) {
+            QVERIFY2(QFile::exists(configPath(leftover.name)) == !leftover.removed,
+                     qPrintable(leftover.name));
+        }
     }
-    QVERIFY(QFileInfo(configPath(QStringLiteral("QARN.conf.saving.Dir123"))).isDir());
-    QVERIFY(QFileInfo(configPath(QStringLiteral("QARN.conf.LinkAb"))).isSymLink());
+    QVERIFY(QFileInfo(configPath(folderName)).isDir());
+    QVERIFY(QFileInfo(configPath(linkName)).isSymLink());
+}
+
+void SettingsStoreTest::savedFileIsFlushedBeforeItTakesTheName() {
+    writeConfig("[Settings]\nTheme=1\nTab=2\n");
+    SettingsStore store;
+    store.WriteSettingInt(kSettingsSection, kThemeValue, 3);
+    const FileCallRecording recording;
+    QVERIFY(store.Save());
+    QCOMPARE(recording.renames(), 1);
+    QVERIFY(recording.everyRenamedFileWasFlushedFirst());
+}
+
+void SettingsStoreTest::somethingPutAtTheNameMeanwhileIsNotReplaced_data() {
+    QTest::addColumn<QString>("put");
+    QTest::addColumn<bool>("fileBefore");  // whether the settings file stood there at the start
+
+    QTest::newRow("a folder") << "folder" << true;
+    QTest::newRow("a link to a file elsewhere") << "link" << true;
+    QTest::newRow("another regular file") << "file" << true;
+    QTest::newRow("the same file, changed") << "changed" << true;
+    QTest::newRow("a FIFO") << "FIFO" << true;
+    QTest::newRow("a file where none was") << "file" << false;
+    QTest::newRow("a link where none was") << "link" << false;
+}
+
+void SettingsStoreTest::somethingPutAtTheNameMeanwhileIsNotReplaced() {
+    QFETCH(QString, put);
+    QFETCH(bool, fileBefore);
+
+    if (fileBefore) {
+        writeConfig("[Settings]\nTheme=1\nTab=2\n");
+    }
+    const QString elsewhere = otherDir_->filePath(QStringLiteral("elsewhere.conf"));
+    const QByteArray theirs("[Settings]\nTheme=4\nTab=4\n; theirs\n");
+    QVERIFY(WriteFile(elsewhere, theirs));
+    SettingsStore store;
+    store.WriteSettingInt(kSettingsSection, kThemeValue, 3);
+
+    // What the user or another program puts there while the new text is on its way to disk.
+    const QString file = configPath();
+    const auto putThere = [&](const std::string&) {
+        if (put == QStringLiteral("changed")) {
+            WriteFile(file, theirs);  // in place: the same file, other bytes
+            return;
+        }
+        QFile::remove(file);
+        if (put == QStringLiteral("folder")) {
+            QDir().mkdir(file);
+        } else if (put == QStringLiteral("link")) {
+            MakeLink(elsewhere, file);
+        } else if (put == QStringLiteral("file")) {
+            WriteFile(file, theirs);
+        } else if (put == QStringLiteral("FIFO")) {
+            MakeFifo(file);
+        }
+    };
+    bool saved = true;
+    {
+        const WarningCounter warnings;
+        const FileCallRecording recording(putThere);
+        saved = store.Save();
+        QCOMPARE(recording.renames(), 0);
+        QCOMPARE(warnings.count(), 1);
+    }
+    QVERIFY(!saved);
+
+    const QStringList kinds = KindsIn(configDir_->path());
+    QCOMPARE(kinds.size(), 1);  // what was put there, and no temporary file beside it
+    if (put == QStringLiteral("file") || put == QStringLiteral("changed")) {
+        QCOMPARE(readConfig(), theirs);
+    } else if (put == QStringLiteral("link")) {
+        QVERIFY(QFileInfo(file).isSymLink());
+    }
+    QCOMPARE(ReadFile(elsewhere), theirs);
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

@@ -9,11 +9,6 @@ namespace {
 constexpr char kKeySeparator = '=';
 constexpr char kTab = '\t';
 
-void appendUtf8(std::string& buffer, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    buffer.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 }  // namespace
 
 LogModel::LogModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -25,9 +20,9 @@ void LogModel::appendRow(const QString& code, const QString& commandLine) {
         beginInsertRows({}, row, row);
     }
     lineStarts_.push_back(text_.size());
-    appendUtf8(text_, code);
+    AppendUtf8(text_, code);
     text_.push_back(kKeySeparator);
-    appendUtf8(text_, commandLine);
+    AppendUtf8(text_, commandLine);
     if (replacesEmptyRow) {
         // The empty row becomes the first line in place, so the view keeps it current.
         emit dataChanged(index(0, CodeColumn), index(0, CommandLineColumn), {Qt::DisplayRole});

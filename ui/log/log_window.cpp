@@ -2,6 +2,7 @@
 
 #include "log_grid.h"
 #include "log_model.h"
+#include "qt_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,7 +26,7 @@ constexpr ButtonLayout kCopySelectionButton{
 constexpr QRect kGridGeometry{9, 8, 241, 168};
 
 QPushButton* createButton(TForm2* form, const ButtonLayout& layout) {
-    auto* button = new QPushButton(QString::fromUtf8(layout.text), form);
+    auto* button = new QPushButton(ToQString(layout.text), form);
     button->setObjectName(QLatin1StringView(layout.objectName));
     button->setGeometry(layout.geometry);
     button->setAutoDefault(false);

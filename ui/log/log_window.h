@@ -1,15 +1,20 @@
 #pragma once
 
+// Names: TForm2, AppendLogRow and the handlers CopyClick, Button1Click and Button2Click, like the
+// objectNames of the buttons ("Copy", "Button1", "Button2"), are the window design's own names,
+// kept on purpose so that the code can be traced to the design; they are marked "design name"
+// below. Everything else is named as Qt code is.
+
 #include <QWidget>
 
 class LogGrid;
 class LogModel;
 class QTableView;
 
-// The log window: a small tool window of the main window that collects every generated code
-// with its command line and copies one row or all of them to the clipboard. Its close box only
-// hides it: the close is accepted (refusing it would also refuse the application's own request
-// to quit while the log is showing) and the window is never deleted on close.
+// The log window (design name): a small tool window of the main window that collects every
+// generated code with its command line and copies one row or all of them to the clipboard. Its
+// close box only hides it: the close is accepted (refusing it would also refuse the application's
+// own request to quit while the log is showing) and the window is never deleted on close.
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
@@ -17,17 +22,17 @@ public:
 
     explicit TForm2(QWidget* mainWindow);
 
-    // Adds one row below the others; the current row and the scroll position stay where they
-    // are. Works the same whether the window is shown or hidden.
+    // Design name. Adds one row below the others; the current row and the scroll position stay
+    // where they are. Works the same whether the window is shown or hidden.
     void AppendLogRow(const QString& code, const QString& commandLine);
 
     LogModel* logModel() const { return model_; }
     QTableView* grid() const;
 
 public slots:
-    void CopyClick();     // "Copy all"
-    void Button2Click();  // "Copy selection"
-    void Button1Click();  // "Clear window"
+    void CopyClick();     // design name: "Copy all"
+    void Button2Click();  // design name: "Copy selection"
+    void Button1Click();  // design name: "Clear window"
 
 signals:
     // The user double-clicked a row of the log or pressed Enter on it: the code of that row.

@@ -19,7 +19,7 @@ public:
     FindInstructionDialog(std::uint32_t pc, const QString& text, QWidget* parent);
 
     // What the input gives now; an instruction whenever the dialog was accepted.
-    const TFoundInstruction& found() const { return found_; }
+    const FoundInstruction& found() const { return found_; }
     QString text() const;
 
 private:
@@ -28,7 +28,7 @@ private:
     void showClicked();
 
     std::uint32_t pc_;
-    TFoundInstruction found_;
+    FoundInstruction found_;
     QLineEdit* input_ = nullptr;
     QLabel* caption_ = nullptr;
     QLabel* commandLine_ = nullptr;

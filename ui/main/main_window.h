@@ -1,10 +1,16 @@
 #pragma once
 
+// Names: TForm1, its handlers (FormCreate, GenCode_XClick, PC_2Exit, CategoryCollapase, ...) and
+// its controls (Back_X, Instr_types, Memo1, UpDown1, ...) are the window design's own names, its
+// spelling included, kept on purpose so that the code can be traced to the design; the members
+// that carry them are marked below. Everything else is named as Qt code is.
+
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
-#include <vector>
+
+#include "instruction_pages.h"
 
 class CategoryButtons;
 class GradientPanel;
@@ -12,26 +18,31 @@ class HexField;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QStyle;
 class QTabWidget;
 class SettingsStore;
 class TForm2;
-struct TFoundInstruction;
+struct FoundInstruction;
 class UpDown;
 class WindowPlacement;
 
-// The main window: the instruction catalogue as group and page tabs, the register pickers,
-// the operand and PC fields, the result fields and the theme selector.
+// The main window (design name): the instruction catalogue as group and page tabs, the register
+// pickers, the operand and PC fields, the result fields and the theme selector.
+//
+// main_window.cpp           the outline: the constructor, the design's handlers, the log window
+// main_window_controls.cpp  the controls, where the design puts them, and the Tab order
+// instruction_pages.h       the group and page tabs, and the pages built after the first paint
+// main_window_find.cpp      "Find instruction", and a code shown in the catalogue
+// main_window_state.cpp     the theme, and the settings read at the start and written on close
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // When the controls of the instruction pages are made. Only the page on show is needed for
-    // the window's first paint; the others are made after it, a page per turn of the event loop,
-    // or at once when something opens one of them first. Made either way, the window is the same.
-    enum class PageBuilding { AfterFirstPaint, AtOnce };
+    static constexpr QSize kClientSize{704, 637};
+
+    // When the controls of the instruction pages are made; see InstructionPages.
+    using PageBuilding = InstructionPages::Building;
 
     explicit TForm1(QWidget* parent = nullptr,
                     PageBuilding pageBuilding = PageBuilding::AfterFirstPaint);
@@ -45,15 +56,16 @@ public:
     // The log window is created after this one; until then there is none to append to or dock.
     void setLogWindow(TForm2* logWindow);
 
-    // Writes the theme and the active group to the settings store; run whenever the window
-    // is asked to close, and when the desktop session asks the program to save its state.
+    // Design name. Writes the theme and the active group to the settings store; run whenever
+    // the window is asked to close, and when the desktop session asks the program to save its
+    // state.
     void FormCloseQuery();
 
 public slots:
-    void GenCode_XClick();
-    void UpDown1Click();
-    void iLogClick();
-    void About_XClick();
+    void GenCode_XClick();  // design name: "Generate code"
+    void UpDown1Click();    // design name: the theme selector
+    void iLogClick();       // design name: "Show log" / "Hide log"
+    void About_XClick();    // design name: "?"
 
     // Opens "Find instruction" with the text in its line; what the user shows there is selected
     // in the catalogue and generated.
@@ -66,61 +78,37 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The controls of one instruction page, in catalogue order. The controls are null until
-    // the page is built.
-    struct InstructionPage {
-        int group = 0;
-        int page = 0;
-        QWidget* tab = nullptr;  // the page tab, made with its group
-        CategoryButtons* buttons = nullptr;
-        QListWidget* descriptions = nullptr;
-        QWidget* lastControl = nullptr;  // the page's last stop of the Tab key
-    };
-
-    // A group box framed to clear the controls placed under its caption.
-    QGroupBox* groupBox(const QString& caption, QWidget* parent);
+    // The controls (main_window_controls.cpp).
     void createBackground();
     void createInstructionTabs();
-    // The group box and page control of a group tab, with its page tabs.
-    void createGroup(int group);
-    void createInstructionPage(int flatIndex);
-    // A group tab switched to gets its page on show built now, and so does a page wanted
-    // before its turn, with its group tab.
-    void groupShown(int group);
-    void buildPage(int group, int page);
-    bool buildNextPage();
-    // Controls made after the window has taken its place in the Tab order are put where they
-    // would stand had they been made with it.
-    QWidget* lastControlBefore(int group, int page) const;
-    QWidget* lastControlOfGroupsBefore(int group) const;
-    void showBuiltControls(QWidget* container);
-    void initialisePage(const InstructionPage& page);
-    int flatIndex(int group, int page) const;
     void createRegistersBox();
     void createResultBox();
     void createHelpBox();
     void createTopBar();
     void setTabOrders();
-    void createFindInstruction();
-    void FormCreate();
 
-    void Name_XSelectedItemChange(const InstructionPage& page);
-    void Oper_Click(const InstructionPage& page);
-    void CategoryCollapase(CategoryButtons* list);
-    void PC_2Exit();
-
-    void applyTheme(int position);
-    void colourCategory(CategoryButtons* list);
+    // The design's handlers and their wiring (main_window.cpp). The three page handlers are
+    // written once and connected to every page as it is built.
+    void pageBuilt(const InstructionPage& page);
+    void Name_XSelectedItemChange(const InstructionPage& page);  // design name, for Name_11X...
+    void Oper_Click(const InstructionPage& page);                // design name, for Oper_11...
+    void CategoryCollapase(CategoryButtons* list);  // design name and spelling: keeps it open
     void connectCollapseGuard(CategoryButtons* list);
-    const InstructionPage* pageAt(int group, int page) const;
-    const InstructionPage* visiblePage() const;
+    void PC_2Exit();  // design name: repairs the PC-low field when the focus leaves it
+
+    // Find and apply (main_window_find.cpp).
+    void createFindInstruction();
     std::uint32_t windowPc() const;
-    void showInstruction(const TFoundInstruction& found);
+    void showInstruction(const FoundInstruction& found);
+
+    // Window state (main_window_state.cpp).
+    void FormCreate();  // design name: reads the settings, then the window's first state
+    void initialisePage(const InstructionPage& page);
+    void applyTheme(int position);
+    void colorCategory(CategoryButtons* list);
 
     std::unique_ptr<SettingsStore> settings_;
-    std::vector<InstructionPage> pages_;
-    std::vector<QWidget*> groupTabs_;    // the group tabs of Instr_types
-    std::vector<QTabWidget*> pageTabs_;  // Pages_1 .. Pages_7, null until built
+    std::unique_ptr<InstructionPages> instructionPages_;
     PageBuilding pageBuilding_;
     bool created_ = false;  // FormCreate has run
     QPointer<TForm2> logWindow_;
@@ -131,22 +119,23 @@ private:
     WindowPlacement* placement_ = nullptr;
     QString lastFindText_;  // what "Find instruction" held when it was last closed
 
-    GradientPanel* Back_X = nullptr;
-    QTabWidget* Instr_types = nullptr;
-    QGroupBox* RegVal_X = nullptr;
-    CategoryButtons* Rn_X = nullptr;
-    CategoryButtons* Rm_X = nullptr;
-    HexField* ValDisp_X = nullptr;
-    QLineEdit* PC_1 = nullptr;
-    HexField* PC_2 = nullptr;
-    QPushButton* iLog = nullptr;
-    QGroupBox* Result_X = nullptr;
-    QLineEdit* String_X = nullptr;
-    QLineEdit* CodeHex_X = nullptr;
-    QPushButton* GenCode_X = nullptr;
-    QGroupBox* HelpFrame_0 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* About_X = nullptr;
-    QLabel* iThemes = nullptr;
-    UpDown* UpDown1 = nullptr;
+    // The controls, by their design names.
+    GradientPanel* Back_X = nullptr;    // the background
+    QTabWidget* Instr_types = nullptr;  // the group tabs
+    QGroupBox* RegVal_X = nullptr;      // "Registers and values"
+    CategoryButtons* Rn_X = nullptr;    // the Rn picker
+    CategoryButtons* Rm_X = nullptr;    // the Rm picker
+    HexField* ValDisp_X = nullptr;      // displacement or immediate data
+    QLineEdit* PC_1 = nullptr;          // the PC's fixed high digits
+    HexField* PC_2 = nullptr;           // the PC's low digits
+    QPushButton* iLog = nullptr;        // "Show log"
+    QGroupBox* Result_X = nullptr;      // "Result"
+    QLineEdit* String_X = nullptr;      // the command line
+    QLineEdit* CodeHex_X = nullptr;     // the code
+    QPushButton* GenCode_X = nullptr;   // "Generate code"
+    QGroupBox* HelpFrame_0 = nullptr;   // "Help"
+    QPlainTextEdit* Memo1 = nullptr;    // the notation legend
+    QPushButton* About_X = nullptr;     // "?"
+    QLabel* iThemes = nullptr;          // "Themes:"
+    UpDown* UpDown1 = nullptr;          // the theme selector
 };
