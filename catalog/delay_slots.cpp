@@ -32,12 +32,3 @@ DelayedBranchTarget TargetOfDelayedBranch(std::string_view mnemonic) {
 bool IsSlotIllegal(std::string_view mnemonic) {
     return IsDelayedBranch(mnemonic) || Names(kSlotIllegalOthers, mnemonic);
 }
-
-bool IsPcRelativeLoad(const TInstrForm& form) {
-    for (int i = 0; i < form.GnuOperandCount; ++i) {
-        if (form.GnuOperands[static_cast<std::size_t>(i)].Shape == OperandShape::PcRelative) {
-            return true;
-        }
-    }
-    return false;
-}

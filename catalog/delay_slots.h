@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "instr_forms.h"
-
 // What the processor does with a delay slot. After a delayed branch the next instruction runs
 // before the branch takes effect; an instruction that changes the PC is illegal there (the
 // processor raises a slot-illegal-instruction exception), and a PC-relative load or mova there
@@ -23,6 +21,3 @@ DelayedBranchTarget TargetOfDelayedBranch(std::string_view mnemonic);
 // Whether the instruction may not stand in a delay slot: every branch, delayed or not, and
 // trapa.
 bool IsSlotIllegal(std::string_view mnemonic);
-
-// Whether the form reads data at a PC-relative address (mov.w/mov.l @(disp,pc), mova).
-bool IsPcRelativeLoad(const TInstrForm& form);

@@ -36,7 +36,7 @@ bool IsRegisterName(std::string_view text) {
         lower.find_first_not_of("0123456789", 1) == std::string::npos) {
         return std::stoi(lower.substr(1)) <= 15;
     }
-    for (const TNamedRegister& named : NamedRegisters) {
+    for (const NamedRegister& named : NamedRegisters) {
         if (named.Name == lower) {
             return true;
         }
@@ -671,7 +671,7 @@ private:
                 listing_.back().Note = SlotNote(*slotOf);
             }
         }
-        const TEncodedLine encoded = EncodeLine(text, countedFrom);
+        const EncodedLine encoded = EncodeLine(text, countedFrom);
         if (encoded.Status != EncodeStatus::Encoded) {
             std::string message =
                 encoded.Status == EncodeStatus::Empty ? "no instruction" : encoded.Message;
@@ -850,7 +850,7 @@ private:
                                         std::to_string(reach) + "); put a .pool nearer after it");
             return;
         }
-        const TEncodedLine encoded =
+        const EncodedLine encoded =
             EncodeLine(mnemonic + " " + Hex(address) + "," + load.Register, load.CountedFrom);
         if (encoded.Status != EncodeStatus::Encoded) {
             ErrorAt(load.Statement, encoded.Message);

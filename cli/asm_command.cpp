@@ -19,6 +19,8 @@ namespace {
 constexpr std::uint32_t kDefaultOrigin = 0x06004000;
 constexpr std::size_t kMaxSourceBytes = std::size_t{256} << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// An existing output file is read before it is replaced, to know it again when it is replaced.
+constexpr std::size_t kMaxOutputBytesRead = std::size_t{1} << 30;
 
 constexpr KnownOption kOptions[] = {
     {"--origin", true},
@@ -196,8 +198,21 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
     }
     const std::string output = Render(routine, format);
     if (outputPath) {
-        if (!ReplaceRegularFile(std::string(*outputPath), output)) {
-            Report(streams, "cannot write " + QuoteText(*outputPath));
+        const std::string path(*outputPath);
+        // What stands at the name now: only a regular file (or nothing) is ever replaced, and
+        // only if nothing else takes its place meanwhile.
+        const FileRead before = ReadRegularFile(path, kMaxOutputBytesRead);
+        const ReplaceOutcome outcome = ReplaceRegularFile(path, before, output);
+        if (outcome.status != ReplaceStatus::Replaced) {
+            std::string reason = "it is not a regular file";
+            if (outcome.status == ReplaceStatus::Changed) {
+                reason = "it changed while it was written";
+            } else if (outcome.error != 0) {
+                reason = ErrorText(outcome.error);
+            } else if (before.status == FileReadStatus::TooLarge) {
+                reason = "the file there is larger than any output of asm";
+            }
+            Report(streams, "cannot write " + QuoteText(*outputPath) + ": " + reason);
             return ExitUsage;
         }
         return ExitDone;
