@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,74 @@ TEST(RoutineAssembler, CorpusIsByteForByteWhatGnuAsAndLdMake) {
         }
     }
     EXPECT_GE(compared, 18);
+}
+
+// Random routines of labels and branches, some out of reach: what the assembler accepts is
+// byte for byte what GNU as and ld make, and what it refuses is a target out of reach (where
+// GNU as would stretch the branch into several instructions).
+TEST(RoutineAssembler, RandomBranchesMatchGnuAsOrAreOutOfReach) {
+    const auto as = FindOnPath("sh-elf-as");
+    const auto ld = FindOnPath("sh-elf-ld");
+    const auto objcopy = FindOnPath("sh-elf-objcopy");
+    if (!as || !ld || !objcopy) {
+        GTEST_SKIP() << "GNU binutils for SH are not installed";
+    }
+    ScratchDir scratch("random");
+    std::mt19937 random(21);
+    constexpr int kLabels = 6;
+    const char* const branches[] = {"bra", "bsr", "bt", "bf", "bt/s", "bf/s"};
+    int accepted = 0;
+    int refused = 0;
+    for (int round = 0; round < 30; ++round) {
+        std::string source;
+        for (int line = 0; line < 24; ++line) {
+            const int kind = static_cast<int>(random() % 6);
+            if (line % 4 == 0) {
+                source += "L" + std::to_string(line / 4) + ":\n";
+            }
+            if (kind == 0) {
+                // Padding that puts some targets out of reach of bt and bf (256 bytes back,
+                // 254 forward).
+                source += "\t.space " + std::to_string(2 * (random() % 160)) + "\n";
+            } else if (kind <= 2) {
+                source += "\t" + std::string(branches[random() % 6]) + " L" +
+                          std::to_string(random() % kLabels) + "\n\tnop\n";
+            } else {
+                source += "\tadd #" + std::to_string(static_cast<int>(random() % 256) - 128) +
+                          ",r" + std::to_string(random() % 16) + "\n";
+            }
+        }
+        source += "\trts\n\tnop\n";
+        const auto assembly = Assemble(source);
+        if (!assembly->routine.Errors.empty()) {
+            for (const RoutineError& error : assembly->routine.Errors) {
+                EXPECT_NE(error.Message.find("out of reach"), std::string::npos)
+                    << error.Message << "\n"
+                    << source;
+            }
+            ++refused;
+            continue;
+        }
+        const fs::path file = scratch.Path() / "random.s";
+        std::ofstream(file, std::ios::binary) << source;
+        const fs::path object = scratch.Path() / "random.o";
+        const fs::path linked = scratch.Path() / "random.elf";
+        const fs::path image = scratch.Path() / "random.bin";
+        ASSERT_EQ(gnu_tools::Run(Quoted(*as) + " -big " + Quoted(file) + " -o " + Quoted(object)),
+                  0);
+        ASSERT_EQ(gnu_tools::Run(Quoted(*ld) + " -e 0 -Ttext=0x06004000 " + Quoted(object) +
+                                 " -o " + Quoted(linked)),
+                  0);
+        ASSERT_EQ(gnu_tools::Run(Quoted(*objcopy) + " -O binary -j .text " + Quoted(linked) + " " +
+                                 Quoted(image)),
+                  0);
+        EXPECT_EQ(std::string(assembly->routine.Bytes.begin(), assembly->routine.Bytes.end()),
+                  ReadText(image))
+            << source;
+        ++accepted;
+    }
+    EXPECT_GE(accepted, 5);
+    EXPECT_GE(refused, 5);
 }
 
 // ---- delay slots
