@@ -1,5 +1,6 @@
 #include "routine_assembler.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -82,8 +83,12 @@ class RoutinePass {
 public:
     RoutinePass(const std::vector<RoutineSourceLine>& lines,
                 const std::vector<RoutineStatement>& statements, std::uint32_t origin,
-                const Symbols& previous)
-        : lines_(lines), statements_(statements), origin_(origin), previous_(previous) {}
+                std::size_t maxBytes, const Symbols& previous)
+        : lines_(lines),
+          statements_(statements),
+          origin_(origin),
+          maxBytes_(maxBytes),
+          previous_(previous) {}
 
     void Run() {
         std::optional<std::size_t> openLine;
@@ -206,12 +211,12 @@ private:
     std::int64_t EvaluateOrZero(std::string_view text) { return Evaluate(text).value_or(0); }
 
     bool Room(std::uint64_t count) {
-        if (bytes_.size() + count > MaxRoutineBytes ||
+        if (bytes_.size() + count > maxBytes_ ||
             std::int64_t{origin_} + static_cast<std::int64_t>(bytes_.size() + count) >
                 kAddressSpace) {
             Error("the routine would pass " +
-                  std::string(bytes_.size() + count > MaxRoutineBytes
-                                  ? "16 MiB"
+                  std::string(bytes_.size() + count > maxBytes_
+                                  ? std::to_string(maxBytes_) + " bytes"
                                   : "the end of the address space (0xFFFFFFFF)"));
             stopped_ = true;
             return false;
@@ -627,12 +632,12 @@ private:
     }
 
     void Instruction(const RoutineStatement& statement) {
+        if (!Room(bytes_.size() % 2 + 2)) {
+            return;
+        }
         if (bytes_.size() % 2 != 0) {
             Error("an instruction at an odd address, " + Hex(Address()) + ": align it (.align 1)");
             Byte(0);
-        }
-        if (!Room(2)) {
-            return;
         }
         const std::uint32_t pc = Address();
         const std::vector<std::string_view> operands = SplitOperands(statement.Operands);
@@ -863,6 +868,7 @@ private:
     const std::vector<RoutineSourceLine>& lines_;
     const std::vector<RoutineStatement>& statements_;
     std::uint32_t origin_;
+    std::size_t maxBytes_;
     const Symbols& previous_;
     Symbols defined_;
     std::set<std::string> equates_;
@@ -888,8 +894,8 @@ public:
 
 }  // namespace
 
-AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines,
-                                 std::uint32_t origin) {
+AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
+                                 std::size_t maxBytes) {
     std::vector<RoutineStatement> statements;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         ReadStatements(lines[i].Text, i, statements);
@@ -899,7 +905,7 @@ AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines,
     Symbols previous;
     std::set<std::string> previousEquates;
     for (int pass = 1;; ++pass) {
-        RoutinePass run(lines, statements, origin, previous);
+        RoutinePass run(lines, statements, origin, std::min(maxBytes, MaxRoutineBytes), previous);
         run.SetPreviousEquates(previousEquates);
         run.Run();
         if (run.Defined() == previous || pass == kMaxPasses) {

@@ -52,4 +52,6 @@ struct AssembledRoutine {
 // The largest image a routine may make.
 inline constexpr std::size_t MaxRoutineBytes = std::size_t{16} << 20;
 
-AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin);
+// maxBytes: a smaller limit than MaxRoutineBytes, for a caller that wants one.
+AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
+                                 std::size_t maxBytes = MaxRoutineBytes);

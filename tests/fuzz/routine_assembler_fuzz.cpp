@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines.push_back({"fuzz.s", number, text.substr(0, end)});
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
-    const AssembledRoutine routine = AssembleRoutine(lines, origin);
-    FuzzCheck(routine.Bytes.size() <= MaxRoutineBytes, "a routine stays within its limit");
+    // A small image limit keeps each run short; the limit's own check is the same code.
+    constexpr std::size_t kMaxBytes = 64 * 1024;
+    const AssembledRoutine routine = AssembleRoutine(lines, origin, kMaxBytes);
+    FuzzCheck(routine.Bytes.size() <= kMaxBytes, "a routine stays within its limit");
     for (const RoutineError& error : routine.Errors) {
         FuzzCheck(!error.Message.empty(), "an error says what is wrong");
         FuzzCheck(error.Line >= 1 && error.Line <= lines.size(), "an error names a source line");
