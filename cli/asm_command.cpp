@@ -1,9 +1,12 @@
 #include "asm_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "arguments.h"
@@ -201,7 +204,13 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
         const std::string path(*outputPath);
         // What stands at the name now: only a regular file (or nothing) is ever replaced, and
         // only if nothing else takes its place meanwhile.
-        const FileRead before = ReadRegularFile(path, kMaxOutputBytesRead);
+        // The reader makes room for as many bytes as it is allowed: allow what the file holds.
+        std::error_code sizeError;
+        const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+        const FileRead before =
+            ReadRegularFile(path, sizeError ? 0
+                                            : static_cast<std::size_t>(std::min<std::uintmax_t>(
+                                                  size, kMaxOutputBytesRead)));
         const ReplaceOutcome outcome = ReplaceRegularFile(path, before, output);
         if (outcome.status != ReplaceStatus::Replaced) {
             std::string reason = "it is not a regular file";
