@@ -92,6 +92,8 @@ public:
 
     void Run() {
         std::optional<std::size_t> openLine;
+        listing_.reserve(statements_.empty() ? 0 : statements_.back().Line + 2);
+        bytes_.reserve(2 * statements_.size());
         for (current_ = 0; current_ < statements_.size() && !stopped_; ++current_) {
             const RoutineStatement& statement = statements_[current_];
             if (!openLine || *openLine != statement.Line) {
