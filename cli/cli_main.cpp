@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "asm_command.h"
 #include "cli_io.h"
 #include "decode_command.h"
 #include "encode_command.h"
@@ -28,18 +29,23 @@ int RunCommand(std::span<const std::string_view> arguments, const CliStreams& st
     if (command == "decode") {
         return RunDecode(rest, streams);
     }
+    if (command == "asm") {
+        return RunAsm(rest, streams);
+    }
     if (IsHelp(command)) {
         // "help encode" and "--help encode" tell of the command, as "encode --help" does.
         if (rest.empty()) {
             streams.out->Append(MainHelpText());
             return ExitDone;
         }
-        if (rest.size() == 1 && (rest[0] == "encode" || rest[0] == "decode")) {
-            streams.out->Append(rest[0] == "encode" ? EncodeHelpText() : DecodeHelpText());
+        if (rest.size() == 1 && (rest[0] == "encode" || rest[0] == "decode" || rest[0] == "asm")) {
+            streams.out->Append(rest[0] == "encode"   ? EncodeHelpText()
+                                : rest[0] == "decode" ? DecodeHelpText()
+                                                      : AsmHelpText());
             return ExitDone;
         }
         Report(streams, "no help on " + QuoteText(rest[0]) +
-                            ": the commands are encode and decode" + UsageHint(""));
+                            ": the commands are encode, decode and asm" + UsageHint(""));
         return ExitUsage;
     }
     if (command == "--version") {

@@ -128,7 +128,8 @@ std::string ManPage(std::string_view version) {
         AppendBody(page, section, IsLiteralSection(section.Heading));
     }
     for (const auto& [command, help] :
-         {std::pair{"ENCODE", EncodeHelpText()}, std::pair{"DECODE", DecodeHelpText()}}) {
+         {std::pair{"ENCODE", EncodeHelpText()}, std::pair{"DECODE", DecodeHelpText()},
+          std::pair{"ASM", AsmHelpText()}}) {
         page += std::string(".SH \"COMMAND ") + command + "\"\n";
         for (const HelpSection& section : SectionsOf(help)) {
             if (section.Heading == "NAME") {

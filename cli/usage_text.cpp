@@ -13,6 +13,7 @@ SYNOPSIS
     korvane-cli encode [--pc ADDR] [--listing] [LINE...]
     korvane-cli decode [--pc ADDR] [WORD...]
     korvane-cli decode --binary FILE [--offset N] [--length N] [--base ADDR]
+    korvane-cli asm [--origin ADDR] [--format FORMAT] [-o FILE] [FILE...]
     korvane-cli [COMMAND] --help
     korvane-cli help [COMMAND]
     korvane-cli --version
@@ -20,7 +21,9 @@ SYNOPSIS
 DESCRIPTION
     encode turns lines of SH-2 assembler into their 16-bit codes; decode turns
     codes into a listing of address, code and assembler text. Both use
-    Korvane's instruction catalogue.
+    Korvane's instruction catalogue. asm assembles a whole routine, with
+    labels, directives and literal pools, into a listing, hex words, a
+    binary image or Action Replay codes; see 'korvane-cli asm --help'.
 
     Lines are read in GNU syntax ("mov.l @(60,r2),r4", "bra 0x6005002") or as
     Korvane's window writes them in its log ("MOV.L @(0x03C, R2), R4",
@@ -146,6 +149,80 @@ EXAMPLES
         --length 64
 )";
 
+constexpr std::string_view kAsmHelp = R"(NAME
+    korvane-cli asm - assemble a routine of SH-2 code
+
+SYNOPSIS
+    korvane-cli asm [--origin ADDR] [--format FORMAT] [-o FILE] [FILE...]
+
+DESCRIPTION
+    Assembles the source FILEs, one routine read in turn from each (standard
+    input when there are none or a FILE is "-"), as GNU as and ld make a
+    flat image of a .text section placed at ADDR: the same bytes as
+    "sh-elf-as -big", "sh-elf-ld -Ttext=ADDR" and "objcopy -O binary".
+
+    Instructions are read as by encode, with expressions wherever a number or
+    target stands: "bra loop", "mov.l .Lconst,r1", "mova table,r0",
+    "mov #(1<<5)|3,r0", "mov.l @(8,pc),r1" (a byte displacement from the
+    instruction, as GNU as reads it). An expression holds numbers, 'c
+    characters, symbols, "." (this address), 1b and 1f (the nearest "1:"
+    before or after), ( ), unary - ~, and * / % << >>, then | & ^, then + -.
+
+    Labels: "name:" alone or before a statement, .L names, numeric "1:".
+    Symbols: .equ NAME,VALUE, .set NAME,VALUE and NAME = VALUE.
+    Directives: .text, .section .text, .global, .globl, .type, .size (no
+    effect on a flat image); .org OFFSET (from the start of the routine;
+    the gap is zero); .align N and .p2align N (to 2^N), .balign N (code
+    padding, a zero byte then nop, or a fill byte given after N); .byte,
+    .word, .short, .long, .int; .ascii, .asciz, .string; .space and .skip
+    (N [,FILL]); .fill COUNT[,SIZE[,VALUE]]; .pool.
+    "!" starts a remark, as does "#" first on a line; ";" separates two
+    statements on one line, as GNU as reads it.
+
+    Literal pools, which GNU as lacks: "mov.l #VALUE,rn" and "mov.w
+    #VALUE,rn" load VALUE (a number or an expression of labels) from the
+    next .pool, or from the end of the routine when no .pool follows. Equal
+    constants share one entry; longwords come first, aligned to 4, then
+    words. A constant is always loaded from the pool, even when it would fit
+    "mov #imm": what is written is what is assembled. A constant out of
+    reach (1020 bytes for mov.l, 510 for mov.w) is an error that gives the
+    distance. Code never runs into a pool: branch around a .pool.
+
+    Delay slots: after bra, bsr, braf, bsrf, jmp, jsr, rts, rte, bt/s and
+    bf/s, a branch or trapa is refused (slot-illegal), as is a delayed
+    branch with no instruction after it. A PC-relative load (mov.w, mov.l,
+    mova, a pool load) in the slot of bra or bsr counts from the branch
+    target + 2, as the processor does, and the listing says so (GNU as
+    counts from the load itself); in the slot of the other delayed branches
+    it is refused.
+
+    The end of the image is padded to its largest alignment, as GNU as pads
+    its section. Every error is reported as FILE:LINE: message, and nothing
+    is written when there is any.
+
+OPTIONS
+    --origin ADDR    address of the routine's first byte (default 0x06004000)
+    --format FORMAT  listing (the default): address, code words and source
+                     line; hex: one 16-bit word a line; binary: the bytes
+                     from ADDR, big-endian; ar: Saturn Action Replay codes,
+                     "1AAAAAAA VVVV" a word and "3AAAAAAA 00VV" a lone byte,
+                     the address's top nibble cleared; the gaps of .org get
+                     no code
+    -o FILE          write to FILE, replaced whole, instead of standard
+                     output
+    --help           print this text
+    --version        print the version
+
+EXIT STATUS
+    0 when the routine was assembled and written, 1 when the source has
+    errors (nothing is written), 2 for a usage error or a file that cannot
+    be read or written.
+
+EXAMPLES
+    korvane-cli asm --origin 0x06004000 --format ar hook.s
+    korvane-cli asm --format binary -o hook.bin hook.s
+)";
+
 }  // namespace
 
 std::string_view MainHelpText() {
@@ -158,6 +235,10 @@ std::string_view EncodeHelpText() {
 
 std::string_view DecodeHelpText() {
     return kDecodeHelp;
+}
+
+std::string_view AsmHelpText() {
+    return kAsmHelp;
 }
 
 std::string VersionText() {

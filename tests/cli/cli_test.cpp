@@ -304,7 +304,7 @@ const ShellCase kShellCases[] = {
      "korvane-cli: standard input ends in a single byte at offset 2, which is no word\n", 1},
     // Help and version.
     {"HelpOnUnknownCommand", "{cli} help bogus",
-     "", "korvane-cli: no help on 'bogus': the commands are encode and decode; see 'korvane-cli "
+     "", "korvane-cli: no help on 'bogus': the commands are encode, decode and asm; see 'korvane-cli "
      "--help'\n", 2},
     {"HelpBeforeCommand", "{cli} --help encode | head -n 2",
      "NAME\n    korvane-cli encode - assemble SH-2 instructions, one line each\n", "", 0},
@@ -368,6 +368,33 @@ const ShellCase kShellCases[] = {
     {"MissingComma", "{cli} encode 'add r1 r2'",
      "----\n", "korvane-cli: line 1: a comma is missing between 'r1' and 'r2', or a blank splits "
      "a word or number\n", 1},
+    // asm: a routine from a file or standard input.
+    {"AsmListing", "printf 'loop: bra loop\\n nop ; .byte 1\\n' | {cli} asm",
+     "06004000:\tAFFE\tloop: bra loop\n06004002:\t0009 01\tnop ; .byte 1\n", "", 0},
+    // A word a code, the address's top nibble cleared; a lone byte at an odd address or at the
+    // end a byte code; nothing for the gap .org passed over.
+    {"AsmActionReplay",
+     "printf 'mov #1,r0\\n.byte 0x12\\n.org 7\\n.byte 9\\n.word 0xABCD\\n.byte 7\\n' > {dir}/r.s; "
+     "{cli} asm --origin 0x26004000 --format ar {dir}/r.s",
+     "16004000 E001\n36004002 0012\n36004007 0009\n16004008 ABCD\n3600400A 0007\n", "", 0},
+    {"AsmHex", "printf 'mov.l #0x12345678,r1\\nrts\\nnop\\n' | {cli} asm --format hex",
+     "D101\n000B\n0009\n0009\n1234\n5678\n", "", 0},
+    {"AsmErrorsNameFileAndLineAndWriteNothing",
+     "printf 'nop\\nbra x\\nmov #300,r0\\n' > {dir}/a.s; echo old > {dir}/out.bin; "
+     "{cli} asm -o {dir}/out.bin {dir}/a.s; s=$?; cat {dir}/out.bin; "
+     "{cli} asm -o {dir}/new.bin {dir}/a.s 2>/dev/null; test -e {dir}/new.bin || echo none; "
+     "exit $s",
+     "old\nnone\n", "{dir}/a.s:2: undefined symbol 'x'\n"
+     "{dir}/a.s:3: #300 does not fit in 8 bits (-128..255)\n", 1},
+    {"AsmWritesTheFile",
+     "printf 'rts\\nnop\\n' | {cli} asm --format binary -o {dir}/out.bin - && "
+     "od -An -tx1 {dir}/out.bin",
+     " 00 0b 00 09\n", "", 0},
+    {"AsmUnknownFormat", "{cli} asm --format elf",
+     "", "korvane-cli: unknown format 'elf': the formats are listing, hex, binary and ar; see "
+     "'korvane-cli asm --help'\n", 2},
+    {"AsmMissingFile", "{cli} asm {dir}/missing.s",
+     "", "korvane-cli: cannot read '{dir}/missing.s': No such file or directory\n", 2},
 };
 // clang-format on
 
@@ -392,7 +419,7 @@ TEST(Cli, BinaryReadsFilesThatTellNoSize) {
 TEST(Cli, HelpFitsEightyColumns) {
     CliRunner cli;
     for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--help"}, {"encode", "--help"}, {"decode", "--help"}}) {
+             {"--help"}, {"encode", "--help"}, {"decode", "--help"}, {"asm", "--help"}}) {
         std::istringstream lines(cli(arguments).out);
         std::string line;
         while (std::getline(lines, line)) {
@@ -404,7 +431,7 @@ TEST(Cli, HelpFitsEightyColumns) {
 TEST(Cli, HelpGoesToStandardOutput) {
     CliRunner cli;
     for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--help"}, {"encode", "--help"}, {"decode", "-h", "0009"}}) {
+             {"--help"}, {"encode", "--help"}, {"decode", "-h", "0009"}, {"help", "asm"}}) {
         const CliRun run = cli(arguments);
         EXPECT_EQ(run.status, 0) << arguments.front();
         EXPECT_NE(run.out.find("SYNOPSIS"), std::string::npos) << arguments.front();

@@ -1,0 +1,226 @@
+#include "asm_expression.h"
+
+#include "asm_messages.h"
+#include "number_text.h"
+
+namespace {
+
+constexpr int kMaxDepth = 64;  // parentheses and unary operators nested deeper are refused
+
+class ExpressionReader {
+public:
+    ExpressionReader(std::string_view text, const SymbolLookup& lookup)
+        : text_(text), lookup_(lookup) {}
+
+    ExpressionValue Read() {
+        result_.Known = true;
+        const std::int64_t value = Sum(0);
+        SkipBlanks();
+        if (result_.Error.empty() && at_ < text_.size()) {
+            Refuse("unexpected " + Quote(text_.substr(at_)) + " in expression " + Quote(text_));
+        }
+        result_.Value = result_.Error.empty() ? value : 0;
+        return result_;
+    }
+
+private:
+    void SkipBlanks() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) {
+            ++at_;
+        }
+    }
+
+    void Refuse(std::string message) {
+        if (result_.Error.empty()) {
+            result_.Error = std::move(message);
+        }
+    }
+
+    bool Take(std::string_view token) {
+        SkipBlanks();
+        if (text_.substr(at_).starts_with(token)) {
+            at_ += token.size();
+            return true;
+        }
+        return false;
+    }
+
+    std::int64_t Sum(int depth) {
+        std::int64_t value = Logic(depth);
+        while (result_.Error.empty()) {
+            if (Take("+")) {
+                value = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) +
+                                                  static_cast<std::uint64_t>(Logic(depth)));
+            } else if (Take("-")) {
+                value = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) -
+                                                  static_cast<std::uint64_t>(Logic(depth)));
+            } else {
+                break;
+            }
+        }
+        return value;
+    }
+
+    std::int64_t Logic(int depth) {
+        std::int64_t value = Product(depth);
+        while (result_.Error.empty()) {
+            if (Take("|")) {
+                value |= Product(depth);
+            } else if (Take("&")) {
+                value &= Product(depth);
+            } else if (Take("^")) {
+                value ^= Product(depth);
+            } else {
+                break;
+            }
+        }
+        return value;
+    }
+
+    std::int64_t Product(int depth) {
+        std::int64_t value = Unary(depth);
+        while (result_.Error.empty()) {
+            if (Take("<<")) {
+                const std::int64_t count = Unary(depth);
+                value = count < 0 || count > 63
+                            ? 0
+                            : static_cast<std::int64_t>(static_cast<std::uint64_t>(value) << count);
+            } else if (Take(">>")) {
+                const std::int64_t count = Unary(depth);
+                value = count < 0 || count > 63 ? (value < 0 ? -1 : 0) : value >> count;
+            } else if (Take("*")) {
+                value = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) *
+                                                  static_cast<std::uint64_t>(Unary(depth)));
+            } else if (Take("/") || Take("%")) {
+                const bool remainder = text_[at_ - 1] == '%';
+                const std::int64_t divisor = Unary(depth);
+                if (divisor == 0) {
+                    if (result_.Known) {
+                        Refuse("division by zero in " + Quote(text_));
+                    }
+                    value = 0;
+                } else if (divisor == -1) {
+                    value = remainder
+                                ? 0
+                                : static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(value));
+                } else {
+                    value = remainder ? value % divisor : value / divisor;
+                }
+            } else {
+                break;
+            }
+        }
+        return value;
+    }
+
+    std::int64_t Unary(int depth) {
+        if (depth > kMaxDepth) {
+            Refuse("expression nested too deeply");
+            return 0;
+        }
+        if (Take("-")) {
+            return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(Unary(depth + 1)));
+        }
+        if (Take("~")) {
+            return ~Unary(depth + 1);
+        }
+        if (Take("+")) {
+            return Unary(depth + 1);
+        }
+        if (Take("(")) {
+            const std::int64_t value = Sum(depth + 1);
+            if (!Take(")")) {
+                Refuse("missing ')' in " + Quote(text_));
+            }
+            return value;
+        }
+        return Term();
+    }
+
+    std::int64_t Term() {
+        SkipBlanks();
+        if (at_ >= text_.size()) {
+            Refuse(text_.empty() || TrimmedEmpty() ? std::string("missing expression")
+                                                   : "expression " + Quote(text_) + " ends early");
+            return 0;
+        }
+        if (text_[at_] == '\'') {
+            // 'c as GNU as reads it, with an optional closing quote.
+            if (at_ + 1 >= text_.size()) {
+                Refuse("missing character after ' in " + Quote(text_));
+                return 0;
+            }
+            const auto value = static_cast<unsigned char>(text_[at_ + 1]);
+            at_ += 2;
+            if (at_ < text_.size() && text_[at_] == '\'') {
+                ++at_;
+            }
+            return value;
+        }
+        const std::size_t start = at_;
+        while (at_ < text_.size() && IsSymbolCharacter(text_[at_])) {
+            ++at_;
+        }
+        const std::string_view word = text_.substr(start, at_ - start);
+        if (word.empty()) {
+            Refuse("unexpected " + Quote(text_.substr(start)) + " in expression " + Quote(text_));
+            return 0;
+        }
+        if (word == ".") {
+            return Symbol(word);
+        }
+        const char first = word.front();
+        if (first >= '0' && first <= '9') {
+            // 1b and 1f name the nearest numeric label "1:" before or after.
+            const char last = word.back();
+            if (word.size() > 1 && (last == 'b' || last == 'f' || last == 'B' || last == 'F') &&
+                word.substr(0, word.size() - 1).find_first_not_of("0123456789") ==
+                    std::string_view::npos) {
+                return Symbol(word);
+            }
+            return Number(word);
+        }
+        if (first == '$') {
+            return Number(word);
+        }
+        return Symbol(word);
+    }
+
+    bool TrimmedEmpty() const { return text_.find_first_not_of(" \t") == std::string_view::npos; }
+
+    std::int64_t Number(std::string_view word) {
+        const NumberReading reading = ReadNumber(word, 0xFFFFFFFFULL);
+        if (reading.Fault != NumberFault::None) {
+            Refuse(NumberFaultMessage(word, reading.Fault, "32 bits"));
+            return 0;
+        }
+        return static_cast<std::int64_t>(reading.Value);
+    }
+
+    std::int64_t Symbol(std::string_view name) {
+        if (const auto value = lookup_(name)) {
+            return *value;
+        }
+        if (result_.Known) {
+            result_.Known = false;
+            result_.Unknown = std::string(name);
+        }
+        return 0;
+    }
+
+    std::string_view text_;
+    const SymbolLookup& lookup_;
+    std::size_t at_ = 0;
+    ExpressionValue result_;
+};
+
+}  // namespace
+
+bool IsSymbolCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '$';
+}
+
+ExpressionValue EvaluateExpression(std::string_view text, const SymbolLookup& lookup) {
+    return ExpressionReader(text, lookup).Read();
+}

@@ -1,0 +1,34 @@
+#include "delay_slots.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view kKnownTarget[] = {"bra", "bsr"};
+constexpr std::string_view kConditional[] = {"bt.s", "bf.s"};
+constexpr std::string_view kUnknownTarget[] = {"braf", "bsrf", "jmp", "jsr", "rts", "rte"};
+constexpr std::string_view kSlotIllegalOthers[] = {"bt", "bf", "trapa"};
+
+template <std::size_t N>
+bool Names(const std::string_view (&list)[N], std::string_view mnemonic) {
+    return std::find(std::begin(list), std::end(list), mnemonic) != std::end(list);
+}
+
+}  // namespace
+
+bool IsDelayedBranch(std::string_view mnemonic) {
+    return Names(kKnownTarget, mnemonic) || Names(kConditional, mnemonic) ||
+           Names(kUnknownTarget, mnemonic);
+}
+
+DelayedBranchTarget TargetOfDelayedBranch(std::string_view mnemonic) {
+    if (Names(kKnownTarget, mnemonic)) {
+        return DelayedBranchTarget::Known;
+    }
+    return Names(kConditional, mnemonic) ? DelayedBranchTarget::Conditional
+                                         : DelayedBranchTarget::Unknown;
+}
+
+bool IsSlotIllegal(std::string_view mnemonic) {
+    return IsDelayedBranch(mnemonic) || Names(kSlotIllegalOthers, mnemonic);
+}

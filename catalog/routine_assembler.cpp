@@ -1,0 +1,924 @@
+#include "routine_assembler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "asm_expression.h"
+#include "asm_messages.h"
+#include "delay_slots.h"
+#include "instr_forms.h"
+#include "line_encoder.h"
+#include "routine_statements.h"
+
+namespace {
+
+constexpr std::uint16_t kNop = 0x0009;
+constexpr int kMaxPasses = 16;
+constexpr std::int64_t kAddressSpace = std::int64_t{1} << 32;
+constexpr std::uint32_t kLongPoolReach = 1020;
+constexpr std::uint32_t kWordPoolReach = 510;
+
+std::string Hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+bool IsRegisterName(std::string_view text) {
+    std::string lower;
+    for (const char c : text) {
+        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'r' &&
+        lower.find_first_not_of("0123456789", 1) == std::string::npos) {
+        return std::stoi(lower.substr(1)) <= 15;
+    }
+    for (const NamedRegister& named : NamedRegisters) {
+        if (named.Name == lower) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsPc(std::string_view text) {
+    return text.size() == 2 && (text[0] == 'p' || text[0] == 'P') &&
+           (text[1] == 'c' || text[1] == 'C');
+}
+
+// A constant of a literal pool and the loads that read it.
+struct PoolLoad {
+    std::size_t Position = 0;       // of the load's code in the image
+    std::uint32_t CountedFrom = 0;  // the PC the load is encoded at (see the delay slots)
+    std::string Register;
+    std::size_t Statement = 0;
+};
+
+struct PoolConstant {
+    int Size = 4;
+    std::int64_t Value = 0;
+    std::string Key;  // the value, or the expression while a symbol is not known
+    std::vector<PoolLoad> Loads;
+};
+
+struct DelayedBranch {
+    std::string Mnemonic;
+    std::size_t Statement = 0;
+    std::size_t SlotPosition = 0;
+    std::int64_t Target = 0;
+};
+
+struct Symbols {
+    std::map<std::string, std::int64_t, std::less<>> Values;
+    // Numeric labels: for each number, where it is defined (statement index, value).
+    std::map<std::string, std::vector<std::pair<std::size_t, std::int64_t>>, std::less<>> Numeric;
+    bool operator==(const Symbols&) const = default;
+};
+
+class RoutinePass {
+public:
+    RoutinePass(const std::vector<RoutineSourceLine>& lines,
+                const std::vector<RoutineStatement>& statements, std::uint32_t origin,
+                std::size_t maxBytes, const Symbols& previous)
+        : lines_(lines),
+          statements_(statements),
+          origin_(origin),
+          maxBytes_(maxBytes),
+          previous_(previous) {}
+
+    void Run() {
+        std::optional<std::size_t> openLine;
+        listing_.reserve(statements_.empty() ? 0 : statements_.back().Line + 2);
+        bytes_.reserve(2 * statements_.size());
+        for (current_ = 0; current_ < statements_.size() && !stopped_; ++current_) {
+            const RoutineStatement& statement = statements_[current_];
+            if (!openLine || *openLine != statement.Line) {
+                CloseListingLine();
+                openLine = statement.Line;
+                RoutineListingLine line;
+                line.Address = Address();
+                line.Begin = bytes_.size();
+                line.Text = std::string(TrimStatement(lines_[statement.Line].Text));
+                listing_.push_back(std::move(line));
+            }
+            Statement(statement);
+        }
+        CloseListingLine();
+        if (stopped_) {
+            return;
+        }
+        current_ = statements_.empty() ? 0 : statements_.size() - 1;
+        if (!pool_.empty()) {
+            RoutineListingLine line;
+            line.Address = Address();
+            line.Begin = bytes_.size();
+            line.Text = "(literal pool)";
+            listing_.push_back(std::move(line));
+            EmitPool();
+            CloseListingLine();
+        }
+        if (delayed_) {
+            ErrorAt(delayed_->Statement, "the routine ends after delayed branch " +
+                                             delayed_->Mnemonic +
+                                             ": its delay slot holds no instruction");
+        }
+        Pad(largestAlignment_, std::nullopt);
+    }
+
+    Symbols& Defined() { return defined_; }
+    AssembledRoutine Result() {
+        AssembledRoutine routine;
+        routine.Origin = origin_;
+        routine.Bytes = std::move(bytes_);
+        routine.Listing = std::move(listing_);
+        routine.Errors = std::move(errors_);
+        routine.Gaps = std::move(gaps_);
+        return routine;
+    }
+
+private:
+    std::uint32_t Address() const { return static_cast<std::uint32_t>(origin_ + bytes_.size()); }
+
+    void CloseListingLine() {
+        if (!listing_.empty()) {
+            listing_.back().End = bytes_.size();
+        }
+    }
+
+    void ErrorAt(std::size_t statement, std::string message) {
+        const RoutineSourceLine& line = lines_[statements_[statement].Line];
+        errors_.push_back({line.File, line.Number, std::move(message)});
+    }
+
+    void Error(std::string message) { ErrorAt(current_, std::move(message)); }
+
+    std::optional<std::int64_t> Lookup(std::string_view name) {
+        if (name == ".") {
+            usedLabel_ = true;
+            return std::int64_t{origin_} + static_cast<std::int64_t>(bytes_.size());
+        }
+        const char last = name.back();
+        if (name.front() >= '0' && name.front() <= '9') {
+            const std::string_view number = name.substr(0, name.size() - 1);
+            usedLabel_ = true;
+            if (last == 'b' || last == 'B') {
+                const auto found = defined_.Numeric.find(number);
+                if (found != defined_.Numeric.end() && !found->second.empty()) {
+                    return found->second.back().second;
+                }
+                return std::nullopt;
+            }
+            const auto found = previous_.Numeric.find(number);
+            if (found != previous_.Numeric.end()) {
+                for (const auto& [statement, value] : found->second) {
+                    if (statement > current_) {
+                        return value;
+                    }
+                }
+            }
+            return std::nullopt;
+        }
+        if (const auto found = defined_.Values.find(name); found != defined_.Values.end()) {
+            usedLabel_ = usedLabel_ || !equates_.contains(std::string(name));
+            return found->second;
+        }
+        if (const auto found = previous_.Values.find(name); found != previous_.Values.end()) {
+            usedLabel_ = usedLabel_ || !previousEquates_.contains(std::string(name));
+            return found->second;
+        }
+        return std::nullopt;
+    }
+
+    // The value of an expression; an error, and nothing, when it has none.
+    std::optional<std::int64_t> Evaluate(std::string_view text) {
+        const ExpressionValue value =
+            EvaluateExpression(text, [this](std::string_view name) { return Lookup(name); });
+        if (!value.Error.empty()) {
+            Error(value.Error);
+            return std::nullopt;
+        }
+        if (!value.Known) {
+            Error("undefined symbol " + Quote(value.Unknown));
+            return std::nullopt;
+        }
+        return value.Value;
+    }
+
+    // An expression whose value may be a stand-in on a pass before the last: a symbol not
+    // known yet is an error only if it is still not known on the last pass.
+    std::int64_t EvaluateOrZero(std::string_view text) { return Evaluate(text).value_or(0); }
+
+    bool Room(std::uint64_t count) {
+        if (bytes_.size() + count > maxBytes_ ||
+            std::int64_t{origin_} + static_cast<std::int64_t>(bytes_.size() + count) >
+                kAddressSpace) {
+            Error("the routine would pass " +
+                  std::string(bytes_.size() + count > maxBytes_
+                                  ? std::to_string(maxBytes_) + " bytes"
+                                  : "the end of the address space (0xFFFFFFFF)"));
+            stopped_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    void Byte(std::uint8_t value) { bytes_.push_back(value); }
+    void Word(std::uint16_t value) {
+        bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
+        bytes_.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    }
+
+    // Data follows the delayed branch: whatever it holds runs in the slot, as written.
+    void DataEmitted() { delayed_.reset(); }
+
+    // Code padding as GNU as pads a section of code: a zero byte to an even address, then nop;
+    // or the given byte.
+    void Pad(std::uint64_t alignment, std::optional<std::uint8_t> fill) {
+        const std::uint64_t address = origin_ + bytes_.size();
+        const std::uint64_t count = (alignment - address % alignment) % alignment;
+        if (count == 0 || !Room(count)) {
+            return;
+        }
+        DataEmitted();
+        const std::size_t end = bytes_.size() + count;
+        if (fill) {
+            bytes_.resize(end, *fill);
+            return;
+        }
+        if (bytes_.size() % 2 != 0) {
+            Byte(0);
+        }
+        while (bytes_.size() < end) {
+            Word(kNop);
+        }
+    }
+
+    void DefineLabel(const std::string& name) {
+        const std::int64_t value = std::int64_t{origin_} + static_cast<std::int64_t>(bytes_.size());
+        if (name.front() >= '0' && name.front() <= '9') {
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                Error("label " + Quote(name) + " starts with a digit but is no number");
+                return;
+            }
+            defined_.Numeric[name].emplace_back(current_, value);
+            return;
+        }
+        Define(name, value, false);
+    }
+
+    void Define(const std::string& name, std::int64_t value, bool redefinable) {
+        if (IsRegisterName(name)) {
+            Error(Quote(name) + " is a register name, not a symbol");
+            return;
+        }
+        if (const auto found = defined_.Values.find(name); found != defined_.Values.end()) {
+            if (!redefinable || !equates_.contains(name) || fixedEquates_.contains(name)) {
+                Error("symbol " + Quote(name) + " is already defined");
+                return;
+            }
+        }
+        defined_.Values[name] = value;
+        if (redefinable) {
+            equates_.insert(name);
+        }
+    }
+
+    void Statement(const RoutineStatement& statement) {
+        for (const std::string& label : statement.Labels) {
+            DefineLabel(label);
+        }
+        if (!statement.AssignedName.empty()) {
+            Define(statement.AssignedName, EvaluateOrZero(statement.Operands), true);
+            return;
+        }
+        if (statement.Operation.empty()) {
+            return;
+        }
+        if (statement.Operation.front() == '.') {
+            Directive(statement);
+        } else {
+            Instruction(statement);
+        }
+    }
+
+    // ---- directives
+
+    void Directive(const RoutineStatement& statement) {
+        const std::string& name = statement.Operation;
+        const std::vector<std::string_view> operands = SplitOperands(statement.Operands);
+        if (name == ".text" || name == ".global" || name == ".globl" || name == ".type" ||
+            name == ".size" || name == ".file" || name == ".ident" || name == ".end") {
+            return;
+        }
+        if (name == ".section") {
+            if (operands.empty() || operands[0] != ".text") {
+                Error("a routine is one .text section: .section " +
+                      Quote(operands.empty() ? "" : operands[0]) + " is not taken");
+            }
+            return;
+        }
+        if (name == ".equ" || name == ".set") {
+            if (operands.size() != 2 || operands[0].empty()) {
+                Error(name + " takes a name and a value");
+                return;
+            }
+            Define(std::string(operands[0]), EvaluateOrZero(operands[1]), true);
+            if (name == ".equ") {
+                fixedEquates_.insert(std::string(operands[0]));
+            }
+            return;
+        }
+        if (name == ".align" || name == ".p2align" || name == ".balign") {
+            Align(name, operands);
+            return;
+        }
+        if (name == ".org") {
+            Org(operands);
+            return;
+        }
+        if (name == ".byte" || name == ".word" || name == ".short" || name == ".long" ||
+            name == ".int") {
+            const int size = name == ".byte" ? 1 : name == ".long" || name == ".int" ? 4 : 2;
+            Data(operands, size, name);
+            return;
+        }
+        if (name == ".ascii" || name == ".asciz" || name == ".string") {
+            Strings(operands, name != ".ascii");
+            return;
+        }
+        if (name == ".space" || name == ".skip") {
+            Space(operands, name);
+            return;
+        }
+        if (name == ".fill") {
+            Fill(operands);
+            return;
+        }
+        if (name == ".pool") {
+            if (!operands.empty()) {
+                Error(".pool takes no operands");
+            }
+            EmitPool();
+            return;
+        }
+        Error("unknown directive " + Quote(name));
+    }
+
+    void Align(const std::string& name, const std::vector<std::string_view>& operands) {
+        if (operands.empty() || operands.size() > 3) {
+            Error(name + " takes an alignment, and optionally a fill byte and a limit");
+            return;
+        }
+        const std::int64_t value = EvaluateOrZero(operands[0]);
+        std::uint64_t alignment = 0;
+        if (name == ".balign") {
+            if (value < 1 || value > (1 << 16) || (value & (value - 1)) != 0) {
+                Error(".balign " + Quote(operands[0]) + " is no power of two up to 65536");
+                return;
+            }
+            alignment = static_cast<std::uint64_t>(value);
+        } else {
+            if (value < 0 || value > 16) {
+                Error(name + " " + Quote(operands[0]) +
+                      " is out of range: it gives a power of two, 0..16");
+                return;
+            }
+            alignment = std::uint64_t{1} << value;
+        }
+        std::optional<std::uint8_t> fill;
+        if (operands.size() >= 2 && !operands[1].empty()) {
+            const std::int64_t byte = EvaluateOrZero(operands[1]);
+            if (byte < -128 || byte > 255) {
+                Error("fill " + Quote(operands[1]) + " does not fit in a byte");
+                return;
+            }
+            fill = static_cast<std::uint8_t>(byte & 0xFF);
+        }
+        if (operands.size() == 3) {
+            Error(name + "'s limit on the padding is not taken: give the alignment alone");
+            return;
+        }
+        largestAlignment_ = std::max(largestAlignment_, alignment);
+        Pad(alignment, fill);
+    }
+
+    void Org(const std::vector<std::string_view>& operands) {
+        if (operands.size() != 1) {
+            Error(".org takes one offset from the start of the routine");
+            return;
+        }
+        usedLabel_ = false;
+        std::int64_t offset = EvaluateOrZero(operands[0]);
+        // A number is an offset from the start of the section, as GNU as reads it; an
+        // expression of labels is an address, of which the origin is the start.
+        if (usedLabel_) {
+            offset -= origin_;
+        }
+        if (offset < static_cast<std::int64_t>(bytes_.size())) {
+            Error(".org " + Quote(operands[0]) + " moves back, to offset " +
+                  std::to_string(offset) + ", from offset " + std::to_string(bytes_.size()));
+            return;
+        }
+        const auto count = static_cast<std::uint64_t>(offset) - bytes_.size();
+        if (count > 0 && Room(count)) {
+            DataEmitted();
+            gaps_.emplace_back(bytes_.size(), bytes_.size() + count);
+            bytes_.resize(bytes_.size() + count, 0);
+        }
+    }
+
+    void Data(const std::vector<std::string_view>& operands, int size, const std::string& name) {
+        if (operands.empty()) {
+            Error(name + " takes one or more values");
+            return;
+        }
+        const std::int64_t low =
+            size == 4 ? -(std::int64_t{1} << 31) : -(std::int64_t{1} << (8 * size - 1));
+        const std::int64_t high = (std::int64_t{1} << (8 * size)) - 1;
+        bool misaligned = false;
+        for (const std::string_view operand : operands) {
+            if (size > 1 && Address() % static_cast<std::uint32_t>(size) != 0 && !misaligned) {
+                // The processor reads such data only byte by byte: GNU as refuses it too. (The
+                // data still takes its room, so that the lines after it stand where written.)
+                Error(name + " at " + Hex(Address()) + " is not on a " + std::to_string(size) +
+                      "-byte boundary: align it first (.align " + (size == 4 ? "2" : "1") + ")");
+                misaligned = true;
+            }
+            std::int64_t value = EvaluateOrZero(operand);
+            if (value < low || value > high) {
+                Error(Quote(operand) + " (" + std::to_string(value) + ") does not fit " + name +
+                      " (" + std::to_string(low) + ".." + std::to_string(high) + ")");
+                value = 0;
+            }
+            if (!Room(static_cast<std::uint64_t>(size))) {
+                return;
+            }
+            DataEmitted();
+            for (int i = size - 1; i >= 0; --i) {
+                Byte(static_cast<std::uint8_t>((static_cast<std::uint64_t>(value) >> (8 * i)) &
+                                               0xFF));
+            }
+        }
+    }
+
+    // The bytes of a quoted string with GNU as's escapes; false, with an error, when it is none.
+    bool StringBytes(std::string_view text, std::string& out) {
+        if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
+            Error(Quote(text) + " is not a quoted string");
+            return false;
+        }
+        text = text.substr(1, text.size() - 2);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const char c = text[at];
+            if (c != '\\') {
+                out.push_back(c);
+                continue;
+            }
+            if (++at >= text.size()) {
+                Error("a string ends in a lone '\\'");
+                return false;
+            }
+            const char e = text[at];
+            constexpr std::string_view kSimple = "bfnrt\\\"";
+            constexpr std::string_view kValues = "\b\f\n\r\t\\\"";
+            if (const std::size_t simple = kSimple.find(e); simple != std::string_view::npos) {
+                out.push_back(kValues[simple]);
+            } else if (e >= '0' && e <= '7') {
+                int value = 0;
+                int digits = 0;
+                while (digits < 3 && at < text.size() && text[at] >= '0' && text[at] <= '7') {
+                    value = value * 8 + (text[at] - '0');
+                    ++at;
+                    ++digits;
+                }
+                --at;
+                out.push_back(static_cast<char>(value & 0xFF));
+            } else if (e == 'x' || e == 'X') {
+                int value = 0;
+                int digits = 0;
+                while (at + 1 < text.size() &&
+                       std::isxdigit(static_cast<unsigned char>(text[at + 1]))) {
+                    const char d = text[++at];
+                    value = value * 16 + (d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+                    ++digits;
+                }
+                if (digits == 0) {
+                    Error("\\x without hex digits in " + Quote(text));
+                    return false;
+                }
+                out.push_back(static_cast<char>(value & 0xFF));
+            } else {
+                Error("unknown escape \\" + std::string(1, e) + " in a string");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Strings(const std::vector<std::string_view>& operands, bool zeroEnded) {
+        if (operands.empty()) {
+            Error("a string directive takes one or more quoted strings");
+            return;
+        }
+        for (const std::string_view operand : operands) {
+            std::string text;
+            if (!StringBytes(operand, text)) {
+                continue;
+            }
+            if (zeroEnded) {
+                text.push_back('\0');
+            }
+            if (!Room(text.size())) {
+                return;
+            }
+            DataEmitted();
+            bytes_.insert(bytes_.end(), text.begin(), text.end());
+        }
+    }
+
+    void Space(const std::vector<std::string_view>& operands, const std::string& name) {
+        if (operands.empty() || operands.size() > 2) {
+            Error(name + " takes a size and optionally a fill byte");
+            return;
+        }
+        const std::int64_t count = EvaluateOrZero(operands[0]);
+        const std::int64_t fill = operands.size() == 2 ? EvaluateOrZero(operands[1]) : 0;
+        if (count < 0) {
+            Error(name + " " + Quote(operands[0]) + " is negative");
+            return;
+        }
+        if (fill < -128 || fill > 255) {
+            Error("fill " + Quote(operands[1]) + " does not fit in a byte");
+            return;
+        }
+        if (count > 0 && Room(static_cast<std::uint64_t>(count))) {
+            DataEmitted();
+            bytes_.resize(bytes_.size() + static_cast<std::size_t>(count),
+                          static_cast<std::uint8_t>(fill & 0xFF));
+        }
+    }
+
+    void Fill(const std::vector<std::string_view>& operands) {
+        if (operands.empty() || operands.size() > 3) {
+            Error(".fill takes a count, and optionally a size (1..8) and a value");
+            return;
+        }
+        const std::int64_t repeat = EvaluateOrZero(operands[0]);
+        const std::int64_t size = operands.size() >= 2 ? EvaluateOrZero(operands[1]) : 1;
+        const std::int64_t value = operands.size() == 3 ? EvaluateOrZero(operands[2]) : 0;
+        if (repeat < 0 || size < 0 || size > 8) {
+            Error(".fill needs a count of 0 or more and a size of 0..8");
+            return;
+        }
+        const auto total = static_cast<std::uint64_t>(repeat) * static_cast<std::uint64_t>(size);
+        if (total == 0 || !Room(total)) {
+            return;
+        }
+        DataEmitted();
+        // The value is 4 bytes wide: a larger size has zeros in front of it.
+        const auto low = static_cast<std::uint32_t>(value);
+        for (std::int64_t r = 0; r < repeat; ++r) {
+            for (std::int64_t i = size - 1; i >= 0; --i) {
+                Byte(i >= 4 ? 0 : static_cast<std::uint8_t>((low >> (8 * i)) & 0xFF));
+            }
+        }
+    }
+
+    // ---- instructions
+
+    // The operand with its expression turned into a number the line encoder reads; the
+    // absolute target of a PC-relative or branch operand in target.
+    std::optional<std::string> Operand(std::string_view operand, std::uint32_t pc,
+                                       std::optional<std::int64_t>& target) {
+        if (operand.empty() || IsRegisterName(operand)) {
+            return std::string(operand);
+        }
+        if (operand.front() == '#') {
+            const auto value = Evaluate(operand.substr(1));
+            if (!value) {
+                return std::nullopt;
+            }
+            return "#" + std::to_string(*value);
+        }
+        if (operand.front() == '@') {
+            const std::string_view inner = TrimStatement(operand.substr(1));
+            if (!inner.starts_with('(') || !inner.ends_with(')')) {
+                return std::string(operand);  // @rn, @rn+, @-rn
+            }
+            const std::vector<std::string_view> parts =
+                SplitOperands(inner.substr(1, inner.size() - 2));
+            if (parts.size() != 2 || IsRegisterName(parts[0]) || !IsRegisterName(parts[1])) {
+                return std::string(operand);  // @(r0,rn), or for the encoder to refuse
+            }
+            const auto value = Evaluate(parts[0]);
+            if (!value) {
+                return std::nullopt;
+            }
+            if (IsPc(parts[1])) {
+                // A byte displacement from the instruction's own address, as GNU as reads it.
+                target = std::int64_t{pc} + *value;
+                return Hex(static_cast<std::uint64_t>(*target));
+            }
+            return "@(" + std::to_string(*value) + "," + std::string(parts[1]) + ")";
+        }
+        const auto value = Evaluate(operand);
+        if (!value) {
+            return std::nullopt;
+        }
+        target = *value;
+        return *value < 0 ? std::to_string(*value) : Hex(static_cast<std::uint64_t>(*value));
+    }
+
+    void Instruction(const RoutineStatement& statement) {
+        if (!Room(bytes_.size() % 2 + 2)) {
+            return;
+        }
+        if (bytes_.size() % 2 != 0) {
+            Error("an instruction at an odd address, " + Hex(Address()) + ": align it (.align 1)");
+            Byte(0);
+        }
+        const std::uint32_t pc = Address();
+        const std::vector<std::string_view> operands = SplitOperands(statement.Operands);
+        const bool poolLoad = (statement.Operation == "mov.l" || statement.Operation == "mov.w") &&
+                              operands.size() == 2 && operands[0].starts_with('#');
+        std::optional<DelayedBranch> slotOf;
+        std::swap(slotOf, delayed_);
+
+        if (poolLoad) {
+            PoolLoadInstruction(statement, operands, pc, slotOf);
+            return;
+        }
+        std::string text = statement.Operation;
+        std::optional<std::int64_t> target;
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+            const auto written = Operand(operands[i], pc, target);
+            if (!written) {
+                Word(0);
+                return;
+            }
+            text += (i == 0 ? " " : ",") + *written;
+        }
+        const std::string mnemonic = GnuMnemonic(statement.Operation);
+        // A target of mov.w or mov.l is the data it loads; mova has nothing else.
+        const bool pcRelative =
+            mnemonic == "mova" || ((mnemonic == "mov.w" || mnemonic == "mov.l") && target);
+        std::uint32_t countedFrom = pc;
+        if (slotOf) {
+            if (!CheckSlot(mnemonic, pcRelative, *slotOf)) {
+                Word(0);
+                return;
+            }
+            if (pcRelative) {
+                // In the slot of bra or bsr the load counts from the branch target + 2.
+                countedFrom = static_cast<std::uint32_t>(slotOf->Target - 2);
+                listing_.back().Note = SlotNote(*slotOf);
+            }
+        }
+        const EncodedLine encoded = EncodeLine(text, countedFrom);
+        if (encoded.Status != EncodeStatus::Encoded) {
+            std::string message =
+                encoded.Status == EncodeStatus::Empty ? "no instruction" : encoded.Message;
+            if (countedFrom != pc) {
+                message = "in the delay slot of " + std::string(slotOf->Mnemonic) +
+                          ", which counts from its target + 2 (" +
+                          Hex(static_cast<std::uint64_t>(slotOf->Target + 2)) + "): " + message;
+            }
+            Error(std::move(message));
+            Word(0);
+            return;
+        }
+        if (IsDelayedBranch(mnemonic)) {
+            delayed_ = DelayedBranch{mnemonic, current_, bytes_.size() + 2, target.value_or(0)};
+        }
+        Word(encoded.Code);
+    }
+
+    // The mnemonic as GNU spells it: "bt/s" is "bt.s".
+    static std::string GnuMnemonic(std::string mnemonic) {
+        if (mnemonic.ends_with("/s")) {
+            mnemonic[mnemonic.size() - 2] = '.';
+        }
+        return mnemonic;
+    }
+
+    std::string SlotNote(const DelayedBranch& branch) const {
+        return "in the delay slot of " + branch.Mnemonic + ": PC-relative from its target + 2, " +
+               Hex(static_cast<std::uint64_t>(branch.Target + 2));
+    }
+
+    // Whether the instruction may stand in the slot of the branch; an error when not.
+    bool CheckSlot(const std::string& mnemonic, bool pcRelative, const DelayedBranch& branch) {
+        const std::string slotOf =
+            " in the delay slot of " + branch.Mnemonic + " (line " +
+            std::to_string(lines_[statements_[branch.Statement].Line].Number) + ")";
+        if (IsSlotIllegal(mnemonic)) {
+            Error(mnemonic + slotOf +
+                  " is a slot-illegal instruction: the processor raises an exception instead of "
+                  "running it");
+            return false;
+        }
+        if (!pcRelative) {
+            return true;
+        }
+        switch (TargetOfDelayedBranch(branch.Mnemonic)) {
+            case DelayedBranchTarget::Known:
+                return true;
+            case DelayedBranchTarget::Conditional:
+                Error("PC-relative " + mnemonic + slotOf +
+                      ": it counts from the target + 2 when the branch is taken and from its own "
+                      "address otherwise; move it before the branch");
+                return false;
+            case DelayedBranchTarget::Unknown:
+                Error("PC-relative " + mnemonic + slotOf +
+                      ": it counts from the branch target + 2, which is in a register; move it "
+                      "before the branch");
+                return false;
+        }
+        return true;
+    }
+
+    void PoolLoadInstruction(const RoutineStatement& statement,
+                             const std::vector<std::string_view>& operands, std::uint32_t pc,
+                             const std::optional<DelayedBranch>& slotOf) {
+        const int size = statement.Operation == "mov.l" ? 4 : 2;
+        const std::string_view expression = TrimStatement(operands[0].substr(1));
+        const ExpressionValue value =
+            EvaluateExpression(expression, [this](std::string_view name) { return Lookup(name); });
+        if (!value.Error.empty() || !value.Known) {
+            Error(!value.Error.empty() ? value.Error : "undefined symbol " + Quote(value.Unknown));
+            Word(0);
+            return;
+        }
+        const std::int64_t low = size == 4 ? -(std::int64_t{1} << 31) : -32768;
+        const std::int64_t high = size == 4 ? 0xFFFFFFFFLL : 0xFFFF;
+        if (value.Value < low || value.Value > high) {
+            Error(Quote(operands[0]) + " does not fit " + statement.Operation + " (" +
+                  std::to_string(low) + ".." + std::to_string(high) + ")");
+            Word(0);
+            return;
+        }
+        if (!IsRegisterName(operands[1])) {
+            Error("operand 2 of " + statement.Operation + " must be a register r0..r15, not " +
+                  Quote(operands[1]));
+            Word(0);
+            return;
+        }
+        std::uint32_t countedFrom = pc;
+        if (slotOf) {
+            if (!CheckSlot(statement.Operation, true, *slotOf)) {
+                Word(0);
+                return;
+            }
+            countedFrom = static_cast<std::uint32_t>(slotOf->Target - 2);
+            listing_.back().Note = SlotNote(*slotOf);
+        }
+        const std::int64_t stored =
+            size == 4 ? static_cast<std::int64_t>(static_cast<std::uint32_t>(value.Value))
+                      : static_cast<std::int64_t>(static_cast<std::uint16_t>(value.Value));
+        const std::string key = std::to_string(stored);
+        PoolConstant* constant = nullptr;
+        for (PoolConstant& existing : pool_) {
+            if (existing.Size == size && existing.Key == key) {
+                constant = &existing;
+            }
+        }
+        if (constant == nullptr) {
+            pool_.push_back(PoolConstant{size, stored, key, {}});
+            constant = &pool_.back();
+        }
+        constant->Loads.push_back({bytes_.size(), countedFrom, std::string(operands[1]), current_});
+        Word(0);  // encoded when the pool is placed
+    }
+
+    void EmitPool() {
+        if (pool_.empty()) {
+            return;
+        }
+        if (delayed_) {
+            ErrorAt(delayed_->Statement, "a literal pool follows delayed branch " +
+                                             delayed_->Mnemonic +
+                                             ": its delay slot holds no instruction");
+            delayed_.reset();
+        }
+        std::vector<std::pair<std::size_t, std::uint32_t>> placed;  // constant, address
+        for (const int size : {4, 2}) {
+            bool aligned = false;
+            for (std::size_t i = 0; i < pool_.size(); ++i) {
+                if (pool_[i].Size != size) {
+                    continue;
+                }
+                if (!aligned) {
+                    Pad(static_cast<std::uint64_t>(size), std::nullopt);
+                    largestAlignment_ = std::max<std::uint64_t>(largestAlignment_, size);
+                    aligned = true;
+                }
+                if (!Room(static_cast<std::uint64_t>(size))) {
+                    return;
+                }
+                placed.emplace_back(i, Address());
+                for (int b = size - 1; b >= 0; --b) {
+                    Byte(static_cast<std::uint8_t>(
+                        (static_cast<std::uint64_t>(pool_[i].Value) >> (8 * b)) & 0xFF));
+                }
+            }
+        }
+        for (const auto& [index, address] : placed) {
+            const PoolConstant& constant = pool_[index];
+            for (const PoolLoad& load : constant.Loads) {
+                PlaceLoad(constant, load, address);
+            }
+        }
+        pool_.clear();
+    }
+
+    void PlaceLoad(const PoolConstant& constant, const PoolLoad& load, std::uint32_t address) {
+        const std::string mnemonic = constant.Size == 4 ? "mov.l" : "mov.w";
+        const std::uint32_t from =
+            (constant.Size == 4 ? load.CountedFrom & ~std::uint32_t{3} : load.CountedFrom) + 4;
+        const std::uint32_t reach = constant.Size == 4 ? kLongPoolReach : kWordPoolReach;
+        const std::int64_t distance = std::int64_t{address} - std::int64_t{from};
+        if (distance < 0) {
+            ErrorAt(load.Statement,
+                    "the pool constant " + Hex(static_cast<std::uint64_t>(constant.Value)) +
+                        " stands at " + Hex(address) + ", before " + Hex(from) + " where " +
+                        mnemonic + " counts from: a PC-relative load reaches only forward");
+            return;
+        }
+        if (distance > reach) {
+            ErrorAt(load.Statement, "the pool constant " +
+                                        Hex(static_cast<std::uint64_t>(constant.Value)) +
+                                        " stands at " + Hex(address) + ", " +
+                                        std::to_string(distance) + " bytes from " + Hex(from) +
+                                        " where " + mnemonic + " counts from: out of reach (0.." +
+                                        std::to_string(reach) + "); put a .pool nearer after it");
+            return;
+        }
+        const EncodedLine encoded =
+            EncodeLine(mnemonic + " " + Hex(address) + "," + load.Register, load.CountedFrom);
+        if (encoded.Status != EncodeStatus::Encoded) {
+            ErrorAt(load.Statement, encoded.Message);
+            return;
+        }
+        bytes_[load.Position] = static_cast<std::uint8_t>(encoded.Code >> 8);
+        bytes_[load.Position + 1] = static_cast<std::uint8_t>(encoded.Code & 0xFF);
+    }
+
+    const std::vector<RoutineSourceLine>& lines_;
+    const std::vector<RoutineStatement>& statements_;
+    std::uint32_t origin_;
+    std::size_t maxBytes_;
+    const Symbols& previous_;
+    Symbols defined_;
+    std::set<std::string> equates_;
+    std::set<std::string> fixedEquates_;
+    std::set<std::string> previousEquates_;
+    std::size_t current_ = 0;
+    bool usedLabel_ = false;
+    bool stopped_ = false;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<RoutineListingLine> listing_;
+    std::vector<RoutineError> errors_;
+    std::vector<std::pair<std::size_t, std::size_t>> gaps_;
+    std::vector<PoolConstant> pool_;
+    std::optional<DelayedBranch> delayed_;
+    std::uint64_t largestAlignment_ = 1;
+
+public:
+    void SetPreviousEquates(std::set<std::string> equates) {
+        previousEquates_ = std::move(equates);
+    }
+    const std::set<std::string>& Equates() const { return equates_; }
+};
+
+}  // namespace
+
+AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
+                                 std::size_t maxBytes) {
+    std::vector<RoutineStatement> statements;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ReadStatements(lines[i].Text, i, statements);
+    }
+    // Each pass takes the symbols of the pass before for what is defined further on; the
+    // addresses have settled when a pass defines every symbol as the one before did.
+    Symbols previous;
+    std::set<std::string> previousEquates;
+    for (int pass = 1;; ++pass) {
+        RoutinePass run(lines, statements, origin, std::min(maxBytes, MaxRoutineBytes), previous);
+        run.SetPreviousEquates(previousEquates);
+        run.Run();
+        if (run.Defined() == previous || pass == kMaxPasses) {
+            AssembledRoutine routine = run.Result();
+            if (!(run.Defined() == previous) && routine.Errors.empty()) {
+                routine.Errors.push_back({lines.empty() ? std::string_view() : lines[0].File, 0,
+                                          "the addresses of the labels do not settle"});
+            }
+            return routine;
+        }
+        previous = std::move(run.Defined());
+        previousEquates = run.Equates();
+    }
+}

@@ -1,0 +1,427 @@
+// The routine assembler: byte for byte what GNU as and ld make of a corpus of routines, the
+// delay-slot rules for every delayed branch, and literal pools followed from their loads.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gnu_tools.h"
+#include "routine_assembler.h"
+
+namespace {
+
+using namespace gnu_tools;
+
+constexpr std::uint32_t kOrigin = 0x06004000;
+
+// Keeps the source alive as long as the lines that point into it.
+struct Assembly {
+    std::string source;
+    std::vector<RoutineSourceLine> lines;
+    AssembledRoutine routine;
+
+    std::string Errors() const {
+        std::string text;
+        for (const RoutineError& error : routine.Errors) {
+            text += std::to_string(error.Line) + ": " + error.Message + "\n";
+        }
+        return text;
+    }
+
+    std::uint16_t WordAt(std::uint32_t address) const {
+        const std::size_t at = address - routine.Origin;
+        return static_cast<std::uint16_t>(routine.Bytes.at(at) << 8 | routine.Bytes.at(at + 1));
+    }
+
+    std::uint32_t LongAt(std::uint32_t address) const {
+        return std::uint32_t{WordAt(address)} << 16 | WordAt(address + 2);
+    }
+};
+
+std::unique_ptr<Assembly> Assemble(std::string source, std::uint32_t origin = kOrigin) {
+    auto assembly = std::make_unique<Assembly>();
+    assembly->source = std::move(source);
+    std::string_view text = assembly->source;
+    std::size_t number = 1;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        assembly->lines.push_back({"test.s", number++, text.substr(0, end)});
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    assembly->routine = AssembleRoutine(assembly->lines, origin);
+    return assembly;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---- GNU as and ld
+
+TEST(RoutineAssembler, CorpusIsByteForByteWhatGnuAsAndLdMake) {
+    const auto as = FindOnPath("sh-elf-as");
+    const auto ld = FindOnPath("sh-elf-ld");
+    const auto objcopy = FindOnPath("sh-elf-objcopy");
+    if (!as || !ld || !objcopy) {
+        GTEST_SKIP() << "GNU binutils for SH are not installed";
+    }
+    ScratchDir scratch("routines");
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(KORVANE_ROUTINES_DIR)) {
+        if (entry.path().extension() != ".s") {
+            continue;
+        }
+        for (const std::uint32_t origin : {kOrigin, 0x00000000U, 0x0601F000U}) {
+            char address[16];
+            std::snprintf(address, sizeof address, "0x%08X", origin);
+            const fs::path object = scratch.Path() / "routine.o";
+            const fs::path linked = scratch.Path() / "routine.elf";
+            const fs::path image = scratch.Path() / "routine.bin";
+            ASSERT_EQ(gnu_tools::Run(Quoted(*as) + " -big " + Quoted(entry.path()) + " -o " +
+                                     Quoted(object)),
+                      0)
+                << entry.path();
+            ASSERT_EQ(gnu_tools::Run(Quoted(*ld) + " -e 0 -Ttext=" + address + " " +
+                                     Quoted(object) + " -o " + Quoted(linked)),
+                      0);
+            ASSERT_EQ(gnu_tools::Run(Quoted(*objcopy) + " -O binary -j .text " + Quoted(linked) +
+                                     " " + Quoted(image)),
+                      0);
+            const std::string expected = ReadText(image);
+            const auto assembly = Assemble(ReadText(entry.path()), origin);
+            EXPECT_EQ(assembly->Errors(), "") << entry.path();
+            EXPECT_EQ(std::string(assembly->routine.Bytes.begin(), assembly->routine.Bytes.end()),
+                      expected)
+                << entry.path() << " at " << address;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 18);
+}
+
+// Random routines of labels and branches, some out of reach: what the assembler accepts is
+// byte for byte what GNU as and ld make, and what it refuses is a target out of reach (where
+// GNU as would stretch the branch into several instructions).
+TEST(RoutineAssembler, RandomBranchesMatchGnuAsOrAreOutOfReach) {
+    const auto as = FindOnPath("sh-elf-as");
+    const auto ld = FindOnPath("sh-elf-ld");
+    const auto objcopy = FindOnPath("sh-elf-objcopy");
+    if (!as || !ld || !objcopy) {
+        GTEST_SKIP() << "GNU binutils for SH are not installed";
+    }
+    ScratchDir scratch("random");
+    std::mt19937 random(21);
+    constexpr int kLabels = 6;
+    const char* const branches[] = {"bra", "bsr", "bt", "bf", "bt/s", "bf/s"};
+    int accepted = 0;
+    int refused = 0;
+    for (int round = 0; round < 30; ++round) {
+        std::string source;
+        for (int line = 0; line < 24; ++line) {
+            const int kind = static_cast<int>(random() % 6);
+            if (line % 4 == 0) {
+                source += "L" + std::to_string(line / 4) + ":\n";
+            }
+            if (kind == 0) {
+                // Padding that puts some targets out of reach of bt and bf (256 bytes back,
+                // 254 forward).
+                source += "\t.space " + std::to_string(2 * (random() % 160)) + "\n";
+            } else if (kind <= 2) {
+                source += "\t" + std::string(branches[random() % 6]) + " L" +
+                          std::to_string(random() % kLabels) + "\n\tnop\n";
+            } else {
+                source += "\tadd #" + std::to_string(static_cast<int>(random() % 256) - 128) +
+                          ",r" + std::to_string(random() % 16) + "\n";
+            }
+        }
+        source += "\trts\n\tnop\n";
+        const auto assembly = Assemble(source);
+        if (!assembly->routine.Errors.empty()) {
+            for (const RoutineError& error : assembly->routine.Errors) {
+                EXPECT_NE(error.Message.find("out of reach"), std::string::npos)
+                    << error.Message << "\n"
+                    << source;
+            }
+            ++refused;
+            continue;
+        }
+        const fs::path file = scratch.Path() / "random.s";
+        std::ofstream(file, std::ios::binary) << source;
+        const fs::path object = scratch.Path() / "random.o";
+        const fs::path linked = scratch.Path() / "random.elf";
+        const fs::path image = scratch.Path() / "random.bin";
+        ASSERT_EQ(gnu_tools::Run(Quoted(*as) + " -big " + Quoted(file) + " -o " + Quoted(object)),
+                  0);
+        ASSERT_EQ(gnu_tools::Run(Quoted(*ld) + " -e 0 -Ttext=0x06004000 " + Quoted(object) +
+                                 " -o " + Quoted(linked)),
+                  0);
+        ASSERT_EQ(gnu_tools::Run(Quoted(*objcopy) + " -O binary -j .text " + Quoted(linked) + " " +
+                                 Quoted(image)),
+                  0);
+        EXPECT_EQ(std::string(assembly->routine.Bytes.begin(), assembly->routine.Bytes.end()),
+                  ReadText(image))
+            << source;
+        ++accepted;
+    }
+    EXPECT_GE(accepted, 5);
+    EXPECT_GE(refused, 5);
+}
+
+// ---- delay slots
+
+enum class Slot {
+    Runs,              // assembled as written
+    SlotIllegal,       // refused: the processor raises an exception
+    CountsFromTarget,  // a PC-relative load that counts from the branch target + 2
+    PcRelativeRefused  // a PC-relative load where the target is not known
+};
+
+struct SlotCase {
+    const char* branch;
+    const char* slot;
+    Slot expected;
+};
+
+void PrintTo(const SlotCase& c, std::ostream* os) {
+    *os << c.branch << " / " << c.slot;
+}
+
+class DelaySlotTable : public testing::TestWithParam<SlotCase> {};
+
+// Where a PC-relative load in the slot at pc reads from when the PC is taken to be base.
+std::uint32_t LoadAddress(std::uint16_t code, std::uint32_t base) {
+    const std::uint32_t disp = code & 0xFF;
+    if ((code & 0xF000) == 0x9000) {  // mov.w @(disp,pc)
+        return base + disp * 2;
+    }
+    return (base & ~std::uint32_t{3}) + disp * 4;  // mov.l @(disp,pc) and mova
+}
+
+TEST_P(DelaySlotTable, SlotIsCheckedAndCounted) {
+    const SlotCase& c = GetParam();
+    // The branch target (2:) and the data (3:) stand after the slot.
+    const std::string source = std::string("\t") + c.branch + "\n\t" + c.slot +
+                               "\n\tnop\n\t.align 2\n2:\tnop\n\tnop\n3:\t.long 0x11223344\n"
+                               "\t.word 0x5566\n";
+    const auto assembly = Assemble(source);
+    const std::string errors = assembly->Errors();
+    switch (c.expected) {
+        case Slot::Runs:
+            EXPECT_EQ(errors, "");
+            break;
+        case Slot::SlotIllegal:
+            EXPECT_NE(errors.find("2: "), std::string::npos) << errors;
+            EXPECT_NE(errors.find("slot-illegal"), std::string::npos) << errors;
+            break;
+        case Slot::PcRelativeRefused:
+            EXPECT_NE(errors.find("2: PC-relative"), std::string::npos) << errors;
+            break;
+        case Slot::CountsFromTarget: {
+            ASSERT_EQ(errors, "");
+            const std::uint32_t target = kOrigin + 8;  // 2:
+            const std::uint32_t data = kOrigin + 12;   // 3:
+            const std::uint16_t load = assembly->WordAt(kOrigin + 2);
+            const std::uint32_t read = LoadAddress(load, target + 2);
+            const std::string slot = c.slot;
+            if (slot.starts_with("mov.l #")) {
+                EXPECT_EQ(assembly->LongAt(read), 0x12345678U);
+            } else if (slot.starts_with("mov.w")) {
+                EXPECT_EQ(read, data + 4);
+            } else {
+                EXPECT_EQ(read, data);
+            }
+            EXPECT_NE(assembly->routine.Listing.at(1).Note.find("target + 2"), std::string::npos);
+            break;
+        }
+    }
+}
+
+constexpr const char* kBranches[] = {"bra 2f",  "bsr 2f", "braf r1", "bsrf r1", "jmp @r1",
+                                     "jsr @r1", "rts",    "rte",     "bt/s 2f", "bf/s 2f"};
+
+std::vector<SlotCase> SlotCases() {
+    std::vector<SlotCase> cases;
+    for (const char* branch : kBranches) {
+        const std::string name = branch;
+        const bool known = name.starts_with("bra ") || name.starts_with("bsr ");
+        const Slot pcRelative = known ? Slot::CountsFromTarget : Slot::PcRelativeRefused;
+        for (const char* plain : {"add #1,r0", "mov.l @r2+,r3", "sts.l pr,@-r15", "nop"}) {
+            cases.push_back({branch, plain, Slot::Runs});
+        }
+        for (const char* illegal :
+             {"bra 2f", "bsr 2f", "braf r2", "bsrf r2", "jmp @r2", "jsr @r2", "rts", "rte", "bt 2f",
+              "bf 2f", "bt/s 2f", "bf.s 2f", "trapa #1"}) {
+            cases.push_back({branch, illegal, Slot::SlotIllegal});
+        }
+        for (const char* load :
+             {"mov.l 3f,r1", "mova 3f,r0", "mov.w 3f+4,r1", "mov.l #0x12345678,r1"}) {
+            cases.push_back({branch, load, pcRelative});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBranchAndSlot, DelaySlotTable, testing::ValuesIn(SlotCases()));
+
+TEST(RoutineAssembler, DelayedBranchNeedsAnInstructionAfterIt) {
+    struct Case {
+        const char* source;
+        const char* error;  // empty when the routine is sound
+    };
+    const Case cases[] = {
+        {"\tnop\n\trts\n", "2: the routine ends after delayed branch rts"},
+        {"\tnop\n\tjmp @r1 ! remark\n\n! remark\n", "2: the routine ends after delayed branch jmp"},
+        {"\tmov.l #5,r0\n\trts\n", "2: a literal pool follows delayed branch rts"},
+        {"\trts\n\tnop\n", ""},
+        {"\trts\n\t.word 0x0009\n", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string errors = Assemble(c.source)->Errors();
+        if (std::string(c.error).empty()) {
+            EXPECT_EQ(errors, "") << c.source;
+        } else {
+            EXPECT_TRUE(errors.starts_with(c.error)) << c.source << errors;
+        }
+    }
+}
+
+// ---- literal pools
+
+// Every constant a pool load reads is the constant written; equal constants share an entry.
+TEST(RoutineAssembler, PoolLoadsReadTheConstantsWritten) {
+    const auto assembly = Assemble(
+        "start:\tmov.l #0x12345678,r1\n"  // 0
+        "\tmov.w #1000,r2\n"              // 2
+        "\tmov.l #start,r3\n"             // 4
+        "\tmov.l #0x12345678,r4\n"        // 6
+        "\tmov.w #-2,r5\n"                // 8
+        "\tmov.l #end-start,r6\n"         // A
+        "\tbra end\n"                     // C
+        "\tmov.w #1000,r7\n"              // E: in the slot, counted from end + 2
+        "end:\tmov.l #-1,r8\n"            // 10
+        "\trts\n"
+        "\tnop\n");
+    ASSERT_EQ(assembly->Errors(), "");
+    struct Load {
+        std::uint32_t at;
+        std::uint32_t value;
+    };
+    const std::uint32_t end = kOrigin + 0x10;
+    const Load loads[] = {{0x0, 0x12345678}, {0x2, 1000}, {0x4, kOrigin}, {0x6, 0x12345678},
+                          {0x8, 0xFFFE},     {0xA, 0x10}, {0xE, 1000},    {0x10, 0xFFFFFFFF}};
+    for (const Load& load : loads) {
+        const std::uint32_t pc = kOrigin + load.at;
+        const std::uint16_t code = assembly->WordAt(pc);
+        const bool word = (code & 0xF000) == 0x9000;
+        // The load in the slot of bra counts from the branch target + 2.
+        const std::uint32_t base = load.at == 0xE ? end + 2 : pc + 4;
+        const std::uint32_t read = LoadAddress(code, base);
+        EXPECT_EQ(word ? assembly->WordAt(read) : assembly->LongAt(read), load.value)
+            << std::hex << load.at;
+    }
+    // The pool, after the code at 0x18: 0x12345678 and 1000 stored once each, so 4 longs and
+    // 2 words.
+    EXPECT_EQ(assembly->routine.Bytes.size(), 0x18U + 4 * 4 + 2 * 2);
+}
+
+TEST(RoutineAssembler, PoolLoadsTakeTheNextPool) {
+    const auto assembly = Assemble(
+        "\tmov.l #0xAABBCCDD,r1\n"
+        "\tbra 1f\n"
+        "\tnop\n"
+        "\t.pool\n"
+        "1:\tmov.l #0xAABBCCDD,r2\n"
+        "\trts\n"
+        "\tnop\n");
+    ASSERT_EQ(assembly->Errors(), "");
+    const std::uint32_t first = LoadAddress(assembly->WordAt(kOrigin), kOrigin + 4);
+    const std::uint32_t second = LoadAddress(assembly->WordAt(kOrigin + 12), kOrigin + 16);
+    EXPECT_EQ(first, kOrigin + 8);
+    EXPECT_GT(second, kOrigin + 12);
+    EXPECT_EQ(assembly->LongAt(first), 0xAABBCCDDU);
+    EXPECT_EQ(assembly->LongAt(second), 0xAABBCCDDU);
+}
+
+TEST(RoutineAssembler, PoolReachEndsAtTheExactBoundary) {
+    struct Case {
+        const char* before;  // code before the load
+        const char* load;
+        int space;  // bytes between the load and the pool
+        bool reaches;
+        const char* distance;
+    };
+    const Case cases[] = {
+        {"", "mov.l #0x12345678,r1", 1022, true, ""},
+        {"", "mov.l #0x12345678,r1", 1026, false, "1024 bytes"},
+        {"nop\n", "mov.l #0x12345678,r1", 1020, true, ""},
+        {"nop\n", "mov.l #0x12345678,r1", 1024, false, "1024 bytes"},
+        {"", "mov.w #1000,r1", 512, true, ""},
+        {"", "mov.w #1000,r1", 514, false, "512 bytes"},
+        {"nop\n", "mov.w #1000,r1", 512, true, ""},
+        {"nop\n", "mov.w #1000,r1", 514, false, "512 bytes"},
+    };
+    for (const Case& c : cases) {
+        const std::string source =
+            std::string(c.before) + c.load + "\n.space " + std::to_string(c.space) + "\n";
+        const std::string errors = Assemble(source)->Errors();
+        const std::string line = std::string(c.before).empty() ? "1: " : "2: ";
+        if (c.reaches) {
+            EXPECT_EQ(errors, "") << source;
+        } else {
+            EXPECT_TRUE(errors.starts_with(line)) << errors;
+            EXPECT_NE(errors.find(c.distance), std::string::npos) << errors;
+            EXPECT_NE(errors.find("out of reach"), std::string::npos) << errors;
+        }
+    }
+}
+
+// ---- errors
+
+TEST(RoutineAssembler, EveryErrorIsReportedWithItsLine) {
+    const auto assembly = Assemble(
+        "start:\tnop\n"
+        "\tbra nowhere\n"
+        "start:\tnop\n"
+        "\tmov #300,r0\n"
+        "\t.frobnicate 1\n"
+        "\tmov.l @(3,r1),r0 ; add #1,r16\n"
+        "\t.org 0\n"
+        "\tmov #010,r0\n"
+        "\trts\n"
+        "\tnop\n");
+    std::vector<std::size_t> lines;
+    for (const RoutineError& error : assembly->routine.Errors) {
+        lines.push_back(error.Line);
+        EXPECT_EQ(error.File, "test.s");
+    }
+    EXPECT_EQ(lines, (std::vector<std::size_t>{2, 3, 4, 5, 6, 6, 7, 8})) << assembly->Errors();
+    const std::string errors = assembly->Errors();
+    for (const char* part : {"undefined symbol 'nowhere'", "'start' is already defined",
+                             "unknown directive '.frobnicate'", "moves back", "ambiguous"}) {
+        EXPECT_NE(errors.find(part), std::string::npos) << part << "\n" << errors;
+    }
+}
+
+TEST(RoutineAssembler, ListingSaysWhereEachLineStands) {
+    const auto assembly = Assemble("loop:\tbra loop\n\tnop\n\t.byte 1\n\t.align 2\n\t.long loop\n");
+    ASSERT_EQ(assembly->Errors(), "");
+    const auto& listing = assembly->routine.Listing;
+    ASSERT_EQ(listing.size(), 5U);
+    const std::uint32_t addresses[] = {kOrigin, kOrigin + 2, kOrigin + 4, kOrigin + 5, kOrigin + 8};
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        EXPECT_EQ(listing[i].Address, addresses[i]) << listing[i].Text;
+    }
+    EXPECT_EQ(listing[0].Text, "loop:\tbra loop");
+    EXPECT_EQ(listing[4].End - listing[4].Begin, 4U);
+}
+
+}  // namespace

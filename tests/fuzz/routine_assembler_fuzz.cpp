@@ -1,0 +1,66 @@
+// AssembleRoutine over any text at any origin: never a crash, every error names a line of the
+// source, and a routine that is accepted reads back: each line that is one instruction gives
+// one word, which is an instruction that encodes again to itself where it stands.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "gnu_code_text.h"
+#include "instr_forms.h"
+#include "line_encoder.h"
+#include "routine_assembler.h"
+
+namespace {
+
+// A line that is one instruction and nothing else: no label, directive, ';' or pool load.
+bool IsPlainInstruction(std::string_view text) {
+    if (text.empty() || text.front() == '.' || text.front() == '#' || text.front() == '!') {
+        return false;
+    }
+    return text.find_first_of(":;=#\"'") == std::string_view::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const std::uint32_t origin = input.ConsumeIntegral<std::uint32_t>() & ~1U;
+    const std::string source = input.ConsumeRemainingBytesAsString();
+
+    std::vector<RoutineSourceLine> lines;
+    std::string_view text = source;
+    for (std::size_t number = 1; !text.empty(); ++number) {
+        const std::size_t end = text.find('\n');
+        lines.push_back({"fuzz.s", number, text.substr(0, end)});
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    // A small image limit keeps each run short; the limit's own check is the same code.
+    constexpr std::size_t kMaxBytes = 64 * 1024;
+    const AssembledRoutine routine = AssembleRoutine(lines, origin, kMaxBytes);
+    FuzzCheck(routine.Bytes.size() <= kMaxBytes, "a routine stays within its limit");
+    for (const RoutineError& error : routine.Errors) {
+        FuzzCheck(!error.Message.empty(), "an error says what is wrong");
+        FuzzCheck(error.Line >= 1 && error.Line <= lines.size(), "an error names a source line");
+    }
+    if (!routine.Errors.empty()) {
+        return 0;
+    }
+    for (const RoutineListingLine& line : routine.Listing) {
+        FuzzCheck(line.Begin <= line.End && line.End <= routine.Bytes.size(),
+                  "a listing line's bytes are in the image");
+        if (!IsPlainInstruction(line.Text) || !line.Note.empty()) {
+            continue;
+        }
+        FuzzCheck(line.End - line.Begin == 2, "an instruction takes one word");
+        const auto code = static_cast<std::uint16_t>(routine.Bytes[line.Begin] << 8 |
+                                                     routine.Bytes[line.Begin + 1]);
+        FuzzCheck(InstrFormOfCode(code) != nullptr, "an instruction's word is an instruction");
+        const EncodedLine again = EncodeLine(GnuCodeText(code, line.Address), line.Address);
+        FuzzCheck(again.Status == EncodeStatus::Encoded && again.Code == code,
+                  "an instruction's word reads back as itself where it stands");
+    }
+    return 0;
+}
