@@ -99,25 +99,25 @@ private slots:
 
     void tabReachesTheControlAndNotItsArrows() {
         QWidget window;
-        auto* before = new QLineEdit(&window);
-        auto* upDown = new UpDown(&window);
-        auto* after = new QLineEdit(&window);
-        upDown->setRange(0, 5);
-        QWidget::setTabOrder(before, upDown);
-        QWidget::setTabOrder(upDown, after);
+        QLineEdit before(&window);
+        UpDown upDown(&window);
+        QLineEdit after(&window);
+        upDown.setRange(0, 5);
+        QWidget::setTabOrder(&before, &upDown);
+        QWidget::setTabOrder(&upDown, &after);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
-        before->setFocus();
-        QTest::keyClick(before, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), upDown);
-        QTest::keyClick(upDown, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), after);
+        before.setFocus();
+        QTest::keyClick(&before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &upDown);
+        QTest::keyClick(&upDown, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &after);
 
         // A press of an arrow leaves the focus where it was, as before.
-        QTest::mouseClick(upDown->raiseButton(), Qt::LeftButton);
-        QCOMPARE(upDown->position(), 1);
-        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::mouseClick(upDown.raiseButton(), Qt::LeftButton);
+        QCOMPARE(upDown.position(), 1);
+        QCOMPARE(QApplication::focusWidget(), &after);
     }
 
     void focusIsShownOverTheArrows() {
