@@ -18,6 +18,20 @@ bool AllHexDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; });
 }
 
+// Whether an instruction's name, in any case, starts with the text.
+bool StartsAnInstructionName(std::string_view text) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const auto& forms = InstrFormTable().Forms;
+    return !text.empty() && std::any_of(forms.begin(), forms.end(), [&](const InstrForm& form) {
+        const std::string_view name = form.Mnemonic();
+        return name.size() >= text.size() &&
+               std::equal(text.begin(), text.end(), name.begin(),
+                          [&](char typed, char named) { return lower(typed) == named; });
+    });
+}
+
 // The command line of a row copied from the log ("A7FF<TAB>BRA 0x06005002"); the line itself
 // when it is none.
 std::string_view WithoutLogCode(std::string_view line) {
@@ -35,7 +49,9 @@ FoundInstruction Refused(std::string message) {
     return found;
 }
 
-FoundInstruction Decoded(std::uint16_t code, std::uint32_t pc) {
+}  // namespace
+
+FoundInstruction FindCode(std::uint16_t code, std::uint32_t pc) {
     const InstrForm* form = InstrFormOfCode(code);
     if (form == nullptr) {
         return Refused("code " + FormatHex(code, static_cast<int>(kCodeDigits)) +
@@ -51,17 +67,27 @@ FoundInstruction Decoded(std::uint16_t code, std::uint32_t pc) {
     return found;
 }
 
-}  // namespace
-
 FoundInstruction FindInstruction(std::string_view input, std::uint32_t pc) {
     const std::string_view text = TrimBlanks(input);
     if (const auto code = ReadCodeWord(text)) {
-        return Decoded(*code, pc);
+        FoundInstruction found = FindCode(*code, pc);
+        if (!StartsAnInstructionName(text)) {
+            return found;
+        }
+        if (found.Status == FindStatus::Found) {
+            found.Status = FindStatus::CodeOrName;
+            found.Message = "'" + std::string(text) +
+                            "' also starts an instruction's name: type the rest of the "
+                            "instruction, or 0x" +
+                            FormatHex(found.Code, static_cast<int>(kCodeDigits)) + " for the code";
+            return found;
+        }
+        // A word of no code is read as the start of the instruction.
     }
     const EncodedLine line = EncodeLine(WithoutLogCode(text), pc);
     switch (line.Status) {
         case EncodeStatus::Encoded:
-            return Decoded(line.Code, pc);
+            return FindCode(line.Code, pc);
         case EncodeStatus::Empty:
             return {};
         case EncodeStatus::Refused:

@@ -11,11 +11,19 @@
 // from the log, code and command line split by a TAB, counts as its command line). Either is
 // read at the given address and found as the catalogue entry, registers and operand that
 // generate it there.
+//
+// A few hex words are also the start of an instruction's name ("add", "addc", "bf", "e"): the
+// user may be typing that instruction. Such a word is taken for neither: the result holds what
+// it gives as a code and the message says to write 0x before the digits to take the code, or to
+// go on typing the instruction. A code found without a doubt is shown by FindCode.
 
 enum class FindStatus {
     Found,
     Empty,    // nothing to find yet: blanks, or only a "!" comment
     Refused,  // Message says why the input is no instruction or cannot stand at the address
+    // A hex word that also starts an instruction's name: the other fields hold the code's
+    // reading, Message says how to take either.
+    CodeOrName,
 };
 
 struct FoundInstruction {
@@ -31,3 +39,6 @@ struct FoundInstruction {
 };
 
 FoundInstruction FindInstruction(std::string_view input, std::uint32_t pc);
+
+// The instruction of a code, read at the address; Refused when the code is none.
+FoundInstruction FindCode(std::uint16_t code, std::uint32_t pc);

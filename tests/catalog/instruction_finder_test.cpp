@@ -49,7 +49,9 @@ const FoundCase kFoundCases[] = {
     // The forms decode takes, too.
     {"CodeAfterDollar",      "$8D80",                    kPc,        0x8D80, 1, 0, 3, false, false, true},
     {"CodeBeforeH",          "8d80h",                    kPc,        0x8D80, 1, 0, 3, false, false, true},
-    {"HexLookingMnemonic",   "add",                      kPc,        0x0ADD, 6, 0, 12, true, true,  false},
+    {"HexLookingMnemonicInC",  "0xadd",                    kPc,        0x0ADD, 6, 0, 12, true, true,  false},
+    {"HexLookingMnemonicDollar", "$add",                   kPc,        0x0ADD, 6, 0, 12, true, true,  false},
+    {"HexLookingMnemonicLine", "addc r1,r2",               kPc,        0x321E, 0, 0, 2, true, true,  false},
     {"GnuLine",              "mov.l @(60,r2),r4",        kPc,        0x542F, 6, 0, 10, true, true,  true},
     {"GnuAbsoluteTarget",    "bra 0x6005002",            kPc,        0xA7FF, 1, 0, 4, false, false, true},
     {"CommandLine",          "MOV #0x7F, R1",            kPc,        0xE17F, 6, 2, 0, true,  false, true},
@@ -106,6 +108,29 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RefusedTable, testing::ValuesIn(kRefusedCases),
                          [](const testing::TestParamInfo<RefusedCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// A hex word that also starts an instruction's name may be that instruction being typed: it
+// is taken for neither, shows the code's reading and says how to take either.
+TEST(FindInstruction, HexWordThatStartsANameIsTakenForNeither) {
+    const struct {
+        const char* input;
+        std::uint16_t code;
+    } words[] = {{"addc", 0xADDC}, {"ADD", 0x0ADD}, {" bf ", 0x00BF}, {"b", 0x000B}, {"e", 0x000E}};
+    for (const auto& word : words) {
+        const FoundInstruction found = FindInstruction(word.input, kPc);
+        EXPECT_EQ(found.Status, FindStatus::CodeOrName) << word.input;
+        EXPECT_EQ(found.Code, word.code) << word.input;
+        EXPECT_EQ(GenerateCode(found.Request).Code, FormatHex(word.code, 4)) << word.input;
+    }
+    EXPECT_EQ(FindInstruction("addc", kPc).Message,
+              "'addc' also starts an instruction's name: type the rest of the instruction, or "
+              "0xADDC for the code");
+    // No name starts with these, and no code is these: nothing in doubt.
+    EXPECT_EQ(FindInstruction("f", kPc).Status, FindStatus::Found);
+    EXPECT_EQ(FindInstruction("000b", kPc).Status, FindStatus::Found);
+    EXPECT_EQ(FindCode(0xADDC, kPc).Status, FindStatus::Found);
+    EXPECT_EQ(FindCode(0xFFFF, kPc).Status, FindStatus::Refused);
+}
 
 TEST(FindInstruction, BlanksAndCommentsAreNothingToFind) {
     for (const char* input : {"", "   ", "\t", "  ! a comment"}) {

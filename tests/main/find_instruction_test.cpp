@@ -86,6 +86,7 @@ private slots:
     void resultFieldMenusOpenFindWithTheirText_data();
     void resultFieldMenusOpenFindWithTheirText();
     void logRowChosenByDoubleClickOrEnterIsShown();
+    void hexWordThatStartsANameIsTakenForNeither();
 
 private:
     // Presses Ctrl+F in the window (or runs open) and hands the dialog to act once it is open;
@@ -438,15 +439,34 @@ void FindInstructionTest::longInputKeepsTheDialogOnTheScreen() {
 
 void FindInstructionTest::resultFieldMenusOpenFindWithTheirText_data() {
     QTest::addColumn<QString>("field");
-    QTest::newRow("Code (hex)") << "CodeHex_X";
-    QTest::newRow("Command line") << "String_X";
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("operand");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("prefix");  // what the dialog's text has before the field's
+    QTest::newRow("Code (hex)") << "CodeHex_X" << 6 << 0 << "5A"
+                                << "E95A"
+                                << "";
+    QTest::newRow("Command line") << "String_X" << 6 << 0 << "5A"
+                                  << "E95A"
+                                  << "";
+    // Given as a code where the digits also start an instruction's name.
+    QTest::newRow("Code (hex) that starts a name") << "CodeHex_X" << 1 << 4 << "DDC"
+                                                   << "ADDC"
+                                                   << "0x";
 }
 
 void FindInstructionTest::resultFieldMenusOpenFindWithTheirText() {
     QFETCH(QString, field);
-    ui_->pickInstruction(6, 2, 0);  // MOV #imm, Rn
+    QFETCH(int, group);
+    QFETCH(int, entry);
+    QFETCH(QString, operand);
+    QFETCH(QString, code);
+    QFETCH(QString, prefix);
+    const int page = group == 6 ? 2 : 0;  // MOV #imm, Rn or BRA
+    ui_->pickInstruction(group, page, entry);
     ui_->pickRegisters(9, 0);
-    ui_->retype("ValDisp_X", QStringLiteral("5A"));
+    ui_->retype("ValDisp_X", operand);
     ui_->generate();
     QLineEdit* edit = ui_->find<QLineEdit>(field);
     const QString text = edit->text();
@@ -484,11 +504,57 @@ void FindInstructionTest::resultFieldMenusOpenFindWithTheirText() {
     QVERIFY2(entries.size() >= 3, qPrintable(entries.join(QLatin1Char('|'))));
     QVERIFY(entries.first().contains(QStringLiteral("Copy")));
     QCOMPARE(entries.last(), QStringLiteral("&Find instruction...\tCtrl+F"));
-    QCOMPARE(inDialog, text);
-    QCOMPARE(state().group, 6);
-    QCOMPARE(state().entry, 0);
+    QCOMPARE(inDialog, prefix + text);
+    QCOMPARE(state().group, group);
+    QCOMPARE(state().entry, entry);
     QCOMPARE(state().rn, 9);
-    QCOMPARE(ui_->field("CodeHex_X")->text(), QStringLiteral("E95A"));
+    QCOMPARE(ui_->field("CodeHex_X")->text(), code);
+}
+
+void FindInstructionTest::hexWordThatStartsANameIsTakenForNeither() {
+    const auto label = [](FindInstructionDialog* dialog, const char* name) {
+        return dialog->findChild<QLabel*>(QLatin1String(name))->text();
+    };
+    withFindDialog([&](FindInstructionDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
+        auto* show = dialog->findChild<QPushButton*>(QStringLiteral("FindShow"));
+        // Enter while the name is typed applies nothing, whatever code the text is so far.
+        for (const QChar typed : QStringLiteral("addc")) {
+            QTest::keyClick(edit, typed.toLatin1());
+            QVERIFY2(!show->isEnabled(), qPrintable(edit->text()));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QVERIFY2(dialog->isVisible(), qPrintable(edit->text()));
+        }
+        // Both readings: the code's in the fields, the instruction's in the message.
+        QCOMPARE(label(dialog, "FindCode"), QStringLiteral("ADDC"));
+        QCOMPARE(label(dialog, "FindCommandLine"), QStringLiteral("BRA 0x06003BBC"));
+        QVERIFY2(label(dialog, "FindMessage").contains(QStringLiteral("0xADDC")),
+                 qPrintable(label(dialog, "FindMessage")));
+        saveScreenshot(dialog, "code_or_name");
+        QTest::keyClicks(edit, QStringLiteral(" r1,r2"));
+        QCOMPARE(label(dialog, "FindCode"), QStringLiteral("321E"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(!dialog->isVisible());
+    });
+    QCOMPARE(state().code, QStringLiteral("321E"));
+    QCOMPARE(state().commandLine, QStringLiteral("ADDC R1, R2"));
+
+    // Written with 0x, the same digits are the code.
+    find(QStringLiteral("0xaddc"));
+    QCOMPARE(state().code, QStringLiteral("ADDC"));
+    QCOMPARE(state().commandLine, QStringLiteral("BRA 0x06003BBC"));
+
+    // A row of the log is a code: chosen there, it is shown.
+    ui_->pickInstruction(0, 0, 0);
+    QTableView* grid = log_->grid();
+    log_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(log_.get()));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(state().group, 1);
+    QCOMPARE(state().entry, 4);
+    QCOMPARE(log_->logModel()->lineCount(), 3);
 }
 
 void FindInstructionTest::logRowChosenByDoubleClickOrEnterIsShown() {

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -90,6 +91,8 @@ private slots:
     void everyCaptionFitsItsButton();
     void everyLabelShowsItsWholeText();
     void savesAScreenshotPerTheme();
+    void screenReadersSeeEveryControl();
+    void generatedCodeIsToldToScreenReaders();
 
 private:
     TForm1* openWindow();
@@ -374,7 +377,7 @@ void MainWindowTest::tabMovesThroughTheControlsInTheirDesignedOrder() {
     const QStringList designed{
         "Memo1",     "Instr_types", "Pages_1", "Name_11X", "Oper_11", "ValDisp_X",
         "PC_1",      "PC_2",        "iLog",    "Rn_X",     "Rm_X",    "GenCode_X",
-        "CodeHex_X", "String_X",    "About_X", "Memo1",
+        "CodeHex_X", "String_X",    "About_X", "UpDown1",  "Memo1",
     };
     ui.find<QWidget>(QStringLiteral("Memo1"))->setFocus();
     QStringList stops{stopName(QApplication::focusWidget())};
@@ -877,6 +880,21 @@ void MainWindowTest::themesStopAtTheirBoundsAndRecolorEveryList() {
     QTest::mouseClick(themes->raiseButton(), Qt::LeftButton);
     QCOMPARE(themes->position(), ThemeCount - 1);
     QCOMPARE(background->colorGrad(), sun);
+    QCOMPARE(clicks.count(), ThemeCount - 1);
+
+    // The same from the keyboard, after a Tab from the control before it.
+    ui.find<QWidget>(QStringLiteral("About_X"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), themes);
+    QTest::keyClick(themes, Qt::Key_Right);
+    QCOMPARE(clicks.count(), ThemeCount - 1);
+    QTest::keyClick(themes, Qt::Key_Home);
+    QCOMPARE(background->colorScheme(), ThemeSchemes[0]);
+    QTest::keyClick(themes, Qt::Key_Right);
+    QCOMPARE(background->colorScheme(), ThemeSchemes[1]);
+    QTest::keyClick(themes, Qt::Key_End);
+    QCOMPARE(background->colorScheme(), ThemeSchemes[ThemeCount - 1]);
+    QCOMPARE(clicks.count(), ThemeCount + 2);
 }
 
 void MainWindowTest::storedSettingsAreApplied_data() {
@@ -1223,6 +1241,93 @@ void MainWindowTest::savesAScreenshotPerTheme() {
                 .arg(position)
                 .arg(ScaleSuffix(window_.get())))));
     }
+}
+
+void MainWindowTest::screenReadersSeeEveryControl() {
+    WindowDriver ui(openWindowWithEveryPage());
+    const auto access = [](QWidget* widget) {
+        QAccessibleInterface* found = QAccessible::queryAccessibleInterface(widget);
+        return found != nullptr && found->isValid() ? found : nullptr;
+    };
+    // Every control the keyboard reaches, on every page, says what it is.
+    int controls = 0;
+    QStringList unnamed;
+    for (QWidget* control : window_->findChildren<QWidget*>()) {
+        if ((control->focusPolicy() & Qt::TabFocus) == 0 || control->isWindow() ||
+            control->focusProxy() != nullptr) {
+            continue;
+        }
+        QAccessibleInterface* found = access(control);
+        if (found == nullptr || found->text(QAccessible::Name).trimmed().isEmpty() ||
+            found->role() == QAccessible::Client || found->role() == QAccessible::NoRole) {
+            unnamed << control->objectName() + QLatin1Char(' ') +
+                           QString::fromLatin1(control->metaObject()->className());
+        }
+        ++controls;
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    QVERIFY2(controls > 40, qPrintable(QString::number(controls)));
+
+    const auto name = [&](const char* objectName) {
+        return access(ui.find<QWidget>(QLatin1String(objectName)))->text(QAccessible::Name);
+    };
+    // The fields by their labels; the result fields read only.
+    QCOMPARE(name("ValDisp_X"), QStringLiteral("Displacement or immediate data (hex)"));
+    QCOMPARE(name("PC_1"), QStringLiteral("PC address (hex)"));
+    QCOMPARE(name("PC_2"), QStringLiteral("PC address, low digits (hex)"));
+    QCOMPARE(name("CodeHex_X"), QStringLiteral("Code (hex)"));
+    QCOMPARE(name("String_X"), QStringLiteral("Command line"));
+    for (const char* result : {"CodeHex_X", "String_X", "PC_1"}) {
+        QVERIFY2(access(ui.find<QWidget>(QLatin1String(result)))->state().readOnly, result);
+    }
+    QVERIFY(!access(ui.field("PC_2"))->state().readOnly);
+    QCOMPARE(name("About_X"), QStringLiteral("About"));
+    QCOMPARE(name("GenCode_X"), QStringLiteral("Generate code"));
+
+    // The register pickers: one item per register, the selected one marked.
+    auto* rn = ui.find<CategoryButtons>(QStringLiteral("Rn_X"));
+    ui.clickButton(rn, 3);
+    QAccessibleInterface* registers = access(rn);
+    QCOMPARE(registers->role(), QAccessible::List);
+    QCOMPARE(registers->text(QAccessible::Name), QStringLiteral("Register Rn"));
+    QCOMPARE(registers->childCount(), 16);
+    QCOMPARE(registers->child(3)->text(QAccessible::Name), QStringLiteral("R3"));
+    QVERIFY(registers->child(3)->state().selected);
+    QVERIFY(!registers->child(0)->state().selected);
+    // An instruction list: named after its page, its items by their captions.
+    QAccessibleInterface* instructions = access(ui.buttons(1, 0));
+    QCOMPARE(instructions->text(QAccessible::Name),
+             QStringLiteral("Instructions: ") + ui.pageTabs(1)->tabText(0));
+    QCOMPARE(instructions->child(4)->text(QAccessible::Name), QStringLiteral("BRA disp x 2, PC"));
+    QCOMPARE(name("Oper_11"), QStringLiteral("Descriptions: ") + ui.pageTabs(0)->tabText(0));
+
+    // The theme selector: a spin button that reads the theme's name, with named arrows.
+    auto* themes = ui.find<UpDown>(QStringLiteral("UpDown1"));
+    QAccessibleInterface* theme = access(themes);
+    QCOMPARE(theme->role(), QAccessible::SpinBox);
+    QCOMPARE(theme->text(QAccessible::Name), QStringLiteral("Color theme"));
+    QCOMPARE(theme->text(QAccessible::Value), QStringLiteral("Desert"));
+    QCOMPARE(theme->child(0)->text(QAccessible::Name), QStringLiteral("Previous color theme"));
+    QCOMPARE(theme->child(1)->text(QAccessible::Name), QStringLiteral("Next color theme"));
+    QTest::mouseClick(themes->raiseButton(), Qt::LeftButton);
+    QCOMPARE(theme->text(QAccessible::Value), QStringLiteral("Grass"));
+    theme->valueInterface()->setCurrentValue(3);
+    QCOMPARE(ui.find<GradientPanel>(QStringLiteral("Back_X"))->colorScheme(), ColorScheme::Sky);
+}
+
+void MainWindowTest::generatedCodeIsToldToScreenReaders() {
+    WindowDriver ui(openWindow());
+    QAccessibleInterface* access =
+        QAccessible::queryAccessibleInterface(ui.find<QWidget>(QStringLiteral("GenCode_X")));
+    QVERIFY(access->text(QAccessible::Description).isEmpty());
+    ui.pickInstruction(1, 0, 4);  // BRA
+    ui.retype("ValDisp_X", QStringLiteral("7FF"));
+    ui.generate();
+    QCOMPARE(access->text(QAccessible::Description), QStringLiteral("Code A7FF, BRA 0x06005002"));
+    ui.pickInstruction(0, 0, 1);  // ADD #imm, Rn
+    ui.retype("ValDisp_X", QStringLiteral("7F"));
+    ui.generate();
+    QCOMPARE(access->text(QAccessible::Description), QStringLiteral("Code 707F, ADD #0x7F, R0"));
 }
 
 QTEST_MAIN(MainWindowTest)

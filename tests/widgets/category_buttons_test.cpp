@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -347,6 +348,59 @@ private slots:
 
         const QImage image = host.grab().toImage();
         QVERIFY(image.save(QStringLiteral(KORVANE_ARTEFACT_DIR "/category_buttons.png")));
+    }
+
+    // A screen reader sees a list named after the category, one item per button with its
+    // caption and selected state, and the selected one with the focus.
+    void screenReadersSeeEveryButton() {
+        list_->setSelectedIndex(2);
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list_.get());
+        QVERIFY(access != nullptr);
+        QCOMPARE(access->role(), QAccessible::List);
+        QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Rn"));
+        QCOMPARE(access->childCount(), 10);
+        for (int i = 0; i < access->childCount(); ++i) {
+            QAccessibleInterface* item = access->child(i);
+            QVERIFY(item != nullptr && item->isValid());
+            QCOMPARE(item->role(), QAccessible::ListItem);
+            QCOMPARE(item->text(QAccessible::Name), QStringLiteral("R%1").arg(i));
+            QCOMPARE(item->state().selected, i == 2);
+            QVERIFY(item->state().selectable);
+            QCOMPARE(item->parent(), access);
+            QCOMPARE(access->indexOfChild(item), i);
+            QCOMPARE(access->child(i), item);  // the same item when asked again
+        }
+        QVERIFY(access->child(10) == nullptr);
+
+        // The item under a point, and where an item is.
+        const QRect r5 = list_->buttonRect(5);
+        const QPoint centre = list_->mapToGlobal(r5.center());
+        QCOMPARE(access->childAt(centre.x(), centre.y()), access->child(5));
+        QCOMPARE(access->child(5)->rect(), QRect(list_->mapToGlobal(r5.topLeft()), r5.size()));
+
+        // Its action selects it.
+        QSignalSpy selected(list_.get(), &CategoryButtons::selectedItemChanged);
+        QAccessibleActionInterface* action = access->child(7)->actionInterface();
+        QVERIFY(action != nullptr);
+        action->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(list_->selectedIndex(), 7);
+        QCOMPARE(selected.count(), 1);
+        QVERIFY(access->child(7)->state().selected);
+        QVERIFY(!access->child(2)->state().selected);
+
+        // With the focus, the selected button is what has it, and moving it is told.
+        list_->setFocus();
+        QTRY_VERIFY(list_->hasFocus());
+        QCOMPARE(access->focusChild(), access->child(7));
+        QVERIFY(access->child(7)->state().focused);
+        QTest::keyClick(list_.get(), Qt::Key_Right);
+        QCOMPARE(access->focusChild(), access->child(8));
+
+        // Fewer buttons: the items beyond them are gone.
+        QAccessibleInterface* last = access->child(9);
+        list_->setButtonCaptions(RegisterCaptions(4));
+        QCOMPARE(access->childCount(), 4);
+        QVERIFY(!last->isValid());
     }
 
 private:

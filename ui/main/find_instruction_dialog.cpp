@@ -115,7 +115,9 @@ void FindInstructionDialog::inputChanged() {
     show_->setEnabled(isInstruction);
     message_->setText(
         FittedMessage(ToQString(found_.Message), message_->fontMetrics(), input_->width()));
-    if (!isInstruction) {
+    // A word that is a code and the start of an instruction's name shows the code's reading
+    // with the message, and is taken for neither.
+    if (!isInstruction && found_.Status != FindStatus::CodeOrName) {
         caption_->clear();
         commandLine_->clear();
         code_->clear();

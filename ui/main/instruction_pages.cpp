@@ -93,9 +93,12 @@ void InstructionPages::createGroup(int group) {
     auto* pageTabs =
         Placed(new QTabWidget(box), QStringLiteral("Pages_%1").arg(group + 1), {8, 16, 658, 424});
     pageTabs->tabBar()->setStyle(tabStyle_);
+    const auto& catalogGroup = InstrCatalog().Groups[static_cast<std::size_t>(group)];
+    pageTabs->tabBar()->setAccessibleName(
+        QStringLiteral("Pages of %1").arg(ToQString(catalogGroup.Caption)));
     pageTabs_[static_cast<std::size_t>(group)] = pageTabs;
 
-    const auto& pages = InstrCatalog().Groups[static_cast<std::size_t>(group)].Pages;
+    const auto& pages = catalogGroup.Pages;
     for (int p = 0; p < static_cast<int>(pages.size()); ++p) {
         const int index = indexOf(group, p);
         pages_[static_cast<std::size_t>(index)].tab = new QWidget(pageTabs);
@@ -129,6 +132,8 @@ void InstructionPages::createPage(int index) {
         Placed(new CategoryButtons(tab), ControlName("Name", group, page.page, "X"),
                {ButtonListLeft, ButtonListTop, ButtonListWidth, layout.buttonListHeight});
     buttons->setCategoryCaption(QStringLiteral("Name"));
+    const QString pageCaption = ToQString(catalogPage.Caption);
+    buttons->setAccessibleName(QStringLiteral("Instructions: %1").arg(pageCaption));
     buttons->setButtonWidth(catalogPage.ButtonWidth);
     buttons->setButtonHeight(ButtonHeight);
     buttons->setButtonCaptions(captions);
@@ -159,6 +164,7 @@ void InstructionPages::createPage(int index) {
         Placed(new DescriptionList(tab), ControlName("Oper", group, page.page),
                {DescriptionLeft, DescriptionTop, layout.descriptionWidth, DescriptionHeight});
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setAccessibleName(QStringLiteral("Descriptions: %1").arg(pageCaption));
     list->setUniformItemSizes(true);
     list->addItems(descriptions);
     for (int i = 0; i < list->count(); ++i) {

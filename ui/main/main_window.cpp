@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QAccessible>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -123,6 +124,13 @@ void TForm1::GenCode_XClick() {
     if (logWindow_) {
         logWindow_->AppendLogRow(code, commandLine);
     }
+    // Screen readers read out what a press made: the button's description, told on every
+    // press, also when it reads as before.
+    GenCode_X->setAccessibleDescription(
+        QStringLiteral("Code %1, %2")
+            .arg(code.isEmpty() ? QStringLiteral("none") : code, commandLine));
+    QAccessibleEvent made(GenCode_X, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&made);
 }
 
 void TForm1::UpDown1Click() {

@@ -1,4 +1,5 @@
 // The main window's controls, each where the design puts it, and their order for the Tab key.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -48,6 +49,7 @@ void TForm1::createInstructionTabs() {
 
     Instr_types = Placed(new QTabWidget(Back_X), QStringLiteral("Instr_types"), {6, 8, 693, 483});
     Instr_types->tabBar()->setStyle(tabStyle_);
+    Instr_types->tabBar()->setAccessibleName(QStringLiteral("Instruction groups"));
     instructionPages_ = std::make_unique<InstructionPages>(
         Instr_types, pageBuilding_, tabStyle_, groupBoxStyle_,
         [this](const InstructionPage& page) { pageBuilt(page); });
@@ -73,6 +75,8 @@ void TForm1::createRegistersBox() {
     };
     Rn_X = createPicker("Rn_X", "Rn", 4);
     Rm_X = createPicker("Rm_X", "Rm", 135);
+    Rn_X->setAccessibleName(QStringLiteral("Register Rn"));
+    Rm_X->setAccessibleName(QStringLiteral("Register Rm"));
 
     ValDisp_X = LabelledEdit(
         new HexField(HexField::Paste::Refused, 3, RegVal_X), QStringLiteral("ValDisp_X"),
@@ -87,6 +91,7 @@ void TForm1::createRegistersBox() {
     PC_2 = Placed(new HexField(HexField::Paste::Allowed, 5, RegVal_X), QStringLiteral("PC_2"),
                   {304, 79, 68, 21});
     PC_2->setText(QStringLiteral("04000"));
+    PC_2->setAccessibleName(QStringLiteral("PC address, low digits (hex)"));
     // The field is repaired when the focus moves on to another control of this window; not
     // when its own context menu or another window or program takes the focus for a while.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -138,12 +143,14 @@ void TForm1::createHelpBox() {
     Memo1->viewport()->setAutoFillBackground(false);
     Memo1->setFrameShape(QFrame::StyledPanel);
     Memo1->setPlainText(JoinedLines(InstrCatalog().NotationLegend));
+    Memo1->setAccessibleName(QStringLiteral("Help: notation"));
 }
 
 void TForm1::createTopBar() {
     About_X = Placed(new QPushButton(QStringLiteral("?"), Back_X), QStringLiteral("About_X"),
                      {367, 9, 46, 19});
     About_X->setFont(Bold(font()));
+    About_X->setAccessibleName(QStringLiteral("About"));
     About_X->setAutoDefault(false);
     connect(About_X, &QPushButton::clicked, this, &TForm1::About_XClick);
 
@@ -158,6 +165,15 @@ void TForm1::createTopBar() {
     UpDown1 = Placed(new UpDown(Back_X), QStringLiteral("UpDown1"), {655, 6, 43, 22});
     UpDown1->setRange(0, ThemeCount - 1);
     UpDown1->setToolTip(QStringLiteral("Change color theme"));
+    UpDown1->setAccessibleName(QStringLiteral("Color theme"));
+    QStringList themeNames;
+    for (const char* name : ThemeNames) {
+        themeNames << QLatin1String(name);
+    }
+    UpDown1->setPositionNames(themeNames);
+    UpDown1->lowerButton()->setAccessibleName(QStringLiteral("Previous color theme"));
+    UpDown1->raiseButton()->setAccessibleName(QStringLiteral("Next color theme"));
+    iThemes->setBuddy(UpDown1);
     connect(UpDown1, &UpDown::clicked, this, &TForm1::UpDown1Click);
 }
 

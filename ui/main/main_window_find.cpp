@@ -24,7 +24,14 @@ void TForm1::createFindInstruction() {
             menu->addSeparator();
             const QAction* find = menu->addAction(QStringLiteral("&Find instruction...\tCtrl+F"));
             if (menu->exec(field->mapToGlobal(at)) == find) {
-                findInstruction(field->text());
+                QString text = field->text();
+                // A code that could be read as the start of an instruction's name is given
+                // as a code.
+                if (field == CodeHex_X && FindInstruction(ToStdString(text), windowPc()).Status ==
+                                              FindStatus::CodeOrName) {
+                    text.prepend(QStringLiteral("0x"));
+                }
+                findInstruction(text);
             }
         });
     }
@@ -44,7 +51,11 @@ void TForm1::findInstruction(const QString& text) {
 }
 
 void TForm1::showCode(const QString& code) {
-    showInstruction(FindInstruction(ToStdString(code), windowPc()));
+    bool isHex = false;
+    const uint word = code.toUInt(&isHex, 16);
+    if (isHex && word <= 0xFFFF) {
+        showInstruction(FindCode(static_cast<std::uint16_t>(word), windowPc()));
+    }
 }
 
 void TForm1::showInstruction(const FoundInstruction& found) {

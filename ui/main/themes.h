@@ -10,6 +10,11 @@ inline constexpr std::array ThemeSchemes = {
     ColorScheme::Sky,    ColorScheme::Rose,  ColorScheme::Sun,
 };
 
+// Their names, in the same order.
+inline constexpr std::array<const char*, ThemeSchemes.size()> ThemeNames = {
+    "Desert", "Grass", "Silver", "Sky", "Rose", "Sun",
+};
+
 inline constexpr int ThemeCount = static_cast<int>(ThemeSchemes.size());
 
 // A stored theme position outside the table falls back to the first theme.

@@ -1,5 +1,6 @@
 #include "category_buttons.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -9,6 +10,8 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
+
+#include "category_buttons_accessible.h"
 
 namespace {
 
@@ -29,6 +32,7 @@ constexpr int kWheelNotch = 120;      // angle of one wheel notch, in eighths of
 
 CategoryButtons::CategoryButtons(QWidget* parent)
     : QWidget(parent), scrollBar_(new QScrollBar(Qt::Vertical, this)) {
+    CategoryButtonsAccessible::installFactory();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -46,6 +50,8 @@ void CategoryButtons::setButtonCaptions(const QStringList& captions) {
     captions_ = captions;
     hot_ = -1;
     updateLayout();
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
     if (selected_ >= buttonCount()) {
         selected_ = -1;
         emit selectedItemChanged(selected_);
@@ -73,6 +79,17 @@ void CategoryButtons::setSelectedIndex(int index) {
     selected_ = index;
     ensureVisible(selected_);
     update();
+    if (selected_ >= 0) {
+        // Screen readers follow the selected button as the focus.
+        QAccessibleEvent selection(this, QAccessible::Selection);
+        selection.setChild(selected_);
+        QAccessible::updateAccessibility(&selection);
+        if (hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(selected_);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
     emit selectedItemChanged(selected_);
 }
 

@@ -1,10 +1,16 @@
 #include "up_down.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QToolButton>
 #include <algorithm>
 #include <utility>
+
+#include "up_down_accessible.h"
 
 namespace {
 
@@ -18,12 +24,38 @@ QToolButton* CreateArrow(QWidget* parent, Qt::ArrowType arrow, const QString& na
     return button;
 }
 
+// The focus frame, drawn over the arrows, which would otherwise hide a frame drawn by the
+// control under them; shown while the control has the focus. Clicks go through it.
+class FocusFrame : public QWidget {
+public:
+    explicit FocusFrame(QWidget* control) : QWidget(control) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(parentWidget());
+        option.rect = rect();
+        // The control takes the focus from the keyboard alone, where styles show it.
+        option.state |= QStyle::State_KeyboardFocusChange;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+};
+
 }  // namespace
 
 UpDown::UpDown(QWidget* parent)
     : QWidget(parent),
       lower_(CreateArrow(this, Qt::LeftArrow, QStringLiteral("lower"))),
-      raise_(CreateArrow(this, Qt::RightArrow, QStringLiteral("raise"))) {
+      raise_(CreateArrow(this, Qt::RightArrow, QStringLiteral("raise"))),
+      focusFrame_(new FocusFrame(this)) {
+    UpDownAccessible::installFactory();
+    lower_->setAccessibleName(QStringLiteral("Lower"));
+    raise_->setAccessibleName(QStringLiteral("Raise"));
+    setFocusPolicy(Qt::TabFocus);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -41,10 +73,28 @@ void UpDown::setRange(int minimum, int maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
     position_ = std::clamp(position_, minimum_, maximum_);
+    announcePosition();
 }
 
 void UpDown::setPosition(int position) {
     position_ = std::clamp(position, minimum_, maximum_);
+    announcePosition();
+}
+
+void UpDown::setPositionNames(const QStringList& names) {
+    positionNames_ = names;
+    announcePosition();
+}
+
+QString UpDown::positionName() const {
+    const qsizetype index = static_cast<qsizetype>(position_) - minimum_;
+    return index >= 0 && index < positionNames_.size() ? positionNames_.at(index)
+                                                       : QString::number(position_);
+}
+
+void UpDown::announcePosition() {
+    QAccessibleValueChangeEvent event(this, position_);
+    QAccessible::updateAccessibility(&event);
 }
 
 QAbstractButton* UpDown::lowerButton() const {
@@ -65,14 +115,62 @@ bool UpDown::event(QEvent* event) {
         lower_->setToolTip(toolTip());
         raise_->setToolTip(toolTip());
     }
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            focusFrame_->setGeometry(rect());
+            focusFrame_->raise();
+            focusFrame_->show();
+            break;
+        case QEvent::FocusOut:
+            focusFrame_->hide();
+            break;
+        case QEvent::Resize:
+            focusFrame_->setGeometry(rect());
+            break;
+        default:
+            break;
+    }
     return QWidget::event(event);
 }
 
+void UpDown::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            step(-1);
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            step(+1);
+            break;
+        case Qt::Key_Home:
+            moveTo(minimum_);
+            break;
+        case Qt::Key_End:
+            moveTo(maximum_);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
 void UpDown::step(int delta) {
-    const int next = std::clamp(position_ + delta, minimum_, maximum_);
+    moveTo(static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(position_) + delta, minimum_, maximum_)));
+}
+
+void UpDown::moveTo(int position) {
+    const int next = std::clamp(position, minimum_, maximum_);
     if (next == position_) {
         return;
     }
     position_ = next;
+    announcePosition();
     emit clicked(position_);
 }

@@ -32,6 +32,7 @@ SCENARIOS = [
     Scenario("copy_selection", log_window.scenario_copy_selection),
     Scenario("settings_restart", settings.scenario_settings_restart),
     Scenario("settings_hostile_folder", settings.scenario_settings_hostile_folder),
+    Scenario("theme_from_keyboard", settings.scenario_theme_from_keyboard),
     Scenario("start_placement", placement.scenario_start_placement),
     Scenario("log_follows_move", placement.scenario_log_follows_move),
     Scenario("log_hidden_move", placement.scenario_log_hidden_move),

@@ -5,7 +5,7 @@ import shutil
 import stat
 
 from harness.checks import Failure, check_equal
-from harness.korvane import UPDOWN1_LOWER, UPDOWN1_RAISE, Korvane
+from harness.korvane import MEMO1, UPDOWN1_LOWER, UPDOWN1_RAISE, Korvane
 
 
 def read_settings(path):
@@ -56,6 +56,28 @@ def scenario_settings_restart(desktop):
     app.select_group(0)  # Arithmetic
     app.close_main_window()
     check_equal(read_settings(config), {"Theme": "2", "Tab": "0"}, "settings after second close")
+
+
+def scenario_theme_from_keyboard(desktop):
+    """The theme selector is the last stop of the Tab chain and steps with the arrow keys, Home
+    and End going to the first and last theme."""
+    config = os.path.join(desktop.config_home, "QARN.conf")
+    app = Korvane(desktop)
+    app.wait_for_background(0, "the Desert background on a first start")
+    desktop.activate(app.main)
+    desktop.click(app.main, MEMO1)  # the first stop: Shift+Tab goes back round to the last
+    desktop.keys("shift+Tab", "Right", "Right", "Right")
+    app.wait_for_background(3, "the Sky background after three presses of Right")
+    desktop.keys("Down")
+    app.wait_for_background(2, "the Silver background after Down")
+    desktop.keys("Home")
+    app.wait_for_background(0, "the Desert background after Home")
+    desktop.keys("Up", "Up")
+    app.wait_for_background(2, "the Silver background after two presses of Up")
+    desktop.keys("End", "Left", "Left")  # Sun, then back two
+    app.wait_for_background(3, "the Sky background after End and two presses of Left")
+    app.close_main_window()
+    check_equal(read_settings(config)["Theme"], "3", "theme stored after Alt+F4")
 
 
 def kind_of(path):
