@@ -1489,6 +1489,41 @@ def scenario_find_instruction(desktop):
                 "clipboard after Copy all")
 
 
+def scenario_keypad_enter_on_log_row(desktop):
+    """The keypad's Enter on a row of the log shows it again as Enter does; X11 sends it with
+    the keypad modifier."""
+    app = Korvane(desktop)
+    mov = b"E17F\tMOV #0x7F, R1"
+    bra = b"A7FF\tBRA 0x06005002"
+    app.find("mov #0x7f,r1")
+    app.find("bra 0x06005002")
+    app.show_log()
+    desktop.click(app.log, log_row(0))
+    desktop.keys("KP_Enter")
+    check_equal(app.copy_all(), b"".join(row + b"\r\n" for row in (mov, bra, mov)),
+                "clipboard after the keypad's Enter on the first row")
+
+
+def scenario_modified_keys_in_hex_fields(desktop):
+    """Alt, Super and Ctrl+Alt with a hex digit or letter type nothing into the operand and PC
+    low fields, though X11 attaches the character to those keys."""
+    chords = ("alt+1", "alt+KP_2", "alt+c", "super+3", "ctrl+alt+d")
+    app = Korvane(desktop)
+    app.select_instruction(group=0, page=0, entry=1)  # Arithmetic / ADD #imm, Rn
+    app.set_operand("7")
+    desktop.keys("Home", *chords)
+    app.generate()
+
+    app.select_branch_by_zero()
+    app.retype_pc_low("800")
+    desktop.keys("Home", *chords)
+    app.generate()
+
+    app.show_log()
+    check_equal(app.copy_all(), b"7007\tADD #0x07, R0\r\nA000\tBRA 0x06000804\r\n",
+                "clipboard after modified keys in the hex fields")
+
+
 def drive_on_weston(desktop, log_moves_along, what):
     """What both scenarios on Weston do: a code generated and copied with "Copy all", read from
     the Wayland clipboard; then the user drags the main window by its title bar. Weston places
@@ -1568,6 +1603,8 @@ SCENARIOS = {
     "log_button_gives_focus_back": scenario_log_button_gives_focus_back,
     "selection_paste": scenario_selection_paste,
     "find_instruction": scenario_find_instruction,
+    "keypad_enter_on_log_row": scenario_keypad_enter_on_log_row,
+    "modified_keys_in_hex_fields": scenario_modified_keys_in_hex_fields,
     "scaled_2": scenario_scaled,
     "scaled_1_5": scenario_scaled,
     "wayland_through_xwayland": scenario_wayland_through_xwayland,
