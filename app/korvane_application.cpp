@@ -3,11 +3,12 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "korvane_version.h"
 #include "window_icon.h"
 
 KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Korvane"));
-    setApplicationVersion(QStringLiteral("1.3"));
+    setApplicationVersion(QStringLiteral(KORVANE_SHORT_VERSION));
     setDesktopFileName(QStringLiteral("org.qarn.Korvane"));
     setWindowIcon(KorvaneWindowIcon());
 }

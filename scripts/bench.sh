@@ -7,8 +7,8 @@ source scripts/deps.sh
 
 korvane_install_packages "${KORVANE_BUILD_PACKAGES[@]}" "${KORVANE_TEST_PACKAGES[@]}"
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_TESTS=OFF
-cmake --build build/bench
+cmake --preset bench
+cmake --build --preset bench
 for bench in build/bench/bench/*_bench; do
     echo "=== $(basename "$bench") ==="
     "$bench" "$@"

@@ -21,9 +21,8 @@ if [ ${#names[@]} -eq 0 ]; then
     done
 fi
 
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVANE_FUZZ=ON
-cmake --build build/fuzz
+cmake --preset fuzz
+cmake --build --preset fuzz
 
 mkdir -p build/fuzz/artefacts
 status=0

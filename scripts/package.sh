@@ -8,14 +8,13 @@ source scripts/deps.sh
 korvane_install_packages "${KORVANE_BUILD_PACKAGES[@]}" "${KORVANE_PACKAGE_PACKAGES[@]}"
 
 # The compiler and linker flags Debian builds its own packages with: stack protector, fortified
-# C library calls, read-only relocations bound at start. CMake reads no CPPFLAGS.
+# C library calls, read-only relocations bound at start. The preset "package" hands them to
+# CMake, which reads no CPPFLAGS of its own.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
 dir=build/package
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
-cmake --build "$dir"
+cmake --preset package
+cmake --build --preset package
 rm -f "$dir"/korvane_*.deb
 (cd "$dir" && cpack)
 

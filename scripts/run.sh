@@ -6,12 +6,7 @@ source scripts/deps.sh
 
 korvane_install_packages "${KORVANE_BUILD_PACKAGES[@]}"
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_BENCH=OFF
-cmake --build build/release
-
-program=build/release/app/korvane
-if [ -x "$program" ]; then
-    exec "$program" "$@"
-fi
-echo "Korvane's libraries are built; the program itself is not part of this build yet."
+# The build settings are the preset "release" in CMakePresets.json.
+cmake --preset release
+cmake --build --preset release
+exec build/release/app/korvane "$@"

@@ -11,21 +11,20 @@ korvane_install_packages "${KORVANE_BUILD_PACKAGES[@]}" "${KORVANE_PACKAGE_PACKA
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 
+# Configures, builds and tests with one of the presets in CMakePresets.json, in build/<preset>.
 run_suite() {
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -G Ninja "$@" || return 1
-    cmake --build "$dir" -j "$jobs" || return 1
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    local preset=$1
+    cmake --preset "$preset" || return 1
+    cmake --build --preset "$preset" -j "$jobs" || return 1
+    ctest --preset "$preset" -j "$jobs"
 }
 
 echo "=== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) ==="
-run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_BENCH=OFF \
-    || status=1
+run_suite asan || status=1
 
 echo "=== Normal build ==="
 # The benchmarks are built here (not run) so that the analysers see them.
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_BENCH=ON || status=1
+run_suite test || status=1
 
 echo "=== Analysers (clang-tidy, clazy) ==="
 python3 scripts/analyse.py -j "$jobs" build/test build/asan/tests/fuzz/clang || status=1

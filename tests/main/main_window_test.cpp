@@ -31,6 +31,7 @@
 #include "category_buttons.h"
 #include "gradient_panel.h"
 #include "instr_catalog.h"
+#include "korvane_version.h"
 #include "log_model.h"
 #include "log_window.h"
 #include "main_window.h"
@@ -217,7 +218,7 @@ void MainWindowTest::writeConfig(const QByteArray& content) const {
 
 void MainWindowTest::startsWithFirstEntriesAndDefaultFields() {
     WindowDriver ui(openWindowWithEveryPage());
-    QCOMPARE(window_->windowTitle(), QStringLiteral("QARN - Korvane (v1.3)"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("QARN - Korvane (v" KORVANE_SHORT_VERSION ")"));
     QCOMPARE(ui.groupTabs()->currentIndex(), 0);
     QCOMPARE(ui.field("ValDisp_X")->text(), QStringLiteral("0"));
     QCOMPARE(ui.field("PC_1")->text(), QStringLiteral("060"));

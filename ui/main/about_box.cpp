@@ -5,9 +5,12 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "korvane_version.h"
+
 AboutBox::AboutBox(QWidget* mainWindow)
     : QMessageBox(QMessageBox::Information, QStringLiteral("Information"),
-                  QStringLiteral("Korvane 1.3, written by the QARN developers, 2026.\n"
+                  QStringLiteral("Korvane " KORVANE_SHORT_VERSION
+                                 ", written by the QARN developers, 2026.\n"
                                  "Questions and reports: the Korvane issue tracker."),
                   QMessageBox::Ok, mainWindow),
       mainWindow_(mainWindow) {

@@ -11,6 +11,7 @@
 #include "field_rules.h"
 #include "gradient_panel.h"
 #include "hex_field.h"
+#include "korvane_version.h"
 #include "log_window.h"
 #include "qt_text.h"
 #include "settings_store.h"
@@ -24,7 +25,7 @@ TForm1::TForm1(QWidget* parent, PageBuilding pageBuilding)
                           Qt::WindowCloseButtonHint),
       pageBuilding_(pageBuilding) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("QARN - Korvane (v1.3)"));
+    setWindowTitle(QStringLiteral("QARN - Korvane (v" KORVANE_SHORT_VERSION ")"));
     setFont(KorvaneWindowFont());
     setFixedSize(kClientSize);
     placement_ = new WindowPlacement(this);
