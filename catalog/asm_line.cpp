@@ -8,6 +8,7 @@
 #include "asm_messages.h"
 #include "byte_words.h"
 #include "hex_text.h"
+#include "number_text.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr char kCommentMarker = '!';
 constexpr std::string_view kEnDash = "\u2013";
 constexpr std::int64_t kLargestNumber = 0xFFFFFFFF;
 constexpr std::size_t kLongestRegisterName = 4;
+// The one mnemonic whose command line ends in a full stop ("NEG R1, R2.").
+constexpr std::uint64_t kNegKey = PackMnemonic("neg");
 
 // The named registers' names packed, so that a name is found by comparing numbers.
 constexpr auto kNamedRegisterKeys = [] {
@@ -195,8 +198,8 @@ bool PlainOperands(std::string_view text, ParsedLine& parsed, OperandSpans& span
 
 // The operands' text compacted into parsed.Compact (see ParsedLine) and cut at the commas
 // outside parentheses into the texts of the count operands.
-bool CompactOperands(std::string_view text, ParsedLine& parsed, OperandSpans& spans, int& count,
-                     std::string& error) {
+bool CompactOperands(std::string_view text, bool endsInFullStop, ParsedLine& parsed,
+                     OperandSpans& spans, int& count, std::string& error) {
     // Blanks are left out, so the kept text is never longer than this.
     if (text.size() > parsed.Compact.size()) {
         text = text.substr(0, text.find(kCommentMarker));
@@ -221,7 +224,15 @@ bool CompactOperands(std::string_view text, ParsedLine& parsed, OperandSpans& sp
         const CharInfo& info = InfoOf(text[i]);
         if (info.kind == CharClass::Word) {
             if (blank && afterWord) {
-                return Fail(error, "a blank splits a word or number in " + Quote(TrimBlanks(text)));
+                std::size_t next = i;
+                while (next < text.size() && InfoOf(text[next]).kind == CharClass::Word) {
+                    ++next;
+                }
+                return Fail(error, "a comma is missing between " +
+                                       Quote(std::string_view(compact + operandStart,
+                                                              size - operandStart)) +
+                                       " and " + Quote(text.substr(i, next - i)) +
+                                       ", or a blank splits a word or number");
             }
             compact[size++] = info.lower;
             afterWord = true;
@@ -262,8 +273,8 @@ bool CompactOperands(std::string_view text, ParsedLine& parsed, OperandSpans& sp
     if (depth > 0) {
         return Fail(error, "')' is missing in " + Quote(TrimBlanks(text)));
     }
-    // The command line of NEG ends in a full stop.
-    if (size > operandStart && compact[size - 1] == '.') {
+    // The command line of NEG ends in a full stop; no other line does.
+    if (endsInFullStop && size > operandStart + 1 && compact[size - 1] == '.') {
         --size;
     }
     if (size == 0 && count == 0 && !stoppedAtComma) {
@@ -286,40 +297,28 @@ bool CompactOperands(std::string_view text, ParsedLine& parsed, OperandSpans& sp
     return true;
 }
 
-// A number, in compact text: decimal or hex written 0x1f, $1f or 1fh, with an optional sign.
+// A number, in compact text: the grammar of lines (ReadNumber), with an optional sign.
 bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error) {
     std::string_view digits = text;
     const bool negative = digits.starts_with('-');
     if (negative || digits.starts_with('+')) {
         digits.remove_prefix(1);
     }
-    int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && digits[1] == 'x') {
-        base = 16;
-        digits.remove_prefix(2);
-    } else if (digits.size() > 1 && digits[0] == '$') {
-        base = 16;
-        digits.remove_prefix(1);
-    } else if (digits.size() > 1 && digits.back() == 'h') {
-        base = 16;
-        digits.remove_suffix(1);
-    }
-    if (digits.empty()) {
-        return Fail(error, Quote(text) + " is not a number");
-    }
-    std::int64_t magnitude = 0;
-    for (const char c : digits) {
-        const int digit = DigitValue(c, base);
-        if (digit < 0) {
+    const NumberReading reading = ReadNumber(digits, kLargestNumber);
+    switch (reading.Fault) {
+        case NumberFault::None: {
+            const auto magnitude = static_cast<std::int64_t>(reading.Value);
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
+        case NumberFault::NotANumber:
             return Fail(error, Quote(text) + " is not a number");
-        }
-        magnitude = magnitude * base + digit;
-        if (magnitude > kLargestNumber) {
+        case NumberFault::TooLarge:
             return Fail(error, Quote(text) + " does not fit in 32 bits");
-        }
+        case NumberFault::LeadingZero:
+            break;
     }
-    value = negative ? -magnitude : magnitude;
-    return true;
+    return Fail(error, NumberFaultMessage(digits, reading.Fault, "32 bits"));
 }
 
 // The number of "r" and one or two digits, as written, even past r15 ("r16"); -1 for any
@@ -479,6 +478,9 @@ bool ParseOperand(std::string_view text, ParsedOperand& operand, std::string& er
         }
         return ReadNumberOf(text.substr(plus + 1), "a number after '+'", operand, error);
     }
+    if (text == ".") {
+        return Fail(error, "'.' (the line's own address) is not read: write the address itself");
+    }
     operand.Kind = OperandKind::Target;
     operand.NumberText = text;
     if (ParseNumber(text, operand.Number, error)) {
@@ -542,7 +544,7 @@ bool ParseAsmLine(std::string_view line, ParsedLine& parsed, std::string& error)
     parsed.MnemonicKey = key;
     OperandSpans spans;
     int count = 0;
-    if (!CompactOperands(From(line, to), parsed, spans, count, error)) {
+    if (!CompactOperands(From(line, to), key == kNegKey, parsed, spans, count, error)) {
         return false;
     }
     for (int i = 0; i < count; ++i) {

@@ -3,15 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "message_text.h"
+
 // The small pieces the reader's and the encoder's messages are made of.
 
-// 'text', the part of a line a message names. Built by appending: GCC 12 at -O3 warns falsely
-// (-Wrestrict) on "'" + text + "'".
+// 'text', the part of a line a message names: cut to a sensible length, its control characters
+// and bytes of no valid UTF-8 shown as \xNN (see QuoteText).
 inline std::string Quote(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.append("'").append(text).append("'");
-    return quoted;
+    return QuoteText(text);
 }
 
 // Stores the message in error and says the step failed.

@@ -7,6 +7,7 @@
 #include "hex_text.h"
 #include "instr_forms.h"
 #include "line_encoder.h"
+#include "number_text.h"
 
 namespace {
 
@@ -15,19 +16,6 @@ constexpr char kLogColumnSeparator = '\t';
 
 bool AllHexDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; });
-}
-
-// One to four hex digits, as the code field shows them or with C's "0x" before them.
-bool IsCode(std::string_view& text) {
-    std::string_view digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits.remove_prefix(2);
-    }
-    if (digits.empty() || digits.size() > kCodeDigits || !AllHexDigits(digits)) {
-        return false;
-    }
-    text = digits;
-    return true;
 }
 
 // The command line of a row copied from the log ("A7FF<TAB>BRA 0x06005002"); the line itself
@@ -66,9 +54,9 @@ FoundInstruction Decoded(std::uint16_t code, std::uint32_t pc) {
 }  // namespace
 
 FoundInstruction FindInstruction(std::string_view input, std::uint32_t pc) {
-    std::string_view text = TrimBlanks(input);
-    if (IsCode(text)) {
-        return Decoded(static_cast<std::uint16_t>(ParseHex(text, 0)), pc);
+    const std::string_view text = TrimBlanks(input);
+    if (const auto code = ReadCodeWord(text)) {
+        return Decoded(*code, pc);
     }
     const EncodedLine line = EncodeLine(WithoutLogCode(text), pc);
     switch (line.Status) {

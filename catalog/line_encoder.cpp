@@ -359,10 +359,89 @@ std::string NoFormTakes(std::span<const std::uint8_t> candidates, const ParsedLi
 
 }  // namespace
 
+namespace {
+
+// Case-insensitive equality of two texts of the same length.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The message with each part of the line it quotes in the line's own spelling: the reader
+// quotes the operands as it compares them, in lower case.
+std::string AsTyped(std::string message, std::string_view line) {
+    constexpr std::size_t kLongestLineSearched = 4096;  // quotes are cut shorter than this
+    if (line.size() > kLongestLineSearched) {
+        return message;
+    }
+    for (std::size_t open = message.find('\''); open != std::string::npos;) {
+        const std::size_t close = message.find('\'', open + 1);
+        if (close == std::string::npos) {
+            break;
+        }
+        const std::size_t length = close - open - 1;
+        bool replaced = false;
+        for (std::size_t at = 0; length > 0 && at + length <= line.size(); ++at) {
+            if (SameIgnoringCase(line.substr(at, length),
+                                 std::string_view(message).substr(open + 1, length))) {
+                message.replace(open + 1, length, line.substr(at, length));
+                replaced = true;
+                break;
+            }
+        }
+        open = replaced ? message.find('\'', close + 1) : close;
+    }
+    return message;
+}
+
+// Why a line whose first word is no mnemonic is refused: a label says what it is.
+std::string UnknownInstruction(std::string_view mnemonic) {
+    if (mnemonic.find(':') != std::string_view::npos) {
+        return Quote(mnemonic.substr(0, mnemonic.find(':') + 1)) +
+               " is a label, which is not read: give the instruction alone, and the label's "
+               "address where a line names it";
+    }
+    return "unknown instruction " + Quote(mnemonic);
+}
+
+// Whether the line holds a ';' before any remark: GNU as reads it as the end of a statement.
+bool HasStatementSeparator(std::string_view line) {
+    return line.substr(0, line.find('!')).find(';') != std::string_view::npos;
+}
+
+EncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc);
+
+}  // namespace
+
 EncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
+    EncodedLine line = EncodeLineAsRead(text, pc);
+    if (line.Status == EncodeStatus::Refused) {
+        line.Message = HasStatementSeparator(text)
+                           ? "';' parts two statements, as GNU as reads it: give one "
+                             "instruction per line, and '!' before a remark"
+                           : AsTyped(std::move(line.Message), text);
+    }
+    return line;
+}
+
+namespace {
+
+EncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
     ParsedLine parsed;
     std::string error;
     if (!ParseAsmLine(text, parsed, error)) {
+        // The mnemonic first: an unknown one makes whatever follows it no operands.
+        if (!parsed.Mnemonic.empty() && FormsNamed(MnemonicKeyOf(parsed)).empty() &&
+            parsed.MnemonicKey != PackMnemonic(kWordDirective)) {
+            return Refused(UnknownInstruction(parsed.Mnemonic));
+        }
         return Refused(std::move(error));
     }
     if (parsed.Empty) {
@@ -412,5 +491,7 @@ EncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
     if (key == PackMnemonic(kWordDirective)) {
         return EncodeWordDirective(parsed);
     }
-    return Refused("unknown instruction " + Quote(parsed.Mnemonic));
+    return Refused(UnknownInstruction(parsed.Mnemonic));
 }
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "message_text.h"
+
 namespace {
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -41,17 +43,21 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments,
             parsed.Help = true;
             continue;
         }
+        if (argument == "--version") {
+            parsed.Version = true;
+            continue;
+        }
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
         const auto option = std::find_if(known.begin(), known.end(),
                                          [name](const KnownOption& o) { return o.Name == name; });
         if (option == known.end()) {
-            parsed.Error = "unknown option '" + std::string(name) + "'";
+            parsed.Error = "unknown option " + QuoteText(name);
             return parsed;
         }
         if (!option->TakesValue) {
             if (equals != std::string_view::npos) {
-                parsed.Error = "option '" + std::string(name) + "' takes no value";
+                parsed.Error = "option " + QuoteText(name) + " takes no value";
                 return parsed;
             }
             parsed.Options.emplace_back(name, std::string_view{});
@@ -62,7 +68,7 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments,
         } else if (i + 1 < arguments.size()) {
             parsed.Options.emplace_back(name, arguments[++i]);
         } else {
-            parsed.Error = "option '" + std::string(name) + "' needs a value";
+            parsed.Error = "option " + QuoteText(name) + " needs a value";
             return parsed;
         }
     }

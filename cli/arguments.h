@@ -18,8 +18,9 @@ struct KnownOption {
 struct ParsedArguments {
     std::vector<std::pair<std::string_view, std::string_view>> Options;  // name, value
     std::vector<std::string_view> Operands;
-    bool Help = false;  // --help or -h
-    std::string Error;  // a usage error, empty when there is none
+    bool Help = false;     // --help or -h
+    bool Version = false;  // --version
+    std::string Error;     // a usage error, empty when there is none
 
     bool Has(std::string_view name) const;
     // The value of the option's last occurrence.

@@ -1,5 +1,6 @@
 #include "cli_io.h"
 
+#include <cstring>
 #include <string>
 
 void ReportLine(const CliStreams& streams, std::size_t line, std::string_view message) {
@@ -7,11 +8,15 @@ void ReportLine(const CliStreams& streams, std::size_t line, std::string_view me
 }
 
 void Report(const CliStreams& streams, std::string_view message) {
-    // Standard output first, so that a terminal shows both in the order they were made.
-    if (streams.interactive) {
-        streams.out->Flush();
-    }
+    // Standard output first, so that both read in the order they were made where they meet
+    // (a terminal, or one file under 2>&1). Diagnostics are rare: this costs little.
+    streams.out->Flush();
     std::string text;
     text.append(ProgramName).append(": ").append(message).append("\n");
     std::fwrite(text.data(), 1, text.size(), streams.err);
+    std::fflush(streams.err);
+}
+
+std::string ErrorText(int error) {
+    return std::strerror(error);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "output_buffer.h"
@@ -26,3 +27,10 @@ void ReportLine(const CliStreams& streams, std::size_t line, std::string_view me
 
 // "korvane-cli: message" for what concerns the whole run.
 void Report(const CliStreams& streams, std::string_view message);
+
+// The system's text for an error number: "Is a directory".
+std::string ErrorText(int error);
+
+// How messages name standard input and output.
+inline constexpr std::string_view StandardInputName = "standard input";
+inline constexpr std::string_view StandardOutputName = "standard output";

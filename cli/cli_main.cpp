@@ -6,9 +6,14 @@
 #include "decode_command.h"
 #include "encode_command.h"
 #include "line_input.h"
+#include "message_text.h"
 #include "usage_text.h"
 
 namespace {
+
+bool IsHelp(std::string_view argument) {
+    return argument == "--help" || argument == "-h" || argument == "help";
+}
 
 int RunCommand(std::span<const std::string_view> arguments, const CliStreams& streams) {
     if (arguments.empty()) {
@@ -23,16 +28,31 @@ int RunCommand(std::span<const std::string_view> arguments, const CliStreams& st
     if (command == "decode") {
         return RunDecode(rest, streams);
     }
-    if (command == "--help" || command == "-h" || command == "help") {
-        streams.out->Append(MainHelpText());
-        return ExitDone;
+    if (IsHelp(command)) {
+        // "help encode" and "--help encode" tell of the command, as "encode --help" does.
+        if (rest.empty()) {
+            streams.out->Append(MainHelpText());
+            return ExitDone;
+        }
+        if (rest.size() == 1 && (rest[0] == "encode" || rest[0] == "decode")) {
+            streams.out->Append(rest[0] == "encode" ? EncodeHelpText() : DecodeHelpText());
+            return ExitDone;
+        }
+        Report(streams, "no help on " + QuoteText(rest[0]) +
+                            ": the commands are encode and decode" + UsageHint(""));
+        return ExitUsage;
     }
     if (command == "--version") {
+        if (!rest.empty()) {
+            Report(streams, "--version takes nothing after it, but got " + QuoteText(rest[0]) +
+                                UsageHint(""));
+            return ExitUsage;
+        }
         streams.out->Append(VersionText());
         return ExitDone;
     }
-    Report(streams, (command.starts_with('-') ? "unknown option '" : "unknown command '") +
-                        std::string(command) + "'" + UsageHint(""));
+    Report(streams, (command.starts_with('-') ? "unknown option " : "unknown command ") +
+                        QuoteText(command) + UsageHint(""));
     return ExitUsage;
 }
 
@@ -49,7 +69,8 @@ int RunCli(std::span<const std::string_view> arguments, std::FILE* in, std::FILE
 
     int status = RunCommand(arguments, streams);
     if (!buffer.Flush()) {
-        Report(streams, "cannot write the output");
+        Report(streams, "cannot write " + std::string(StandardOutputName) + ": " +
+                            ErrorText(buffer.Error()));
         status = ExitUsage;
     }
     return status;

@@ -1,21 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-// Numbers as the command line takes them.
+// Numbers in options, read by the grammar of assembler lines (ReadNumber in base/): decimal,
+// or hex written 0x1F, $1F or 1Fh. Each returns an empty text, or the usage error.
 
-// An option's number: decimal, or hex after "0x". Nothing for any other text or a value
-// above limit.
-std::optional<std::uint64_t> ParseOptionNumber(std::string_view text, std::uint64_t limit);
-
-// A 16-bit word: one to four hex digits, optionally after "0x" or "$" or before "h", with
-// blanks around.
-std::optional<std::uint16_t> ParseHexWord(std::string_view text);
+// A count or size option (--offset, --length): up to limit.
+std::string ReadCountOption(std::string_view option, std::string_view text, std::uint64_t limit,
+                            std::uint64_t& value);
 
 // An address option's value (--pc, --base): a number up to 0xFFFFFFFF, and even, since every
-// instruction stands at an even address. Returns an empty text, or the usage error.
+// instruction stands at an even address.
 std::string ReadAddressOption(std::string_view option, std::string_view text,
                               std::uint32_t& address);

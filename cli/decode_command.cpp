@@ -1,23 +1,24 @@
 #include "decode_command.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <limits>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "arguments.h"
-#include "asm_messages.h"
 #include "cli_numbers.h"
+#include "hex_digits.h"
 #include "line_input.h"
 #include "listing.h"
+#include "message_text.h"
+#include "number_text.h"
 #include "usage_text.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::uint32_t kDefaultPc = 0x06004000;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // even: words never straddle chunks
@@ -25,35 +26,54 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // even: words never 
 constexpr std::uint64_t kManyWords = 0x10000;
 // How many bytes ahead the listing is told which word comes (see ListingWriter::Prefetch).
 constexpr std::size_t kLookAhead = 16;
+// One past the last address: a listing ends before it.
+constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
 constexpr KnownOption kOptions[] = {
     {"--pc", true}, {"--binary", true}, {"--offset", true}, {"--length", true}, {"--base", true},
 };
 
 int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
-    std::uint32_t pc = kDefaultPc;
+    std::uint32_t start = kDefaultPc;
     if (const auto text = parsed.Value("--pc")) {
-        if (std::string error = ReadAddressOption("--pc", *text, pc); !error.empty()) {
+        if (std::string error = ReadAddressOption("--pc", *text, start); !error.empty()) {
             Report(streams, error);
             return ExitUsage;
         }
     }
+    std::uint64_t pc = start;  // wider than an address, so that passing the last one is seen
     int status = ExitDone;
+    bool toldEnd = false;
     ListingWriter listing(*streams.out, false);
-    ForEachInputLine(parsed.Operands, streams.in, streams.interactive,
-                     [&](std::size_t number, std::string_view text) {
-                         if (text.find_first_not_of(" \t") == std::string_view::npos) {
-                             return;
-                         }
-                         if (const auto word = ParseHexWord(text)) {
-                             listing.Line(pc, *word);
-                         } else {
-                             ReportLine(streams, number, Quote(text) + " is not a 16-bit hex word");
-                             status = ExitRefused;
-                         }
-                         pc += 2;
-                     });
-    return status;
+    const auto refuse = [&](std::size_t number, const std::string& message) {
+        if (!message.empty()) {
+            ReportLine(streams, number, message);
+        }
+        AppendNoCodeLine(*streams.out);
+        status = ExitRefused;
+    };
+    const bool read =
+        ForEachInputLine(parsed.Operands, streams, [&](std::size_t number, std::string_view text) {
+            if (text.find_first_not_of(" \t\v\f") == std::string_view::npos) {
+                return;
+            }
+            if (pc >= kAddressSpace) {
+                refuse(number, toldEnd ? std::string()
+                                       : "past the end of the address space: the word before "
+                                         "stood at 0xFFFFFFFE");
+                toldEnd = true;
+                return;
+            }
+            if (const auto column = NulColumn(text)) {
+                refuse(number, NulMessage(*column));
+            } else if (const auto word = ReadCodeWord(text)) {
+                listing.Line(static_cast<std::uint32_t>(pc), *word);
+            } else {
+                refuse(number, QuoteText(text) + " is not a 16-bit hex word");
+            }
+            pc += 2;
+        });
+    return read ? status : ExitUsage;
 }
 
 // Reads a byte count option (--offset, --length): a number, and even.
@@ -63,22 +83,128 @@ std::string ReadByteCount(const ParsedArguments& parsed, std::string_view option
     if (!text) {
         return {};
     }
-    const auto value = ParseOptionNumber(*text, UINT64_MAX / 2);
-    if (!value) {
-        return "bad number " + std::string(option) + " " + Quote(*text) +
-               ": give 0x and hex digits, or decimal";
+    if (std::string error =
+            ReadCountOption(option, *text, std::numeric_limits<std::uint64_t>::max(), count);
+        !error.empty()) {
+        return error;
     }
-    if (*value % 2 != 0) {
-        return std::string(option) + " " + Quote(*text) +
+    if (count % 2 != 0) {
+        return std::string(option) + " " + QuoteText(*text) +
                " is odd: the file is read in 16-bit words";
     }
-    count = *value;
     return {};
+}
+
+// The file of code: a regular file, a device, a FIFO, or standard input for "-".
+class CodeFile {
+public:
+    CodeFile(std::string_view name, std::FILE* standardInput) {
+        if (name == StandardInputArgument) {
+            file_ = standardInput;
+            name_ = std::string(StandardInputName);
+        } else {
+            file_ = std::fopen(std::string(name).c_str(), "rb");
+            owned_ = file_ != nullptr;
+            name_ = QuoteText(name);
+        }
+        error_ = file_ == nullptr ? errno : 0;
+        struct stat status {};
+        if (file_ != nullptr && fstat(fileno(file_), &status) == 0) {
+            regular_ = S_ISREG(status.st_mode);
+            device_ = S_ISCHR(status.st_mode);
+            // Files under /proc and /sys say 0 whatever they hold: read to their end.
+            if (regular_ && status.st_size > 0) {
+                size_ = static_cast<std::uint64_t>(status.st_size);
+            }
+        }
+    }
+    ~CodeFile() {
+        if (owned_) {
+            std::fclose(file_);
+        }
+    }
+    CodeFile(const CodeFile&) = delete;
+    CodeFile& operator=(const CodeFile&) = delete;
+
+    std::FILE* File() const { return file_; }
+    int OpenError() const { return error_; }
+    const std::string& Name() const { return name_; }
+    // The size where the file tells it; 0 where only reading to the end tells.
+    std::uint64_t Size() const { return size_; }
+    // A character device, such as /dev/zero or a terminal: its end cannot be known.
+    bool Device() const { return device_; }
+
+    // Moves to offset; false when the file ends before it (read then tells how far it got).
+    bool Skip(std::uint64_t offset, std::uint64_t& read) {
+        read = 0;
+        if (regular_ && offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+            fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0) {
+            read = offset;
+            return true;
+        }
+        std::vector<char> skipped(kChunkBytes);
+        while (read < offset) {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(skipped.size(), offset - read));
+            const std::size_t got = std::fread(skipped.data(), 1, want, file_);
+            read += got;
+            if (got < want) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool owned_ = false;
+    bool regular_ = false;
+    bool device_ = false;
+    int error_ = 0;
+    std::string name_;
+    std::uint64_t size_ = 0;
+};
+
+struct BinaryOptions {
+    std::uint32_t base = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    bool lengthGiven = false;
+};
+
+std::string ReadBinaryOptions(const ParsedArguments& parsed, BinaryOptions& options) {
+    std::string error;
+    if (const auto text = parsed.Value("--base")) {
+        error = ReadAddressOption("--base", *text, options.base);
+    }
+    if (error.empty()) {
+        error = ReadByteCount(parsed, "--offset", options.offset);
+    }
+    if (error.empty()) {
+        error = ReadByteCount(parsed, "--length", options.length);
+    }
+    options.lengthGiven = parsed.Has("--length");
+    return error;
+}
+
+// Where the listing would pass the last address; empty when it stays within.
+std::string AddressSpaceError(const BinaryOptions& options) {
+    const std::uint64_t first =
+        std::uint64_t{options.base} + std::min(options.offset, kAddressSpace);
+    const std::uint64_t words = options.lengthGiven ? options.length - options.length % 2 : 0;
+    if (first < kAddressSpace && words <= kAddressSpace - first) {
+        return {};
+    }
+    char base[kMaxHexDigits];
+    const std::size_t digits = FormatHexTo(base, options.base, kMaxHexDigits);
+    return "the listing would pass the last address, 0xFFFFFFFF: --base 0x" +
+           std::string(base, digits) + ", --offset " + std::to_string(options.offset) +
+           (options.lengthGiven ? ", --length " + std::to_string(options.length) : "");
 }
 
 int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
     if (!parsed.Operands.empty()) {
-        Report(streams, "decode --binary takes no words, but got " + Quote(parsed.Operands[0]) +
+        Report(streams, "decode --binary takes no words, but got " + QuoteText(parsed.Operands[0]) +
                             UsageHint("decode"));
         return ExitUsage;
     }
@@ -87,83 +213,104 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
                "--pc is for words; give a file's address with --base" + UsageHint("decode"));
         return ExitUsage;
     }
-    const std::string_view file = *parsed.Value("--binary");
-    std::uint32_t base = 0;
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
-    std::string error;
-    if (const auto text = parsed.Value("--base")) {
-        error = ReadAddressOption("--base", *text, base);
-    }
-    if (error.empty()) {
-        error = ReadByteCount(parsed, "--offset", offset);
-    }
-    if (error.empty()) {
-        error = ReadByteCount(parsed, "--length", length);
-    }
-    if (!error.empty()) {
+    BinaryOptions options;
+    if (std::string error = ReadBinaryOptions(parsed, options); !error.empty()) {
         Report(streams, error);
         return ExitUsage;
     }
-
-    const fs::path path(file);
-    std::error_code code;
-    const std::uintmax_t size = fs::file_size(path, code);
-    if (code) {
-        Report(streams, "cannot read " + Quote(file) + ": " + code.message());
+    CodeFile file(*parsed.Value("--binary"), streams.in);
+    if (file.File() == nullptr) {
+        Report(streams, "cannot read " + file.Name() + ": " + ErrorText(file.OpenError()));
         return ExitUsage;
     }
-    if (offset > size) {
-        Report(streams, "--offset " + std::to_string(offset) + " is past the end of " +
-                            Quote(file) + " (" + std::to_string(size) + " bytes)");
+    const std::uint64_t size = file.Size();
+    if (size != 0 && options.offset > size) {
+        Report(streams, "--offset " + std::to_string(options.offset) + " is past the end of " +
+                            file.Name() + " (" + std::to_string(size) + " bytes)");
         return ExitUsage;
     }
-    const bool lengthGiven = parsed.Has("--length");
-    if (lengthGiven && length > size - offset) {
-        Report(streams, "--length " + std::to_string(length) + " runs past the end of " +
-                            Quote(file) + ": " + std::to_string(size - offset) +
-                            " bytes follow offset " + std::to_string(offset));
+    if (size != 0 && options.lengthGiven && options.length > size - options.offset) {
+        Report(streams, "--length " + std::to_string(options.length) + " runs past the end of " +
+                            file.Name() + ": " + std::to_string(size - options.offset) +
+                            " bytes follow offset " + std::to_string(options.offset));
         return ExitUsage;
     }
-    if (!lengthGiven) {
-        length = size - offset;
+    if (size != 0 && !options.lengthGiven) {
+        options.length = size - options.offset;
+        options.lengthGiven = true;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !in.seekg(static_cast<std::streamoff>(offset))) {
-        Report(streams, "cannot read " + Quote(file));
+    if (!options.lengthGiven && file.Device()) {
+        Report(streams, "give --length: " + file.Name() +
+                            " is a device, whose end cannot be known" + UsageHint("decode"));
+        return ExitUsage;
+    }
+    if (std::string error = AddressSpaceError(options); !error.empty()) {
+        Report(streams, error);
+        return ExitUsage;
+    }
+    if (std::uint64_t skipped = 0; !file.Skip(options.offset, skipped)) {
+        if (std::ferror(file.File()) != 0) {
+            Report(streams, "cannot read " + file.Name() + ": " + ErrorText(errno));
+        } else {
+            Report(streams, "--offset " + std::to_string(options.offset) + " is past the end of " +
+                                file.Name() + " (" + std::to_string(skipped) + " bytes)");
+        }
         return ExitUsage;
     }
 
     int status = ExitDone;
-    const std::uint64_t wordBytes = length - length % 2;
+    const std::uint64_t wanted =
+        options.lengthGiven ? options.length : std::numeric_limits<std::uint64_t>::max();
     std::vector<char> chunk(kChunkBytes);
-    ListingWriter listing(*streams.out, wordBytes / 2 >= kManyWords);
-    auto address = static_cast<std::uint32_t>(base + offset);
-    for (std::uint64_t done = 0; done < wordBytes;) {
+    ListingWriter listing(*streams.out, !options.lengthGiven || options.length / 2 >= kManyWords);
+    std::uint64_t address = std::uint64_t{options.base} + options.offset;
+    std::uint64_t done = 0;
+    while (done < wanted && !streams.out->Failed()) {
         const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), wordBytes - done));
-        in.read(chunk.data(), static_cast<std::streamsize>(want));
-        if (static_cast<std::size_t>(in.gcount()) != want) {
-            Report(streams, "cannot read " + Quote(file) + " past byte " +
-                                std::to_string(offset + done + in.gcount()));
-            return ExitRefused;
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), wanted - done));
+        errno = 0;
+        const std::size_t got = std::fread(chunk.data(), 1, want, file.File());
+        if (got < want && std::ferror(file.File()) != 0) {
+            Report(streams,
+                   "cannot read " + file.Name() + ": " + ErrorText(errno != 0 ? errno : EIO));
+            return ExitUsage;
+        }
+        std::size_t words = got - got % 2;
+        if (address + words > kAddressSpace) {
+            words = static_cast<std::size_t>(kAddressSpace - address);
         }
         const auto wordAt = [&chunk](std::size_t i) {
             return static_cast<std::uint16_t>((static_cast<unsigned char>(chunk[i]) << 8) |
                                               static_cast<unsigned char>(chunk[i + 1]));
         };
-        for (std::size_t i = 0; i < want; i += 2) {
-            if (i + kLookAhead < want) {
+        for (std::size_t i = 0; i < words; i += 2) {
+            if (i + kLookAhead < words) {
                 listing.Prefetch(wordAt(i + kLookAhead));
             }
-            listing.Line(address, wordAt(i));
+            listing.Line(static_cast<std::uint32_t>(address), wordAt(i));
             address += 2;
         }
-        done += want;
+        if (words < got - got % 2) {
+            Report(streams, file.Name() + " runs past the last address, 0xFFFFFFFF; what " +
+                                "follows offset " + std::to_string(options.offset + done + words) +
+                                " is not listed");
+            return ExitRefused;
+        }
+        done += got;
+        if (got < want) {
+            if (options.lengthGiven) {
+                Report(streams, "--length " + std::to_string(options.length) +
+                                    " runs past the end of " + file.Name() + ": " +
+                                    std::to_string(done) + " bytes follow offset " +
+                                    std::to_string(options.offset));
+                return ExitUsage;
+            }
+            break;
+        }
     }
-    if (wordBytes != length) {
-        Report(streams, Quote(file) + " ends in a single byte at offset " +
-                            std::to_string(offset + wordBytes) + ", which is no word");
+    if (done % 2 != 0 && !streams.out->Failed()) {
+        Report(streams, file.Name() + " ends in a single byte at offset " +
+                            std::to_string(options.offset + done - 1) + ", which is no word");
         status = ExitRefused;
     }
     return status;
@@ -175,6 +322,10 @@ int RunDecode(std::span<const std::string_view> arguments, const CliStreams& str
     const ParsedArguments parsed = ParseArguments(arguments, kOptions);
     if (parsed.Help) {
         streams.out->Append(DecodeHelpText());
+        return ExitDone;
+    }
+    if (parsed.Version) {
+        streams.out->Append(VersionText());
         return ExitDone;
     }
     if (!parsed.Error.empty()) {

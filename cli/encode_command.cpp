@@ -5,9 +5,12 @@
 
 #include "arguments.h"
 #include "cli_numbers.h"
+#include "hex_digits.h"
 #include "line_encoder.h"
 #include "line_input.h"
+#include "line_role.h"
 #include "listing.h"
+#include "listing_input.h"
 #include "usage_text.h"
 
 namespace {
@@ -19,12 +22,133 @@ constexpr KnownOption kOptions[] = {
     {"--listing", false},
 };
 
+// One run of encode over its lines. Every line but blank and remark lines gives one output
+// line, its code or NoCode, so that output and input pair up line by line. Each instruction
+// line takes 2 bytes, refused or not; a label takes none; after a directive that takes room
+// (".align 4") the addresses are not known, and every instruction line after it is refused.
+class EncodeRun {
+public:
+    EncodeRun(const CliStreams& streams, std::uint32_t pc, bool listing)
+        : streams_(streams), pc_(pc), listing_(listing), listingWriter_(*streams.out, false) {}
+
+    void Line(std::size_t number, std::string_view line) {
+        const LineMarks marks = MarksOf(line);
+        if (const auto column = marks.Nul ? NulColumn(line) : std::nullopt) {
+            Refuse(number, NulMessage(*column));
+            pc_ += 2;
+            return;
+        }
+        const ListingInput listed = ReadListingLine(line, marks.Colon, marks.Angle);
+        std::string rewritten;
+        std::string_view text = listed.Text;
+        if (listed.BareNumbersAreHex) {
+            rewritten = WithHexTargets(text);
+            text = rewritten;
+        }
+        if (listed.Address) {
+            // A listing line says where it stands: the lines after it follow on from there.
+            if (*listed.Address % 2 != 0) {
+                Refuse(number, "a listing line at an odd address, 0x" + Hex(*listed.Address, 8));
+                return;
+            }
+            pc_ = *listed.Address;
+            unknownFrom_ = 0;
+        }
+        const ClassifiedLine role =
+            marks.Colon || StartsWithDot(text) ? ClassifyLine(text) : ClassifiedLine{};
+        if (role.Role != LineRole::Instruction) {
+            Refuse(number, LineRoleMessage(role));
+            if (role.Role == LineRole::LabelBeforeInstruction) {
+                pc_ += 2;
+            } else if (role.Role == LineRole::Directive && unknownFrom_ == 0) {
+                unknownFrom_ = number;
+            }
+            return;
+        }
+        if (unknownFrom_ != 0 || pc_ > kLastInstructionAddress) {
+            if (!IsEmpty(text)) {
+                RefuseQuietly();
+                if (unknownFrom_ == 0 && !toldEnd_) {
+                    toldEnd_ = true;
+                    ReportLine(streams_, number,
+                               "past the end of the address space: the line before stood at "
+                               "0xFFFFFFFE");
+                }
+            }
+            return;
+        }
+        const auto pc = static_cast<std::uint32_t>(pc_);
+        const EncodedLine encoded = EncodeLine(text, pc);
+        if (encoded.Status == EncodeStatus::Empty) {
+            return;
+        }
+        if (encoded.Status == EncodeStatus::Refused) {
+            Refuse(number, encoded.Message);
+        } else if (listed.Address && listed.Code && *listed.Code != encoded.Code) {
+            // (A row of the log was logged at a PC of its own: its text counts, not its code.)
+            Refuse(number, "the listing gives the code " + Hex(*listed.Code, 4) +
+                               ", but its text encodes to " + Hex(encoded.Code, 4) + " at 0x" +
+                               Hex(pc, 8));
+        } else if (listing_) {
+            listingWriter_.Line(pc, encoded.Code);
+        } else {
+            AppendCodeLine(*streams_.out, encoded.Code);
+        }
+        pc_ += 2;
+    }
+
+    int Status() const { return status_; }
+
+private:
+    static constexpr std::uint64_t kLastInstructionAddress = 0xFFFFFFFE;
+
+    static std::string Hex(std::uint32_t value, int digits) {
+        char text[kMaxHexDigits];
+        return {text, FormatHexTo(text, value, digits)};
+    }
+
+    // Whether the first character after the blanks is '.', as a directive's is.
+    static bool StartsWithDot(std::string_view text) {
+        std::size_t at = 0;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+            ++at;
+        }
+        return at < text.size() && text[at] == '.';
+    }
+
+    static bool IsEmpty(std::string_view text) {
+        return EncodeLine(text, 0).Status == EncodeStatus::Empty;
+    }
+
+    void Refuse(std::size_t number, std::string_view message) {
+        ReportLine(streams_, number, message);
+        RefuseQuietly();
+    }
+
+    void RefuseQuietly() {
+        AppendNoCodeLine(*streams_.out);
+        status_ = ExitRefused;
+    }
+
+    const CliStreams& streams_;
+    std::uint64_t pc_;  // wider than an address, so that passing the last one is seen
+    bool listing_;
+    ListingWriter listingWriter_;
+    std::size_t unknownFrom_ = 0;  // the line of the directive after which addresses are unknown
+    bool toldEnd_ = false;
+    int status_ = ExitDone;
+};
+
 }  // namespace
 
 int RunEncode(std::span<const std::string_view> arguments, const CliStreams& streams) {
     const ParsedArguments parsed = ParseArguments(arguments, kOptions);
     if (parsed.Help) {
         streams.out->Append(EncodeHelpText());
+        return ExitDone;
+    }
+    if (parsed.Version) {
+        streams.out->Append(VersionText());
         return ExitDone;
     }
     if (!parsed.Error.empty()) {
@@ -38,27 +162,11 @@ int RunEncode(std::span<const std::string_view> arguments, const CliStreams& str
             return ExitUsage;
         }
     }
-    const bool listing = parsed.Has("--listing");
-
-    int status = ExitDone;
-    ListingWriter listingWriter(*streams.out, false);
-    ForEachInputLine(parsed.Operands, streams.in, streams.interactive,
-                     [&](std::size_t number, std::string_view text) {
-                         const EncodedLine line = EncodeLine(text, pc);
-                         if (line.Status == EncodeStatus::Empty) {
-                             return;
-                         }
-                         if (line.Status == EncodeStatus::Refused) {
-                             ReportLine(streams, number, line.Message);
-                             status = ExitRefused;
-                         } else if (listing) {
-                             listingWriter.Line(pc, line.Code);
-                         } else {
-                             AppendCodeLine(*streams.out, line.Code);
-                         }
-                         // A refused line still takes its place: the lines after it keep
-                         // their addresses.
-                         pc += 2;
-                     });
-    return status;
+    EncodeRun run(streams, pc, parsed.Has("--listing"));
+    if (!ForEachInputLine(
+            parsed.Operands, streams,
+            [&run](std::size_t number, std::string_view text) { run.Line(number, text); })) {
+        return ExitUsage;
+    }
+    return run.Status();
 }

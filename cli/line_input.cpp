@@ -1,6 +1,9 @@
 #include "line_input.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #ifdef _WIN32
@@ -12,6 +15,7 @@
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -21,6 +25,30 @@ bool IsTerminal(std::FILE* stream) {
 #else
     return isatty(fileno(stream)) != 0;
 #endif
+}
+
+LineMarks MarksOf(std::string_view line) {
+    // Plain comparisons, which the compiler makes a few wide ones.
+    bool nul = false;
+    bool colon = false;
+    bool angle = false;
+    for (const char c : line) {
+        nul |= c == '\0';
+        colon |= c == ':';
+        angle |= c == '<';
+    }
+    return {nul, colon, angle};
+}
+
+std::optional<std::size_t> NulColumn(std::string_view line) {
+    if (const void* nul = std::memchr(line.data(), '\0', line.size())) {
+        return static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) + 1;
+    }
+    return std::nullopt;
+}
+
+std::string NulMessage(std::size_t column) {
+    return "a NUL byte (\\x00) at column " + std::to_string(column) + ": no line of text holds one";
 }
 
 LineReader::LineReader(std::FILE* in, bool interactive) : in_(in), interactive_(interactive) {}
@@ -43,11 +71,13 @@ bool LineReader::ReadMore() {
         end_ -= begin_;
         begin_ = 0;
     }
+    errno = 0;
     if (interactive_) {
         // One line as it is typed: a block read would wait for a whole block.
         const int c = std::getc(in_);
         if (c == EOF) {
             atEnd_ = true;
+            error_ = std::ferror(in_) != 0 ? (errno != 0 ? errno : EIO) : 0;
             return false;
         }
         buffer_[end_++] = static_cast<char>(c);
@@ -57,31 +87,76 @@ bool LineReader::ReadMore() {
     end_ += read;
     if (read == 0) {
         atEnd_ = true;
+        error_ = std::ferror(in_) != 0 ? (errno != 0 ? errno : EIO) : 0;
     }
     return read > 0;
 }
 
+bool LineReader::FindLineEnd(std::size_t from, std::size_t& end, std::size_t& next) const {
+    const char* const buffer = buffer_.get();
+    const void* lineFeed = std::memchr(buffer + from, '\n', end_ - from);
+    const std::size_t limit =
+        lineFeed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer)
+                            : end_;
+    if (const void* found = std::memchr(buffer + from, '\r', limit - from)) {
+        end = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
+        next = end + 1;
+        if (next < end_) {
+            next += buffer[next] == '\n' ? 1 : 0;
+            return true;
+        }
+        // The CR ends the buffer: whether an LF follows is not known yet. A terminal gets its
+        // line now; the LF, if one comes, is left out then.
+        return atEnd_ || interactive_;
+    }
+    if (lineFeed == nullptr) {
+        return false;
+    }
+    end = limit;
+    next = limit + 1;
+    return true;
+}
+
 bool LineReader::NextAfterReading(std::string_view& line) {
-    // All that is in the buffer has been searched.
+    std::size_t end = 0;
+    std::size_t next = 0;
+    std::size_t searched = 0;  // how much past begin_ holds no line end
+    bool found = false;
     for (;;) {
-        const std::size_t searched = end_ - begin_;
+        if (afterCarriageReturn_ && begin_ < end_) {
+            afterCarriageReturn_ = false;
+            begin_ += buffer_[begin_] == '\n' ? 1 : 0;
+        }
+        if (!afterCarriageReturn_ && begin_ < end_ && FindLineEnd(begin_ + searched, end, next)) {
+            found = true;
+            break;
+        }
+        // A CR that ends the buffer is searched again once more has come.
+        searched = end_ - begin_;
+        if (searched > 0 && buffer_[end_ - 1] == '\r') {
+            --searched;
+        }
         if (!ReadMore()) {
             break;
         }
-        if (const void* found = std::memchr(buffer_.get() + searched, '\n', end_ - searched)) {
-            const auto newline =
-                static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
-            line =
-                WithoutCarriageReturn(std::string_view(buffer_.get() + begin_, newline - begin_));
-            begin_ = newline + 1;
-            return true;
+    }
+    if (!found) {
+        if (begin_ == end_ || error_ != 0) {
+            return false;
+        }
+        // The last line has no line end.
+        end = end_;
+        next = end_;
+    }
+    afterCarriageReturn_ = end < end_ && buffer_[end] == '\r' && next == end + 1;
+    line = std::string_view(buffer_.get() + begin_, end - begin_);
+    begin_ = next;
+    FindNextCarriageReturn();
+    if (atStart_) {
+        atStart_ = false;
+        if (line.starts_with(kByteOrderMark)) {
+            line.remove_prefix(kByteOrderMark.size());
         }
     }
-    if (begin_ == end_) {
-        return false;
-    }
-    // The last line has no line ending.
-    line = WithoutCarriageReturn(std::string_view(buffer_.get() + begin_, end_ - begin_));
-    begin_ = end_;
     return true;
 }

@@ -4,80 +4,139 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "cli_io.h"
+
 // Whether a stream is a terminal, where a person types the input and reads each answer.
 bool IsTerminal(std::FILE* stream);
 
-// Lines of a stream, without their line endings ("\n" or "\r\n"). A terminal is read line by
-// line as it is typed; anything else in large blocks.
+// Lines of a stream, without their line ends: LF, CR LF and a CR alone (old Mac files) all end
+// a line. A UTF-8 byte-order mark before the first line is left out. A terminal is read line
+// by line as it is typed; anything else in large blocks.
 class LineReader {
 public:
     LineReader(std::FILE* in, bool interactive);
 
-    // The next line, valid until the next call; false at the end of the stream.
+    // The next line, valid until the next call; false at the end of the stream, or when it
+    // cannot be read (Error() then says why).
     bool Next(std::string_view& line) {
         // Most lines are whole in the buffer already: found here, without a call.
-        const void* found =
-            end_ > begin_ ? std::memchr(buffer_.get() + begin_, '\n', end_ - begin_) : nullptr;
+        const char* const begin = buffer_.get() + begin_;
+        const void* found = end_ > begin_ && !afterCarriageReturn_
+                                ? std::memchr(begin, '\n', end_ - begin_)
+                                : nullptr;
         if (found == nullptr) {
             return NextAfterReading(line);
         }
-        const auto newline =
-            static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
-        line = WithoutCarriageReturn(std::string_view(buffer_.get() + begin_, newline - begin_));
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
+        const std::size_t newline = begin_ + length;
+        if (nextCarriageReturn_ >= newline) {
+            line = std::string_view(begin, length);  // the common line: no CR in it
+            begin_ = newline + 1;
+            return true;
+        }
+        if (nextCarriageReturn_ + 1 != newline) {
+            return NextAfterReading(line);  // a CR alone ends this line
+        }
+        line = std::string_view(begin, length - 1);  // CR LF
         begin_ = newline + 1;
+        FindNextCarriageReturn();
         return true;
     }
 
-private:
-    static std::string_view WithoutCarriageReturn(std::string_view line) {
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        return line;
-    }
+    // The error number (errno) of a failed read, 0 when none failed.
+    int Error() const { return error_; }
 
-    // Next, once the buffer holds no whole line.
+private:
+    // Next, for what the quick search leaves: a line not yet whole in the buffer, a CR alone,
+    // the first line of the stream.
     bool NextAfterReading(std::string_view& line);
     bool ReadMore();
+    // Where the line that starts at begin_ ends, searching from `from` on; false when the
+    // buffer does not hold its end yet.
+    bool FindLineEnd(std::size_t from, std::size_t& end, std::size_t& next) const;
+    // Sets nextCarriageReturn_: one search for many lines, where a file holds no CR at all.
+    void FindNextCarriageReturn() {
+        const void* found =
+            end_ > begin_ ? std::memchr(buffer_.get() + begin_, '\r', end_ - begin_) : nullptr;
+        nextCarriageReturn_ =
+            found != nullptr
+                ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get())
+                : end_;
+    }
 
     std::FILE* in_;
     bool interactive_;
     bool atEnd_ = false;
+    bool atStart_ = true;
+    // The last line ended in a CR: an LF right after it belongs to that line end.
+    bool afterCarriageReturn_ = false;
+    int error_ = 0;
     std::unique_ptr<char[]> buffer_;  // uninitialised, see OutputBuffer
     std::size_t capacity_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::size_t nextCarriageReturn_ = 0;  // the first CR at or after begin_, or end_
 };
 
 inline constexpr std::string_view StandardInputArgument = "-";
 
+// The few characters that make a line more than an instruction, found in one pass, so that the
+// common line costs a single look at each character.
+struct LineMarks {
+    bool Nul = false;    // no line of text holds one
+    bool Colon = false;  // a label, or a listing's address column
+    bool Angle = false;  // objdump's "<symbol>" mark
+};
+
+LineMarks MarksOf(std::string_view line);
+
+// Where a line holds a NUL byte (counted from 1), which no line of text holds.
+std::optional<std::size_t> NulColumn(std::string_view line);
+
+// "a NUL byte at column 5", for a message.
+std::string NulMessage(std::size_t column);
+
 // Feeds each input line to visit(number, text): the arguments in order, "-" standing for all
-// lines of `in`; `in` alone when there are no arguments. Numbers count every line from 1,
-// blank ones too, so that they are the line numbers of a file given on standard input.
+// lines of standard input; standard input alone when there are no arguments. Numbers count
+// every line from 1, blank ones too, so that they are the line numbers of a file given on
+// standard input. Stops once a write to standard output has failed. Reports a failed read and
+// returns false.
 template <typename Visit>
-void ForEachInputLine(std::span<const std::string_view> arguments, std::FILE* in, bool interactive,
+bool ForEachInputLine(std::span<const std::string_view> arguments, const CliStreams& streams,
                       Visit&& visit) {
     std::size_t number = 0;
     const auto readAll = [&] {
-        LineReader reader(in, interactive);
+        LineReader reader(streams.in, streams.interactive);
         std::string_view line;
-        while (reader.Next(line)) {
+        while (!streams.out->Failed() && reader.Next(line)) {
             visit(++number, line);
         }
+        if (reader.Error() != 0) {
+            Report(streams, "cannot read " + std::string(StandardInputName) + ": " +
+                                ErrorText(reader.Error()));
+            return false;
+        }
+        return true;
     };
     if (arguments.empty()) {
-        readAll();
-        return;
+        return readAll();
     }
     for (const std::string_view argument : arguments) {
+        if (streams.out->Failed()) {
+            break;
+        }
         if (argument == StandardInputArgument) {
-            readAll();
+            if (!readAll()) {
+                return false;
+            }
         } else {
             visit(++number, argument);
         }
     }
+    return true;
 }

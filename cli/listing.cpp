@@ -94,3 +94,8 @@ void AppendCodeLine(OutputBuffer& out, std::uint16_t code) {
     start[kCodeDigits] = '\n';
     out.CommitLine(kCodeDigits + 1);
 }
+
+void AppendNoCodeLine(OutputBuffer& out) {
+    out.Append(NoCode);
+    out.EndLine();
+}

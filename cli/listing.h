@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "output_buffer.h"
 
@@ -32,3 +33,7 @@ private:
 
 // The code alone in four upper-case hex digits, as the window shows it: "8D80".
 void AppendCodeLine(OutputBuffer& out, std::uint16_t code);
+
+// The line of a refused input line: the window's own mark for "no code".
+inline constexpr std::string_view NoCode = "----";
+void AppendNoCodeLine(OutputBuffer& out);

@@ -1,6 +1,7 @@
 #include "output_buffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -55,12 +56,16 @@ void OutputBuffer::EndLine() {
 }
 
 bool OutputBuffer::Flush() {
-    if (used_ > 0 && !failed_) {
-        failed_ = std::fwrite(buffer_.get(), 1, used_, file_) != used_;
+    if (failed_) {
+        used_ = 0;
+        return false;
     }
+    errno = 0;
+    failed_ = (used_ > 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_) ||
+              std::fflush(file_) != 0;
     used_ = 0;
-    if (!failed_) {
-        failed_ = std::fflush(file_) != 0;
+    if (failed_) {
+        error_ = errno != 0 ? errno : EIO;
     }
     return !failed_;
 }

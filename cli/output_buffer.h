@@ -23,13 +23,18 @@ public:
     // Commit for a whole line that ends in its own "\n".
     void CommitLine(std::size_t size);
 
-    // Writes out what is collected; false once any write has failed.
+    // Writes out what is collected; false once any write has failed. After a failure nothing
+    // more is written, and what is collected is dropped.
     bool Flush();
+    bool Failed() const { return failed_; }
+    // The error number of the failed write (errno), 0 while none has failed.
+    int Error() const { return error_; }
 
 private:
     std::FILE* file_;
     bool writeEachLine_;
     bool failed_ = false;
+    int error_ = 0;
     // Left uninitialised, so that only the pages written are ever touched: a short run stays
     // short.
     std::unique_ptr<char[]> buffer_;

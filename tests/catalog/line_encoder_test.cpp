@@ -217,6 +217,9 @@ const LineCase kBadLines[] = {
     {"NeitherRegisterNorNumber","add foo,r1",         kPc, "refused: 'foo' is neither a register nor a number"},
     {"NotANumber",            "add #0x,r1",           kPc, "refused: '0x' is not a number"},
     {"NumberPast32Bits",      "bra 0x100000000",      kPc, "refused: '0x100000000' does not fit in 32 bits"},
+    // A leading 0 that GNU as reads as octal is never guessed.
+    {"LeadingZeroImmediate",  "mov #010,r0",          kPc, "refused: '010' is ambiguous: octal 8 as GNU as reads it, or decimal 10; write it without the leading 0, or in hex after 0x"},
+    {"LeadingZeroNegative",   "add #-012,r1",         kPc, "refused: '012' is ambiguous: octal 10 as GNU as reads it, or decimal 12; write it without the leading 0, or in hex after 0x"},
     {"ImmediateWithoutNumber","add #,r1",             kPc, "refused: '#' needs a number"},
     {"ParenthesisMissing",    "mov.l @(4,r1,r2",      kPc, "refused: ')' is missing in '@(4,r1,r2'"},
     {"ParenthesisUnopened",   "mov.l @(4,r1)),r2",    kPc, "refused: ')' without '(' in '@(4,r1)),r2'"},

@@ -5,6 +5,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,6 +39,13 @@ std::string ShellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
+// The program under test; KORVANE_CLI in the environment runs another build of it (an older
+// one, to see a case fail).
+std::string Program() {
+    const char* other = std::getenv("KORVANE_CLI");
+    return other != nullptr && *other != '\0' ? other : KORVANE_CLI;
+}
+
 // The bytes of the test file: bt.s, nop, a word that is no instruction.
 const std::string kCode("\x8D\x80\x00\x09\xFF\xFF", 6);
 
@@ -50,14 +59,35 @@ public:
     fs::path Code() const { return scratch_.Path() / "code.bin"; }
     fs::path OddFile() const { return scratch_.Path() / "odd.bin"; }
 
-    // "{code}" and "{odd}" in a text stand for the paths of the test files.
+    // "{code}", "{odd}", "{dir}" and "{cli}" in a text stand for the paths of the test files,
+    // the scratch folder and the program.
     std::string WithPaths(std::string text) const {
-        for (const auto& [name, path] : {std::pair{"{code}", Code()}, {"{odd}", OddFile()}}) {
-            if (const auto at = text.find(name); at != std::string::npos) {
+        for (const auto& [name, path] : {std::pair{"{code}", Code()},
+                                         {"{odd}", OddFile()},
+                                         {"{dir}", scratch_.Path()},
+                                         {"{cli}", fs::path(Program())}}) {
+            for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
                 text.replace(at, std::string(name).size(), path.string());
             }
         }
         return text;
+    }
+
+    // A bash command line, its placeholders filled in, with standard input from /dev/null
+    // unless it says otherwise.
+    CliRun Shell(const std::string& commandLine) {
+        const fs::path script = scratch_.Path() / "run.sh";
+        const fs::path out = scratch_.Path() / "out.txt";
+        const fs::path err = scratch_.Path() / "err.txt";
+        std::ofstream(script, std::ios::binary) << WithPaths(commandLine) << "\n";
+        const std::string command =
+            "bash " + Quoted(script) + " < /dev/null > " + Quoted(out) + " 2> " + Quoted(err);
+        const int status = std::system(command.c_str());
+        CliRun run;
+        run.out = ReadAll(out);
+        run.err = ReadAll(err);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
     }
 
     CliRun operator()(const std::vector<std::string>& arguments, const std::string& input = "") {
@@ -65,7 +95,7 @@ public:
         const fs::path out = scratch_.Path() / "out.txt";
         const fs::path err = scratch_.Path() / "err.txt";
         std::ofstream(in, std::ios::binary) << input;
-        std::string command = ShellQuoted(KORVANE_CLI);
+        std::string command = ShellQuoted(Program());
         for (const std::string& argument : arguments) {
             command += " " + ShellQuoted(WithPaths(argument));
         }
@@ -114,9 +144,9 @@ const CliCase kCases[] = {
      "06004000:\tA7FF\tbra 0x6005002\n06004002:\t0009\tnop\n", "", 0},
     {"EncodeStdinRefusedLineKeepsItsPlace", {"encode", "--pc=0x06004012"},
      "nop\n\nmvo r1,r2\r\nbt.s 0x6004000\n",
-     "0009\n8DF3\n", "korvane-cli: line 3: unknown instruction 'mvo'\n", 1},
+     "0009\n----\n8DF3\n", "korvane-cli: line 3: unknown instruction 'mvo'\n", 1},
     {"EncodeDashReadsStdinInPlace", {"encode", "nop", "-", "rts"}, "sett\nadd #300,r1\n",
-     "0009\n0018\n000B\n", "korvane-cli: line 3: #300 does not fit in 8 bits (-128..255)\n", 1},
+     "0009\n0018\n----\n000B\n", "korvane-cli: line 3: #300 does not fit in 8 bits (-128..255)\n", 1},
     {"EncodeDecimalPc", {"encode", "--pc", "100679680", "bra 0x06004000"}, "",
      "AFFE\n", "", 0},
     {"DecodeWords", {"decode", "--pc", "0x06004012", "8D80", "$0009", "ffffh"}, "",
@@ -124,7 +154,7 @@ const CliCase kCases[] = {
     {"DecodeStdinSkipsBlankLines", {"decode"}, "8d80\n\n0x0009\n",
      "06004000:\t8D80\tbt.s 0x6003f04\n06004002:\t0009\tnop\n", "", 0},
     {"DecodeRefusedWord", {"decode", "zz", "0009"}, "",
-     "06004002:\t0009\tnop\n", "korvane-cli: line 1: 'zz' is not a 16-bit hex word\n", 1},
+     "----\n06004002:\t0009\tnop\n", "korvane-cli: line 1: 'zz' is not a 16-bit hex word\n", 1},
     {"DecodeBinary", {"decode", "--binary", "{code}", "--base", "0x06004012"}, "",
      "06004012:\t8D80\tbt.s 0x6003f16\n06004014:\t0009\tnop\n06004016:\tFFFF\t.word 0xffff\n", "", 0},
     {"DecodeBinaryOffsetLength", {"decode", "--binary", "{code}", "--offset", "2", "--length=2"}, "",
@@ -141,9 +171,9 @@ const CliCase kCases[] = {
     {"LengthPastEnd", {"decode", "--binary", "{code}", "--offset", "2", "--length", "6"}, "",
      "", "korvane-cli: --length 6 runs past the end of '{code}': 4 bytes follow offset 2\n", 2},
     {"BadAddress", {"encode", "--pc", "0x6zz", "nop"}, "",
-     "", "korvane-cli: bad address --pc '0x6zz': give 0x and hex digits, or decimal, up to 0xFFFFFFFF\n", 2},
+     "", "korvane-cli: bad address --pc: '0x6zz' is no number; give decimal or hex (0x1F, $1F, 1Fh)\n", 2},
     {"AddressPast32Bits", {"decode", "--pc", "0x100000000", "0009"}, "",
-     "", "korvane-cli: bad address --pc '0x100000000': give 0x and hex digits, or decimal, up to 0xFFFFFFFF\n", 2},
+     "", "korvane-cli: bad address --pc: '0x100000000' does not fit in 32 bits\n", 2},
     {"OddAddress", {"decode", "--pc", "0x06004001", "0009"}, "",
      "", "korvane-cli: bad address --pc '0x06004001': instructions stand at even addresses\n", 2},
     {"UnknownOption", {"encode", "--origin", "0", "nop"}, "",
@@ -159,7 +189,15 @@ const CliCase kCases[] = {
     {"WordsBesideBinary", {"decode", "--binary", "{code}", "0009"}, "",
      "", "korvane-cli: decode --binary takes no words, but got '0009'; see 'korvane-cli decode --help'\n", 2},
     {"Version", {"--version"}, "",
-     "korvane-cli " KORVANE_VERSION "\n", "", 0},
+     "korvane-cli " KORVANE_VERSION "\n"
+     "Copyright 2026 QARN. All rights reserved.\n"
+     "This is proprietary software; see the copyright file installed with it.\n"
+     "There is NO WARRANTY, to the extent permitted by law.\n", "", 0},
+    {"VersionAfterACommand", {"encode", "--version"}, "",
+     "korvane-cli " KORVANE_VERSION "\n"
+     "Copyright 2026 QARN. All rights reserved.\n"
+     "This is proprietary software; see the copyright file installed with it.\n"
+     "There is NO WARRANTY, to the extent permitted by law.\n", "", 0},
 };
 // clang-format on
 
@@ -167,6 +205,201 @@ INSTANTIATE_TEST_SUITE_P(Runs, CliTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CliCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// Runs as a user's shell makes them: redirections, pipes, devices, FIFOs. "{cli}" is the
+// program; its standard input is /dev/null unless the line says otherwise.
+struct ShellCase {
+    const char* name;
+    const char* commandLine;
+    const char* out;
+    const char* err;
+    int status;
+};
+
+void PrintTo(const ShellCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliShellTable : public testing::TestWithParam<ShellCase> {};
+
+TEST_P(CliShellTable, PrintsAndExitsAsExpected) {
+    const ShellCase& c = GetParam();
+    CliRunner cli;
+    const CliRun run = cli.Shell(c.commandLine);
+    EXPECT_EQ(run.out, cli.WithPaths(c.out));
+    EXPECT_EQ(run.err, cli.WithPaths(c.err));
+    EXPECT_EQ(run.status, c.status);
+}
+
+// clang-format off
+const ShellCase kShellCases[] = {
+    // A failed read or write is never a success.
+    {"ReadStdinDirectory", "{cli} encode - < /tmp",
+     "", "korvane-cli: cannot read standard input: Is a directory\n", 2},
+    {"ReadStdinDirectoryDecode", "{cli} decode < /tmp",
+     "", "korvane-cli: cannot read standard input: Is a directory\n", 2},
+    {"ReadBinaryDirectory", "{cli} decode --binary /tmp",
+     "", "korvane-cli: cannot read '/tmp': Is a directory\n", 2},
+    {"ReadBinaryStdinDirectory", "{cli} decode --binary - < /tmp",
+     "", "korvane-cli: cannot read standard input: Is a directory\n", 2},
+    {"WriteFull", "{cli} encode nop > /dev/full",
+     "", "korvane-cli: cannot write standard output: No space left on device\n", 2},
+    // After a failed write nothing more is read: an endless input ends at once.
+    {"WriteFullStopsEncode", "yes nop | timeout 20 {cli} encode > /dev/full",
+     "", "korvane-cli: cannot write standard output: No space left on device\n", 2},
+    {"WriteFullStopsDecode", "timeout 20 {cli} decode --binary /dev/zero --length 0xFFFFFFF0 > /dev/full",
+     "", "korvane-cli: cannot write standard output: No space left on device\n", 2},
+    // One output line per line that is not blank or a remark; ---- for a refused one.
+    {"OneLinePerInstructionLine", "{cli} encode nop bogus '' '! c' rts",
+     "0009\n----\n000B\n", "korvane-cli: line 2: unknown instruction 'bogus'\n", 1},
+    {"OneLinePerWord", "printf '0009\\nzz\\n\\n000b\\n' | {cli} decode | cut -f2",
+     "0009\n----\n000B\n", "korvane-cli: line 2: 'zz' is not a 16-bit hex word\n", 0},
+    // Labels take no room; after a directive that takes room no address is known.
+    {"LabelsAndDirectives",
+     "printf 'nop\\nloop:\\n.global _start\\nbt 0x6004000\\n.align 4\\nnop\\n\\nrts\\n' | {cli} encode",
+     "0009\n----\n----\n89FD\n----\n----\n----\n",
+     "korvane-cli: line 2: 'loop:' is a label, which encode does not read: it takes no room, "
+     "and a line that jumps to it gives its address in place of its name\n"
+     "korvane-cli: line 3: '.global' is a directive, which encode does not read (it takes no room)\n"
+     "korvane-cli: line 5: '.align' is a directive, which encode does not read; the lines after "
+     "it are refused too, since where they stand is not known\n", 1},
+    {"LabelBeforeInstruction", "{cli} encode --listing 'loop: nop' 'bra 0x6004000'",
+     "----\n06004002:\tAFFD\tbra 0x6004000\n",
+     "korvane-cli: line 1: 'loop:' is a label, which encode does not read: give the instruction "
+     "alone, and the label's address where a line names it\n", 1},
+    // A byte-order mark is no part of the first line.
+    {"ByteOrderMarkEncode", "printf '\\xef\\xbb\\xbfnop\\n' | {cli} encode", "0009\n", "", 0},
+    {"ByteOrderMarkDecode", "printf '\\xef\\xbb\\xbf0009' | {cli} decode",
+     "06004000:\t0009\tnop\n", "", 0},
+    // Numbers in options: the grammar of lines, and a leading 0 never guessed.
+    {"PcLeadingZero", "{cli} encode --pc 06004000 nop",
+     "", "korvane-cli: bad address --pc: '06004000' is ambiguous: octal 1574912 as GNU as reads "
+     "it, or decimal 6004000; write it without the leading 0, or in hex after 0x\n", 2},
+    {"PcDollarHex", "{cli} encode --listing --pc '$6004000' nop",
+     "06004000:\t0009\tnop\n", "", 0},
+    {"BaseSuffixHex", "{cli} decode --binary {code} --length 2 --base 6004000h",
+     "06004000:\t8D80\tbt.s 0x6003f04\n", "", 0},
+    {"OffsetLeadingZero", "{cli} decode --binary {code} --offset 010",
+     "", "korvane-cli: bad number --offset: '010' is ambiguous: octal 8 as GNU as reads it, or "
+     "decimal 10; write it without the leading 0, or in hex after 0x\n", 2},
+    // Files that are no regular files.
+    {"BinaryDevice", "{cli} decode --binary /dev/zero --length 4",
+     "00000000:\t0000\t.word 0x0000\n00000002:\t0000\t.word 0x0000\n", "", 0},
+    {"BinaryDeviceNeedsLength", "{cli} decode --binary /dev/zero",
+     "", "korvane-cli: give --length: '/dev/zero' is a device, whose end cannot be known; see "
+     "'korvane-cli decode --help'\n", 2},
+    {"BinaryFifo", "mkfifo {dir}/fifo; cat {code} > {dir}/fifo & {cli} decode --binary {dir}/fifo --offset 2",
+     "00000002:\t0009\tnop\n00000004:\tFFFF\t.word 0xffff\n", "", 0},
+    {"BinaryProcessSubstitution", "{cli} decode --binary <(cat {code}) --length 2",
+     "00000000:\t8D80\tbt.s 0xffffff04\n", "", 0},
+    {"BinaryStdin", "{cli} decode --binary - --offset 2 < {code}",
+     "00000002:\t0009\tnop\n00000004:\tFFFF\t.word 0xffff\n", "", 0},
+    {"BinaryPipeOffsetPastEnd", "cat {code} | {cli} decode --binary - --offset 8",
+     "", "korvane-cli: --offset 8 is past the end of standard input (6 bytes)\n", 2},
+    {"BinaryPipeLengthPastEnd", "cat {code} | {cli} decode --binary - --length 8",
+     "00000000:\t8D80\tbt.s 0xffffff04\n00000002:\t0009\tnop\n00000004:\tFFFF\t.word 0xffff\n",
+     "korvane-cli: --length 8 runs past the end of standard input: 6 bytes follow offset 0\n", 2},
+    {"BinaryPipeOddTail", "cat {odd} | {cli} decode --binary -",
+     "00000000:\t8D80\tbt.s 0xffffff04\n",
+     "korvane-cli: standard input ends in a single byte at offset 2, which is no word\n", 1},
+    // Help and version.
+    {"HelpOnUnknownCommand", "{cli} help bogus",
+     "", "korvane-cli: no help on 'bogus': the commands are encode and decode; see 'korvane-cli "
+     "--help'\n", 2},
+    {"HelpBeforeCommand", "{cli} --help encode | head -n 2",
+     "NAME\n    korvane-cli encode - assemble SH-2 instructions, one line each\n", "", 0},
+    // Messages and results in the order they were made, under 2>&1.
+    {"OrderUnderOneStream", "{cli} encode nop bogus rts 2>&1 | cat",
+     "0009\nkorvane-cli: line 2: unknown instruction 'bogus'\n----\n000B\n", "", 0},
+    // Numbers of 2^64 and more never wrap.
+    {"LengthPast64Bits", "{cli} decode --binary {code} --length 18446744073709551616",
+     "", "korvane-cli: bad number --length: '18446744073709551616' does not fit in 64 bits\n", 2},
+    {"OffsetPast64Bits", "{cli} decode --binary {code} --offset 0x10000000000000004",
+     "", "korvane-cli: bad number --offset: '0x10000000000000004' does not fit in 64 bits\n", 2},
+    // What a message quotes is cut and shown visibly.
+    {"QuoteCut", "{cli} encode \"$(printf 'x%.0s' {1..1000})\"",
+     "----\n", "korvane-cli: line 1: unknown instruction "
+     "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...xxxxxxxxxxxxxxxx'\n", 1},
+    {"QuoteEscapes", "{cli} encode $'\\x1b[2J' $'\\xff\\xfe' $'caf\\xc3\\xa9'",
+     "----\n----\n----\n",
+     "korvane-cli: line 1: unknown instruction '\\x1b[2J'\n"
+     "korvane-cli: line 2: unknown instruction '\\xff\\xfe'\n"
+     "korvane-cli: line 3: unknown instruction 'caf\xc3\xa9'\n", 1},
+    {"QuoteEscapesDecode", "{cli} decode $'\\x1b]0;x\\x07'",
+     "----\n", "korvane-cli: line 1: '\\x1b]0;x\\x07' is not a 16-bit hex word\n", 1},
+    // NUL is refused, named, in both directions.
+    {"NulEncode", "printf 'rts\\0\\n' | {cli} encode",
+     "----\n", "korvane-cli: line 1: a NUL byte (\\x00) at column 4: no line of text holds one\n", 1},
+    {"NulDecode", "printf '0009\\0\\n' | {cli} decode",
+     "----\n", "korvane-cli: line 1: a NUL byte (\\x00) at column 5: no line of text holds one\n", 1},
+    // CR, LF and CR LF all end a line.
+    {"CarriageReturns", "printf 'nop\\rrts\\r\\nmvo\\rsett' | {cli} encode",
+     "0009\n000B\n----\n0018\n", "korvane-cli: line 3: unknown instruction 'mvo'\n", 1},
+    // Addresses never wrap past 0xFFFFFFFF.
+    {"EncodePastLastAddress", "{cli} encode --pc 0xFFFFFFFE nop nop nop",
+     "0009\n----\n----\n", "korvane-cli: line 2: past the end of the address space: the line "
+     "before stood at 0xFFFFFFFE\n", 1},
+    {"DecodePastLastAddress", "{cli} decode --pc 0xFFFFFFFE 0009 0009",
+     "FFFFFFFE:\t0009\tnop\n----\n", "korvane-cli: line 2: past the end of the address space: "
+     "the word before stood at 0xFFFFFFFE\n", 1},
+    {"BinaryPastLastAddress", "{cli} decode --binary {code} --base 0xFFFFFFFE",
+     "", "korvane-cli: the listing would pass the last address, 0xFFFFFFFF: --base 0xFFFFFFFE, "
+     "--offset 0, --length 6\n", 2},
+    {"BinaryStreamPastLastAddress", "cat {code} | {cli} decode --binary - --base 0xFFFFFFFC",
+     "FFFFFFFC:\t8D80\tbt.s 0xffffff00\nFFFFFFFE:\t0009\tnop\n",
+     "korvane-cli: standard input runs past the last address, 0xFFFFFFFF; what follows offset 4 "
+     "is not listed\n", 1},
+    // Messages name what is wrong, in the user's own spelling.
+    {"UnknownMnemonicBeforeOperands", "{cli} encode 'hello world'",
+     "----\n", "korvane-cli: line 1: unknown instruction 'hello'\n", 1},
+    {"OperandAsTyped", "{cli} encode 'mov.l .Lstack_top,r15' 'MOV R1,R16'",
+     "----\n----\n", "korvane-cli: line 1: '.Lstack_top' is neither a register nor a number\n"
+     "korvane-cli: line 2: 'R16' is not a register (r0..r15)\n", 1},
+    {"CurrentAddressDot", "{cli} encode 'bra .'",
+     "----\n", "korvane-cli: line 1: '.' (the line's own address) is not read: write the "
+     "address itself\n", 1},
+    {"FullStopOnlyAfterNeg", "{cli} encode 'mov r1,r2.' 'NEG R1, R2.'",
+     "----\n621B\n", "korvane-cli: line 1: 'r2.' is neither a register nor a number\n", 1},
+    {"SemicolonIsNoRemark", "{cli} encode 'nop ; x' 'mov r1,r2 ; x'",
+     "----\n----\n", "korvane-cli: line 1: ';' parts two statements, as GNU as reads it: give one "
+     "instruction per line, and '!' before a remark\n"
+     "korvane-cli: line 2: ';' parts two statements, as GNU as reads it: give one "
+     "instruction per line, and '!' before a remark\n", 1},
+    {"MissingComma", "{cli} encode 'add r1 r2'",
+     "----\n", "korvane-cli: line 1: a comma is missing between 'r1' and 'r2', or a blank splits "
+     "a word or number\n", 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Shell, CliShellTable, testing::ValuesIn(kShellCases),
+                         [](const testing::TestParamInfo<ShellCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// Files under /proc say they are empty: they are read to their end all the same.
+TEST(Cli, BinaryReadsFilesThatTellNoSize) {
+    CliRunner cli;
+    const CliRun run = cli({"decode", "--binary", "/proc/self/stat", "--length", "4"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("00000000:\t")) << run.out;
+    const CliRun whole = cli({"decode", "--binary", "/proc/self/stat"});
+    EXPECT_GE(whole.status, 0);
+    EXPECT_LE(whole.status, 1);  // the file may end in a single byte
+    EXPECT_GT(std::count(whole.out.begin(), whole.out.end(), '\n'), 4) << whole.out;
+}
+
+// Every help text fits a terminal of 80 columns.
+TEST(Cli, HelpFitsEightyColumns) {
+    CliRunner cli;
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"encode", "--help"}, {"decode", "--help"}}) {
+        std::istringstream lines(cli(arguments).out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            EXPECT_LE(line.size(), 80U) << line;
+        }
+    }
+}
 
 TEST(Cli, HelpGoesToStandardOutput) {
     CliRunner cli;
@@ -201,7 +434,7 @@ TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
         gnu_tools::Run(Quoted(*objdump) + " -D -b binary -m sh2 -EB --adjust-vma=0x06010000 " +
                        Quoted(image) + " > " + Quoted(theirs)),
         0);
-    ASSERT_EQ(gnu_tools::Run(ShellQuoted(KORVANE_CLI) + " decode --binary " + Quoted(image) +
+    ASSERT_EQ(gnu_tools::Run(ShellQuoted(Program()) + " decode --binary " + Quoted(image) +
                              " --base 0x06010000 > " + Quoted(ours)),
               0);
     const auto listing = ReadListing(theirs);
@@ -223,6 +456,116 @@ TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
     }
     EXPECT_EQ(lines, words.size());
     EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The codes korvane-cli encode printed, one a line.
+std::vector<std::uint16_t> ReadCodes(const fs::path& file) {
+    std::vector<std::uint16_t> codes;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        codes.push_back(static_cast<std::uint16_t>(std::stoul(line, nullptr, 16)));
+    }
+    return codes;
+}
+
+std::vector<std::uint16_t> EveryWord() {
+    std::vector<std::uint16_t> words(0x10000);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        words[i] = static_cast<std::uint16_t>(i);
+    }
+    return words;
+}
+
+// decode's listing of every word, read back by encode, gives every word again, wherever the
+// listing stands.
+TEST(CliRoundTrip, DecodeListingEncodesToTheSameWords) {
+    ScratchDir scratch("cli-round-trip");
+    const fs::path image = scratch.Path() / "every.bin";
+    const fs::path codes = scratch.Path() / "codes.txt";
+    const auto words = EveryWord();
+    ASSERT_TRUE(WriteBigEndian(image, words));
+    for (const char* base : {"0x00100000", "0x06004000", "0x8FFE0000"}) {
+        ASSERT_EQ(gnu_tools::Run(ShellQuoted(Program()) + " decode --binary " + Quoted(image) +
+                                 " --base " + base + " | " + ShellQuoted(Program()) + " encode > " +
+                                 Quoted(codes)),
+                  0)
+            << base;
+        EXPECT_EQ(ReadCodes(codes), words) << base;
+    }
+}
+
+// objdump's listings read back: -D of a raw image, and -d of a linked program whose targets
+// are bare hex numbers with "<symbol>" marks.
+TEST(CliRoundTrip, ObjdumpListingsEncodeToTheSameWords) {
+    const auto objdump = FindOnPath("sh-elf-objdump");
+    const auto as = FindOnPath("sh-elf-as");
+    const auto ld = FindOnPath("sh-elf-ld");
+    if (!objdump || !as || !ld) {
+        GTEST_SKIP() << "GNU binutils for SH not found on PATH; install binutils-sh-elf";
+    }
+    ScratchDir scratch("cli-objdump-round-trip");
+    const fs::path image = scratch.Path() / "every.bin";
+    const fs::path listing = scratch.Path() / "objdump.txt";
+    const fs::path codes = scratch.Path() / "codes.txt";
+    const auto words = EveryWord();
+    ASSERT_TRUE(WriteBigEndian(image, words));
+    ASSERT_EQ(gnu_tools::Run(Quoted(*objdump) + " -D -z -b binary -m sh2 -EB " +
+                             "--adjust-vma=0x06010000 " + Quoted(image) + " > " + Quoted(listing)),
+              0);
+    ASSERT_EQ(gnu_tools::Run("grep -P ':\\t' " + Quoted(listing) + " | " + ShellQuoted(Program()) +
+                             " encode > " + Quoted(codes)),
+              0);
+    EXPECT_EQ(ReadCodes(codes), words);
+
+    const fs::path source = scratch.Path() / "start.s";
+    const fs::path object = scratch.Path() / "start.o";
+    const fs::path program = scratch.Path() / "start.elf";
+    std::ofstream(source) << "\t.text\n\t.global _start\n_start:\n\tmov.l stack,r15\n"
+                             "\tbsr clear_longs\n\tnop\nloop:\n\tbt/s loop\n\tnop\n"
+                             "\tmova data,r0\n\tmov.w half,r1\n\tbra loop\n\tnop\n"
+                             "clear_longs:\n\tmov #0x10,r0\n\trts\n\tnop\n\t.align 2\n"
+                             "half:\t.short 0x1234\n\t.align 2\ndata:\t.long 0x06100000\n"
+                             "stack:\t.long 0x06100000\n";
+    ASSERT_EQ(gnu_tools::Run(Quoted(*as) + " -big -o " + Quoted(object) + " " + Quoted(source)), 0);
+    ASSERT_EQ(gnu_tools::Run(Quoted(*ld) + " -e _start -Ttext 0x06004000 -o " + Quoted(program) +
+                             " " + Quoted(object)),
+              0);
+    ASSERT_EQ(
+        gnu_tools::Run(Quoted(*objdump) + " -d -z " + Quoted(program) + " > " + Quoted(listing)),
+        0);
+    const auto theirs = ReadListing(listing);
+    ASSERT_GT(theirs.size(), 10U);
+    ASSERT_NE(ReadAll(listing).find("<clear_longs>"), std::string::npos);
+    ASSERT_EQ(gnu_tools::Run("grep -P ':\\t' " + Quoted(listing) + " | " + ShellQuoted(Program()) +
+                             " encode > " + Quoted(codes)),
+              0);
+    std::vector<std::uint16_t> expected;
+    for (const auto& [address, line] : theirs) {
+        expected.push_back(static_cast<std::uint16_t>(
+            std::stoul(line.bytes.substr(0, 2) + line.bytes.substr(3, 2), nullptr, 16)));
+    }
+    EXPECT_EQ(ReadCodes(codes), expected);
+}
+
+// A listing line's code is checked against its text; its address sets the PC.
+TEST(CliRoundTrip, ListingLinesSayWhereTheyStandAndWhatTheyHold) {
+    CliRunner cli;
+    const CliRun run = cli.Shell(
+        "printf '06004000:\\tA7FF\\tbra 0x6005002\\n 6004010:\\taf fe       \\tbra\\t6004010 "
+        "<loop>\\nA7FF\\tBRA 0x06005002\\n06004000:\\tA7FE\\tbra 0x6005002\\n' | "
+        "{cli} encode --listing");
+    EXPECT_EQ(run.out,
+              "06004000:\tA7FF\tbra 0x6005002\n06004010:\tAFFE\tbra 0x6004010\n"
+              "06004012:\tA7F6\tbra 0x6005002\n----\n");
+    EXPECT_EQ(run.err,
+              "korvane-cli: line 4: the listing gives the code A7FE, but its text encodes to "
+              "A7FF at 0x06004000\n");
+    EXPECT_EQ(run.status, 1);
 }
 
 }  // namespace

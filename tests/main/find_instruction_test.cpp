@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "category_buttons.h"
 #include "find_instruction_dialog.h"
@@ -411,18 +412,20 @@ void FindInstructionTest::longInputKeepsTheDialogOnTheScreen() {
         const QSize designed = dialog->size();
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
         auto* message = dialog->findChild<QLabel*>(QStringLiteral("FindMessage"));
-        // One long word in the reason, and many short ones.
-        for (const QString& input :
-             {QString(3000, QLatin1Char('x')) + QStringLiteral(" r1"),
-              QStringLiteral("mov @(r1, ") + QStringLiteral("a ").repeated(100) +
-                  QStringLiteral("), r2")}) {
+        // One long word in the reason (cut where it would not fit), and many short words in
+        // the input.
+        for (const auto& [input, cut] :
+             {std::pair{QString(3000, QLatin1Char('x')) + QStringLiteral(" r1"), true},
+              std::pair{QStringLiteral("mov @(r1, ") + QStringLiteral("a ").repeated(100) +
+                            QStringLiteral("), r2"),
+                        false}}) {
             edit->selectAll();
             edit->insert(input);                // pasted
             QCoreApplication::processEvents();  // the layout's request to fit the new text
             QVERIFY(!message->text().isEmpty());
             QCOMPARE(dialog->size(), designed);
-            // Cut where it would not fit, and whole in its lines.
-            QVERIFY2(message->text().contains(QChar(0x2026)), qPrintable(message->text()));
+            // Whole in its lines.
+            QVERIFY2(!cut || message->text().contains(QChar(0x2026)), qPrintable(message->text()));
             QVERIFY(message->heightForWidth(message->width()) <= message->height());
             saveScreenshot(dialog, "long_input");
         }

@@ -1,0 +1,102 @@
+#include "line_role.h"
+
+#include <algorithm>
+#include <array>
+
+#include "message_text.h"
+
+namespace {
+
+constexpr char kCommentMarker = '!';
+
+// Directives that only say something of a symbol or the file: no room is taken.
+constexpr std::array<std::string_view, 11> kSymbolDirectives = {
+    ".global", ".globl", ".local", ".weak",   ".hidden",    ".type",
+    ".size",   ".file",  ".ident", ".extern", ".protected",
+};
+
+// The directive encode reads itself.
+constexpr std::string_view kWordDirective = ".word";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
+
+std::string_view SkipBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+// The first word: up to a blank or a remark.
+std::string_view FirstWord(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && !IsBlank(text[end]) && text[end] != kCommentMarker) {
+        ++end;
+    }
+    return text.substr(0, end);
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+ClassifiedLine ClassifyDirective(std::string_view word) {
+    if (word.size() < 2 || word.front() != '.' || SameIgnoringCase(word, kWordDirective)) {
+        return {};
+    }
+    const bool symbolOnly =
+        std::any_of(kSymbolDirectives.begin(), kSymbolDirectives.end(),
+                    [word](std::string_view name) { return SameIgnoringCase(word, name); });
+    return {symbolOnly ? LineRole::SymbolDirective : LineRole::Directive, word};
+}
+
+}  // namespace
+
+ClassifiedLine ClassifyLine(std::string_view line) {
+    const std::string_view text = SkipBlanks(line);
+    const std::string_view word = FirstWord(text);
+    const std::size_t colon = word.find(':');
+    if (colon == std::string_view::npos) {
+        return ClassifyDirective(word);
+    }
+    const std::string_view label = word.substr(0, colon + 1);
+    const std::string_view rest = SkipBlanks(text.substr(colon + 1));
+    if (rest.empty() || rest.front() == kCommentMarker) {
+        return {LineRole::Label, label};
+    }
+    if (const ClassifiedLine directive = ClassifyDirective(FirstWord(rest));
+        directive.Role == LineRole::Directive) {
+        return directive;
+    }
+    return {LineRole::LabelBeforeInstruction, label};
+}
+
+std::string LineRoleMessage(const ClassifiedLine& line) {
+    const std::string word = QuoteText(line.Word);
+    switch (line.Role) {
+        case LineRole::Instruction:
+            break;
+        case LineRole::Label:
+            return word +
+                   " is a label, which encode does not read: it takes no room, and a "
+                   "line that jumps to it gives its address in place of its name";
+        case LineRole::LabelBeforeInstruction:
+            return word +
+                   " is a label, which encode does not read: give the instruction "
+                   "alone, and the label's address where a line names it";
+        case LineRole::SymbolDirective:
+            return word + " is a directive, which encode does not read (it takes no room)";
+        case LineRole::Directive:
+            return word +
+                   " is a directive, which encode does not read; the lines after it "
+                   "are refused too, since where they stand is not known";
+    }
+    return {};
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A line of a listing read back as the instruction it lists:
+//   korvane-cli's own   "06004000:\tA7FF\tbra 0x6005002"
+//   objdump's           " 6004000:\taf fe       \tbra\t6004006 <loop>"
+//   a row of the log    "A7FF\tBRA 0x06005002"
+// Any other line comes back as it is, without address or code.
+struct ListingInput {
+    std::string_view Text;  // the instruction's text, or the whole line
+    std::optional<std::uint32_t> Address;
+    std::optional<std::uint16_t> Code;  // checked where the line also gives its address
+    // objdump's address column or a "<symbol>" mark: objdump writes the targets of a linked
+    // program as bare hex numbers ("bsr 600402a <clear>").
+    bool BareNumbersAreHex = false;
+};
+
+// mayHaveAddress and mayHaveMark say whether the line holds a ':' and a '<' at all.
+ListingInput ReadListingLine(std::string_view line, bool mayHaveAddress = true,
+                             bool mayHaveMark = true);
+
+// The text with its "<symbol>" marks left out and each operand that is a bare number written
+// with "0x" before it, as the encoder reads a hex number.
+std::string WithHexTargets(std::string_view text);
