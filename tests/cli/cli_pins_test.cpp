@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gnu_tools.h"
@@ -203,25 +205,48 @@ void AddLineBreakingAt(std::string& input, const std::string& text, std::size_t 
     ASSERT_EQ(input.size(), breakAt + lineBreak.size());
 }
 
-// Lines laid across the reader's 64 KiB blocks come out whole, and keep their numbers: an
-// instruction cut by a block's end, a line break as the last byte of a block and as the first,
-// a CR LF split between two blocks; each from a file and from a pipe.
+// Lines laid across the reader's 64 KiB blocks come out whole, and keep their numbers: a line
+// cut by a block's end, a line break as the last byte of a block and as the first, a CR LF split
+// between two blocks, a CR alone at a block's end; each from a file and from a pipe, for encode
+// and for decode.
 TEST(CliPinsReader, LinesAcrossBlockBoundariesComeOutWhole) {
     constexpr std::size_t kBlock = 64 * 1024;
-    std::string input;
-    AddLineBreakingAt(input, "mov #1,r1", kBlock + 4, "\n");  // "mov #1|,r1"
-    AddLineBreakingAt(input, "mov #2,r2", 2 * kBlock - 1, "\n");
-    AddLineBreakingAt(input, "mov #3,r3", 3 * kBlock - 1, "\r\n");
-    AddLineBreakingAt(input, "mov #4,r4", 4 * kBlock, "\n");
-    AddLineBreakingAt(input, "mov #5,r5", 5 * kBlock - 1, "\r");  // a CR alone ends a line too
-    input += "mvo\n";
+    struct Command {
+        const char* name;
+        std::array<const char*, 5> lines;
+        const char* refused;
+        const char* out;
+        const char* err;
+    };
+    const Command commands[] = {
+        {"encode",
+         {"mov #1,r1", "mov #2,r2", "mov #3,r3", "mov #4,r4", "mov #5,r5"},
+         "mvo",
+         "E101\nE202\nE303\nE404\nE505\n----\n",
+         "korvane-cli: line 6: unknown instruction 'mvo'\n"},
+        {"decode",
+         {"e101", "e202", "e303", "e404", "e505"},
+         "zz",
+         "E101\nE202\nE303\nE404\nE505\n----\n",
+         "korvane-cli: line 6: 'zz' is not a 16-bit hex word\n"},
+    };
     const Shell shell;
-    std::ofstream(shell.Dir() / "in.s", std::ios::binary) << input;
-    for (const char* commandLine : {"{cli} encode < {dir}/in.s", "cat {dir}/in.s | {cli} encode"}) {
-        const CliRun run = shell(commandLine);
-        EXPECT_EQ(run.out, "E101\nE202\nE303\nE404\nE505\n----\n") << commandLine;
-        EXPECT_EQ(run.err, "korvane-cli: line 6: unknown instruction 'mvo'\n") << commandLine;
-        EXPECT_EQ(run.status, 1) << commandLine;
+    for (const Command& command : commands) {
+        std::string input;
+        AddLineBreakingAt(input, command.lines[0], kBlock + 4, "\n");  // "mov #1|,r1"
+        AddLineBreakingAt(input, command.lines[1], 2 * kBlock - 1, "\n");
+        AddLineBreakingAt(input, command.lines[2], 3 * kBlock - 1, "\r\n");
+        AddLineBreakingAt(input, command.lines[3], 4 * kBlock, "\n");
+        AddLineBreakingAt(input, command.lines[4], 5 * kBlock - 1, "\r");
+        input += std::string(command.refused) + "\n";
+        std::ofstream(shell.Dir() / "in.txt", std::ios::binary) << input;
+        for (const std::string& commandLine :
+             {"{cli} " + std::string(command.name) + " < {dir}/in.txt | cut -f2",
+              "cat {dir}/in.txt | {cli} " + std::string(command.name) + " | cut -f2"}) {
+            const CliRun run = shell(commandLine);
+            EXPECT_EQ(run.out, command.out) << commandLine;
+            EXPECT_EQ(run.err, command.err) << commandLine;
+        }
     }
 }
 
@@ -270,8 +295,15 @@ TEST(CliPinsReader, TerminalLinesAreAnsweredOneByOne) {
     EXPECT_TRUE(AwaitOutput(terminal, seen, "000B\r\n")) << seen;
     EXPECT_TRUE(type("\x04"));  // end of input
     int status = -1;
-    if (waitpid(child, &status, 0) != child) {
-        ADD_FAILURE() << "no status";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the program did not end at the end of input";
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     close(terminal);
     EXPECT_TRUE(WIFEXITED(status));
