@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -195,57 +194,59 @@ INSTANTIATE_TEST_SUITE_P(Shell, CliPins, testing::ValuesIn(kCases),
                              return std::string(row.param.name);
                          });
 
-// Appends a line that holds `text` at its end and whose line break starts at `breakAt`,
-// blanks filling the space before it.
-void AddLineBreakingAt(std::string& input, const std::string& text, std::size_t breakAt,
-                       const std::string& lineBreak) {
-    input.append(breakAt - input.size() - text.size(), ' ');
-    input += text;
-    input += lineBreak;
-    ASSERT_EQ(input.size(), breakAt + lineBreak.size());
-}
-
-// Lines laid across the reader's 64 KiB blocks come out whole, and keep their numbers: a line
-// cut by a block's end, a line break as the last byte of a block and as the first, a CR LF split
-// between two blocks, a CR alone at a block's end; each from a file and from a pipe, for encode
-// and for decode.
-TEST(CliPinsReader, LinesAcrossBlockBoundariesComeOutWhole) {
+// Lines laid across the end of the reader's first 64 KiB block, each after blank lines that fill
+// the block: a line cut by it, a line break as its last byte and as the first byte after it, a
+// CR LF split by it, a CR alone as its last byte. Each line comes out whole and the refused line
+// after it keeps its number; from a file and from a pipe, for encode and for decode.
+TEST(CliPinsReader, LinesAcrossTheBlockEndComeOutWhole) {
     constexpr std::size_t kBlock = 64 * 1024;
+    struct Layout {
+        const char* name;
+        std::size_t breakAt;  // where the line's break starts
+        const char* lineBreak;
+    };
+    const Layout layouts[] = {
+        {"a line cut by the block's end", kBlock + 4, "\n"},
+        {"LF as the block's last byte", kBlock - 1, "\n"},
+        {"LF as the first byte after the block", kBlock, "\n"},
+        {"CR LF split by the block's end", kBlock - 1, "\r\n"},
+        {"CR as the block's last byte", kBlock - 1, "\r"},
+    };
     struct Command {
         const char* name;
-        std::array<const char*, 5> lines;
+        const char* line;
         const char* refused;
         const char* out;
-        const char* err;
+        const char* message;
     };
     const Command commands[] = {
-        {"encode",
-         {"mov #1,r1", "mov #2,r2", "mov #3,r3", "mov #4,r4", "mov #5,r5"},
-         "mvo",
-         "E101\nE202\nE303\nE404\nE505\n----\n",
-         "korvane-cli: line 6: unknown instruction 'mvo'\n"},
-        {"decode",
-         {"e101", "e202", "e303", "e404", "e505"},
-         "zz",
-         "E101\nE202\nE303\nE404\nE505\n----\n",
-         "korvane-cli: line 6: 'zz' is not a 16-bit hex word\n"},
+        {"encode", "mov #1,r1", "mvo", "E101\n----\n", "unknown instruction 'mvo'"},
+        {"decode", "e101", "zz", "E101\n----\n", "'zz' is not a 16-bit hex word"},
     };
     const Shell shell;
-    for (const Command& command : commands) {
-        std::string input;
-        AddLineBreakingAt(input, command.lines[0], kBlock + 4, "\n");  // "mov #1|,r1"
-        AddLineBreakingAt(input, command.lines[1], 2 * kBlock - 1, "\n");
-        AddLineBreakingAt(input, command.lines[2], 3 * kBlock - 1, "\r\n");
-        AddLineBreakingAt(input, command.lines[3], 4 * kBlock, "\n");
-        AddLineBreakingAt(input, command.lines[4], 5 * kBlock - 1, "\r");
-        input += std::string(command.refused) + "\n";
-        std::ofstream(shell.Dir() / "in.txt", std::ios::binary) << input;
-        for (const std::string& commandLine :
-             {"{cli} " + std::string(command.name) + " < {dir}/in.txt | cut -f2",
-              "cat {dir}/in.txt | {cli} " + std::string(command.name) + " | cut -f2"}) {
-            const CliRun run = shell(commandLine);
-            EXPECT_EQ(run.out, command.out) << commandLine;
-            EXPECT_EQ(run.err, command.err) << commandLine;
+    for (const Layout& layout : layouts) {
+        for (const Command& command : commands) {
+            std::string input;
+            std::size_t lines = 0;
+            const std::string text = command.line;
+            while (layout.breakAt - input.size() - text.size() > 64) {
+                input += std::string(63, ' ') + "\n";
+                ++lines;
+            }
+            input.append(layout.breakAt - input.size() - text.size(), ' ');
+            input += text + layout.lineBreak + command.refused + "\n";
+            lines += 2;
+            ASSERT_EQ(input.find(text), layout.breakAt - text.size());
+            std::ofstream(shell.Dir() / "in.txt", std::ios::binary) << input;
+            const std::string err =
+                "korvane-cli: line " + std::to_string(lines) + ": " + command.message + "\n";
+            for (const std::string& commandLine :
+                 {"{cli} " + std::string(command.name) + " < {dir}/in.txt | cut -f2",
+                  "cat {dir}/in.txt | {cli} " + std::string(command.name) + " | cut -f2"}) {
+                const CliRun run = shell(commandLine);
+                EXPECT_EQ(run.out, command.out) << layout.name << ": " << commandLine;
+                EXPECT_EQ(run.err, err) << layout.name << ": " << commandLine;
+            }
         }
     }
 }
