@@ -49,6 +49,9 @@ const FoundCase kFoundCases[] = {
     // The forms decode takes, too.
     {"CodeAfterDollar",      "$8D80",                    kPc,        0x8D80, 1, 0, 3, false, false, true},
     {"CodeBeforeH",          "8d80h",                    kPc,        0x8D80, 1, 0, 3, false, false, true},
+    {"CodeBeforeUpperH",     "8D80H",                    kPc,        0x8D80, 1, 0, 3, false, false, true},
+    {"CodeAfterUpperX",      "0X8D80",                   kPc,        0x8D80, 1, 0, 3, false, false, true},
+    {"OneDigitCodeInC",      "0x9",                      kPc,        0x0009, 5, 2, 2, false, false, false},
     {"HexLookingMnemonic",   "add",                      kPc,        0x0ADD, 6, 0, 12, true, true,  false},
     {"GnuLine",              "mov.l @(60,r2),r4",        kPc,        0x542F, 6, 0, 10, true, true,  true},
     {"GnuAbsoluteTarget",    "bra 0x6005002",            kPc,        0xA7FF, 1, 0, 4, false, false, true},
