@@ -307,7 +307,10 @@ void PageBuildingTest::theWindowGoesIdleOnceEveryPageIsBuilt() {
     // Nothing more to do: the event loop waits, and a timer left firing would keep a core busy.
     constexpr int kIdleMs = 3000;
     QEventLoop idle;
-    QTimer::singleShot(kIdleMs, &idle, &QEventLoop::quit);
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &idle, &QEventLoop::quit);
+    end.start(kIdleMs);
     QElapsedTimer wall;
     const double cpuBefore = CpuSeconds();
     wall.start();
