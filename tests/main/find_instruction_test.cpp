@@ -594,6 +594,13 @@ void FindInstructionTest::logRowChosenByDoubleClickOrEnterIsShown() {
     QCOMPARE(state().rn, 3);  // BRA holds no register: the picker keeps R3
     QCOMPARE(log_->logModel()->lineCount(), 4);
     QCOMPARE(log_->logModel()->line(3), QStringLiteral("A010=BRA 0x06008024"));
+
+    // The keypad's Enter, which comes with the keypad modifier, does the same.
+    QTest::keyClick(grid, Qt::Key_Up);
+    QTest::keyClick(grid, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(state().group, 6);
+    QCOMPARE(log_->logModel()->lineCount(), 5);
+    QCOMPARE(log_->logModel()->line(4), QStringLiteral("E380=MOV #0x80, R3"));
 }
 
 QTEST_MAIN(FindInstructionTest)

@@ -27,6 +27,7 @@
 #include <QtMath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "category_buttons.h"
 #include "gradient_panel.h"
@@ -73,6 +74,8 @@ private slots:
     void pcLowHoldsAtMostFiveCharacters();
     void deleteKeepsItsMeaningInTheHexFields_data();
     void deleteKeepsItsMeaningInTheHexFields();
+    void hexFieldsRefuseModifiedCharacterKeys_data();
+    void hexFieldsRefuseModifiedCharacterKeys();
     void pcLowTakesAPasteFromItsContextMenu();
     void pcLowIsLeftAloneWhileAnotherWindowHasTheFocus();
     void themesStopAtTheirBoundsAndRecolorEveryList();
@@ -796,6 +799,47 @@ void MainWindowTest::deleteKeepsItsMeaningInTheHexFields() {
 
     QTEST(edit->text(), "after");
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+}
+
+void MainWindowTest::hexFieldsRefuseModifiedCharacterKeys_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("keyText");  // what X11 attaches to the key
+
+    const int alt = Qt::AltModifier;
+    const int meta = Qt::MetaModifier;
+    const int ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    const int altKeypad = Qt::AltModifier | Qt::KeypadModifier;
+    for (const auto& [field, before] : {std::pair{"ValDisp_X", "7"}, std::pair{"PC_2", "800"}}) {
+        const auto row = [field, before](const char* chord, int key, int modifiers,
+                                         const char* text) {
+            QTest::addRow("%s, %s", field, chord)
+                << field << before << key << modifiers << QString::fromLatin1(text);
+        };
+        row("Alt+1", Qt::Key_1, alt, "1");
+        row("Alt+keypad 2", Qt::Key_2, altKeypad, "2");
+        row("Alt+C", Qt::Key_C, alt, "c");
+        row("Meta+3", Qt::Key_3, meta, "3");
+        row("Ctrl+Alt+D", Qt::Key_D, ctrlAlt, "d");
+    }
+}
+
+void MainWindowTest::hexFieldsRefuseModifiedCharacterKeys() {
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, keyText);
+    WindowDriver ui(openWindow());
+    const QByteArray name = field.toLatin1();
+    ui.retype(name.constData(), before);
+    QLineEdit* edit = ui.field(name.constData());
+    edit->setCursorPosition(0);
+    QTest::sendKeyEvent(QTest::Click, edit, static_cast<Qt::Key>(key), keyText,
+                        Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(edit->text(), before);
 }
 
 void MainWindowTest::pcLowTakesAPasteFromItsContextMenu() {

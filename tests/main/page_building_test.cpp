@@ -2,7 +2,11 @@
 // once when something opens one first. These tests hold such a window against one that built
 // every page with itself: after the same steps, the two must not differ in anything a user or a
 // test can see.
+#include <sys/resource.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -11,6 +15,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -20,6 +25,16 @@
 #include "window_driver.h"
 
 namespace {
+
+// CPU seconds this process has used so far, in all its threads, in user and kernel mode.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 using Building = TForm1::PageBuilding;
 
@@ -180,6 +195,7 @@ private slots:
     void pagesBuiltLaterMatchPagesBuiltAtOnce();
     void hiddenPagesWaitForTheFirstPaint();
     void aHiddenTabOpenedFirstIsBuiltAndShownAtOnce();
+    void theWindowGoesIdleOnceEveryPageIsBuilt();
 
 private:
     std::unique_ptr<TForm1> openWindow(Building building) const;
@@ -279,6 +295,33 @@ void PageBuildingTest::aHiddenTabOpenedFirstIsBuiltAndShownAtOnce() {
     QCOMPARE(descriptions->currentRow(), 0);
     QVERIFY(ui.buttons(5, 1) == nullptr);  // its neighbours still wait for their turn
     QVERIFY(ui.pageTabs(6) == nullptr);
+}
+
+void PageBuildingTest::theWindowGoesIdleOnceEveryPageIsBuilt() {
+    TForm1 window;
+    WindowDriver ui(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(ui.buttons(6, 2) != nullptr);
+
+    // Nothing more to do: the event loop waits, and a timer left firing would keep a core busy.
+    constexpr int kIdleMs = 3000;
+    QEventLoop idle;
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &idle, &QEventLoop::quit);
+    end.start(kIdleMs);
+    QElapsedTimer wall;
+    const double cpuBefore = CpuSeconds();
+    wall.start();
+    idle.exec();
+    const double cpuUsed = CpuSeconds() - cpuBefore;
+    const double wallUsed = static_cast<double>(wall.elapsed()) / 1000.0;
+    qInfo("idle: %.3f CPU seconds in %.3f seconds", cpuUsed, wallUsed);
+    QVERIFY2(
+        cpuUsed < 0.1 * wallUsed,
+        qPrintable(
+            QStringLiteral("%1 CPU seconds in %2 seconds of waiting").arg(cpuUsed).arg(wallUsed)));
 }
 
 QTEST_MAIN(PageBuildingTest)

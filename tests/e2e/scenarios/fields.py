@@ -26,6 +26,26 @@ def scenario_delete_in_hex_fields(desktop):
                 "clipboard after Copy all")
 
 
+def scenario_modified_keys_in_hex_fields(desktop):
+    """Alt, Super and Ctrl+Alt with a hex digit or letter type nothing into the operand and PC
+    low fields, though X11 attaches the character to those keys."""
+    chords = ("alt+1", "alt+KP_2", "alt+c", "super+3", "ctrl+alt+d")
+    app = Korvane(desktop)
+    app.select_instruction(group=0, page=0, entry=1)  # Arithmetic / ADD #imm, Rn
+    app.set_operand("7")
+    desktop.keys("Home", *chords)
+    app.generate()
+
+    app.select_branch_by_zero()
+    app.retype_pc_low("800")
+    desktop.keys("Home", *chords)
+    app.generate()
+
+    app.show_log()
+    check_equal(app.copy_all(), b"7007\tADD #0x07, R0\r\nA000\tBRA 0x06000804\r\n",
+                "clipboard after modified keys in the hex fields")
+
+
 def scenario_pc_low_context_menu_paste(desktop):
     """The PC low field's own context menu pastes into it; opening the menu repairs nothing."""
     app = Korvane(desktop)

@@ -47,3 +47,18 @@ def scenario_find_instruction(desktop):
     desktop.screenshot("screen")
     check_equal(app.copy_all(), b"".join(row + b"\r\n" for row in (mov, bra, bra, mov, bra, mov)),
                 "clipboard after Copy all")
+
+
+def scenario_keypad_enter_on_log_row(desktop):
+    """The keypad's Enter on a row of the log shows it again as Enter does; X11 sends it with
+    the keypad modifier."""
+    app = Korvane(desktop)
+    mov = b"E17F\tMOV #0x7F, R1"
+    bra = b"A7FF\tBRA 0x06005002"
+    app.find("mov #0x7f,r1")
+    app.find("bra 0x06005002")
+    app.show_log()
+    desktop.click(app.log, log_row(0))
+    desktop.keys("KP_Enter")
+    check_equal(app.copy_all(), b"".join(row + b"\r\n" for row in (mov, bra, mov)),
+                "clipboard after the keypad's Enter on the first row")
