@@ -376,6 +376,10 @@ bool StartsWithLetter(std::string_view text) {
 
 // A register, or false with the reason in error.
 bool RequireRegister(std::string_view text, AsmRegister& reg, std::string& error) {
+    if (const auto general = GeneralRegister(text)) {
+        reg = *general;  // the register most operands name, read at once
+        return true;
+    }
     if (const auto found = ParseRegister(text, error)) {
         reg = *found;
         return true;

@@ -418,15 +418,20 @@ bool HasStatementSeparator(std::string_view line) {
 
 EncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc);
 
+// The message of a refused line, told in the line's own terms.
+void ExplainRefusal(EncodedLine& line, std::string_view text) {
+    line.Message = HasStatementSeparator(text)
+                       ? "';' parts two statements, as GNU as reads it: give one "
+                         "instruction per line, and '!' before a remark"
+                       : AsTyped(std::move(line.Message), text);
+}
+
 }  // namespace
 
 EncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
     EncodedLine line = EncodeLineAsRead(text, pc);
     if (line.Status == EncodeStatus::Refused) {
-        line.Message = HasStatementSeparator(text)
-                           ? "';' parts two statements, as GNU as reads it: give one "
-                             "instruction per line, and '!' before a remark"
-                           : AsTyped(std::move(line.Message), text);
+        ExplainRefusal(line, text);
     }
     return line;
 }

@@ -52,8 +52,9 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
         AppendNoCodeLine(*streams.out);
         status = ExitRefused;
     };
-    const bool read =
-        ForEachInputLine(parsed.Operands, streams, [&](std::size_t number, std::string_view text) {
+    const bool read = ForEachInputLine(
+        parsed.Operands, streams,
+        [&](std::size_t number, std::string_view text, const LineMarks& /*marks*/) {
             if (text.find_first_not_of(" \t\v\f") == std::string_view::npos) {
                 return;
             }

@@ -31,14 +31,17 @@ public:
     EncodeRun(const CliStreams& streams, std::uint32_t pc, bool listing)
         : streams_(streams), pc_(pc), listing_(listing), listingWriter_(*streams.out, false) {}
 
-    void Line(std::size_t number, std::string_view line) {
-        const LineMarks marks = MarksOf(line);
+    void Line(std::size_t number, std::string_view line, const LineMarks& marks) {
         if (const auto column = marks.Nul ? NulColumn(line) : std::nullopt) {
             Refuse(number, NulMessage(*column));
             pc_ += 2;
             return;
         }
-        const ListingInput listed = ReadListingLine(line, marks.Colon, marks.Angle);
+        ListingInput listed;
+        listed.Text = line;
+        if (MayBeListed(line, marks.Colon, marks.Angle)) {
+            listed = ReadListingLine(line, marks.Colon, marks.Angle);
+        }
         std::string rewritten;
         std::string_view text = listed.Text;
         if (listed.BareNumbersAreHex) {
@@ -163,9 +166,9 @@ int RunEncode(std::span<const std::string_view> arguments, const CliStreams& str
         }
     }
     EncodeRun run(streams, pc, parsed.Has("--listing"));
-    if (!ForEachInputLine(
-            parsed.Operands, streams,
-            [&run](std::size_t number, std::string_view text) { run.Line(number, text); })) {
+    if (!ForEachInputLine(parsed.Operands, streams,
+                          [&run](std::size_t number, std::string_view text,
+                                 const LineMarks& marks) { run.Line(number, text, marks); })) {
         return ExitUsage;
     }
     return run.Status();

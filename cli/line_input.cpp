@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The marks the reader finds, in the order of LineReader::markAt_.
+constexpr std::array<char, 3> kMarkCharacters = {'\0', ':', '<'};
 
 }  // namespace
 
@@ -68,9 +70,22 @@ bool LineReader::ReadMore() {
         capacity_ = grown;
     } else {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        for (std::size_t& at : markAt_) {
+            at -= begin_;
+        }
         end_ -= begin_;
         begin_ = 0;
     }
+    // Marks not found so far are searched for in what comes now.
+    const std::size_t searched = end_;
+    const auto findInNewText = [&] {
+        for (std::size_t index = 0; index < markAt_.size(); ++index) {
+            if (markAt_[index] == searched) {
+                FindMark(index, searched);
+            }
+        }
+        FindNextMark();
+    };
     errno = 0;
     if (interactive_) {
         // One line as it is typed: a block read would wait for a whole block.
@@ -81,15 +96,38 @@ bool LineReader::ReadMore() {
             return false;
         }
         buffer_[end_++] = static_cast<char>(c);
+        findInNewText();
         return true;
     }
     const std::size_t read = std::fread(buffer_.get() + end_, 1, capacity_ - end_, in_);
     end_ += read;
+    findInNewText();
     if (read == 0) {
         atEnd_ = true;
         error_ = std::ferror(in_) != 0 ? (errno != 0 ? errno : EIO) : 0;
     }
     return read > 0;
+}
+
+void LineReader::FindMark(std::size_t index, std::size_t from) {
+    const void* found = std::memchr(buffer_.get() + from, kMarkCharacters[index], end_ - from);
+    markAt_[index] = found != nullptr
+                         ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get())
+                         : end_;
+}
+
+void LineReader::FindNextMark() {
+    nextMark_ = std::min({markAt_[0], markAt_[1], markAt_[2]});
+}
+
+void LineReader::TakeMarksFound(std::size_t end, std::size_t next) {
+    marks_ = {markAt_[0] < end, markAt_[1] < end, markAt_[2] < end};
+    for (std::size_t index = 0; index < markAt_.size(); ++index) {
+        if (markAt_[index] < next) {
+            FindMark(index, next);
+        }
+    }
+    FindNextMark();
 }
 
 bool LineReader::FindLineEnd(std::size_t from, std::size_t& end, std::size_t& next) const {
@@ -150,6 +188,7 @@ bool LineReader::NextAfterReading(std::string_view& line) {
     }
     afterCarriageReturn_ = end < end_ && buffer_[end] == '\r' && next == end + 1;
     line = std::string_view(buffer_.get() + begin_, end - begin_);
+    TakeMarks(end, next);
     begin_ = next;
     FindNextCarriageReturn();
     if (atStart_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,17 @@
 
 // Whether a stream is a terminal, where a person types the input and reads each answer.
 bool IsTerminal(std::FILE* stream);
+
+// The few characters that make a line more than an instruction: whether the line holds each.
+struct LineMarks {
+    bool Nul = false;    // no line of text holds one
+    bool Colon = false;  // a label, or a listing's address column
+    bool Angle = false;  // objdump's "<symbol>" mark
+};
+
+// The marks of a line, one look at each character (the line reader finds them for many lines
+// at once).
+LineMarks MarksOf(std::string_view line);
 
 // Lines of a stream, without their line ends: LF, CR LF and a CR alone (old Mac files) all end
 // a line. A UTF-8 byte-order mark before the first line is left out. A terminal is read line
@@ -36,6 +48,7 @@ public:
         const std::size_t newline = begin_ + length;
         if (nextCarriageReturn_ >= newline) {
             line = std::string_view(begin, length);  // the common line: no CR in it
+            TakeMarks(newline, newline + 1);
             begin_ = newline + 1;
             return true;
         }
@@ -43,10 +56,14 @@ public:
             return NextAfterReading(line);  // a CR alone ends this line
         }
         line = std::string_view(begin, length - 1);  // CR LF
+        TakeMarks(newline, newline + 1);
         begin_ = newline + 1;
         FindNextCarriageReturn();
         return true;
     }
+
+    // The marks of the line Next gave last.
+    const LineMarks& Marks() const { return marks_; }
 
     // The error number (errno) of a failed read, 0 when none failed.
     int Error() const { return error_; }
@@ -69,6 +86,20 @@ private:
                 : end_;
     }
 
+    // The marks of the line [begin_, end), which the next line starts after, at next: most
+    // lines hold none, told by one comparison.
+    void TakeMarks(std::size_t end, std::size_t next) {
+        if (nextMark_ >= end) {
+            marks_ = {};
+            return;
+        }
+        TakeMarksFound(end, next);
+    }
+    void TakeMarksFound(std::size_t end, std::size_t next);
+    // Searches for the mark at index from `from` on, and for no other.
+    void FindMark(std::size_t index, std::size_t from);
+    void FindNextMark();
+
     std::FILE* in_;
     bool interactive_;
     bool atEnd_ = false;
@@ -81,19 +112,14 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::size_t nextCarriageReturn_ = 0;  // the first CR at or after begin_, or end_
+    // Where each mark (NUL, ':', '<') is next, at or after begin_, or end_ when the buffer
+    // holds none: one search for all the lines before it. nextMark_ is the first of them.
+    std::array<std::size_t, 3> markAt_{};
+    std::size_t nextMark_ = 0;
+    LineMarks marks_;
 };
 
 inline constexpr std::string_view StandardInputArgument = "-";
-
-// The few characters that make a line more than an instruction, found in one pass, so that the
-// common line costs a single look at each character.
-struct LineMarks {
-    bool Nul = false;    // no line of text holds one
-    bool Colon = false;  // a label, or a listing's address column
-    bool Angle = false;  // objdump's "<symbol>" mark
-};
-
-LineMarks MarksOf(std::string_view line);
 
 // Where a line holds a NUL byte (counted from 1), which no line of text holds.
 std::optional<std::size_t> NulColumn(std::string_view line);
@@ -101,7 +127,7 @@ std::optional<std::size_t> NulColumn(std::string_view line);
 // "a NUL byte at column 5", for a message.
 std::string NulMessage(std::size_t column);
 
-// Feeds each input line to visit(number, text): the arguments in order, "-" standing for all
+// Feeds each input line to visit(number, text, marks): the arguments in order, "-" standing for all
 // lines of standard input; standard input alone when there are no arguments. Numbers count
 // every line from 1, blank ones too, so that they are the line numbers of a file given on
 // standard input. Stops once a write to standard output has failed. Reports a failed read and
@@ -114,7 +140,7 @@ bool ForEachInputLine(std::span<const std::string_view> arguments, const CliStre
         LineReader reader(streams.in, streams.interactive);
         std::string_view line;
         while (!streams.out->Failed() && reader.Next(line)) {
-            visit(++number, line);
+            visit(++number, line, reader.Marks());
         }
         if (reader.Error() != 0) {
             Report(streams, "cannot read " + std::string(StandardInputName) + ": " +
@@ -135,7 +161,7 @@ bool ForEachInputLine(std::span<const std::string_view> arguments, const CliStre
                 return false;
             }
         } else {
-            visit(++number, argument);
+            visit(++number, argument, MarksOf(argument));
         }
     }
     return true;

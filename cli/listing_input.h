@@ -23,6 +23,14 @@ struct ListingInput {
 ListingInput ReadListingLine(std::string_view line, bool mayHaveAddress = true,
                              bool mayHaveMark = true);
 
+// Whether ReadListingLine may find more in the line than its text, told at once: false for a
+// line without ':' and '<' (hasColon, hasMark) and without a TAB after its first four
+// characters, as the log's rows have.
+inline bool MayBeListed(std::string_view line, bool hasColon, bool hasMark) {
+    constexpr std::size_t kLogCodeDigits = 4;
+    return hasColon || hasMark || (line.size() > kLogCodeDigits && line[kLogCodeDigits] == '\t');
+}
+
 // The text with its "<symbol>" marks left out and each operand that is a bare number written
 // with "0x" before it, as the encoder reads a hex number.
 std::string WithHexTargets(std::string_view text);

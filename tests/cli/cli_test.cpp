@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gnu_tools.h"
@@ -436,6 +437,51 @@ TEST(Cli, HelpGoesToStandardOutput) {
         EXPECT_EQ(run.status, 0) << arguments.front();
         EXPECT_NE(run.out.find("SYNOPSIS"), std::string::npos) << arguments.front();
         EXPECT_EQ(run.err, "");
+    }
+}
+
+// A long input is read in blocks, and what makes a line more than an instruction (a NUL, a
+// label's colon, objdump's "<symbol>") is found in each line wherever the blocks part, with
+// any line end: the same few lines, repeated past several blocks, answer as they do alone.
+TEST(Cli, LongInputAnswersAsItsLinesDoAlone) {
+    const std::vector<std::string> lines = {
+        "\tnop", "start:", "\t.word 10 <x>", std::string("\trts\0", 5), "end: nop", "\tmov r1,r2",
+    };
+    constexpr int kRepeats = 5000;  // about 250 KB
+    const auto numbered = [](const std::string& err, std::size_t offset) {
+        std::string shifted;
+        std::istringstream in(err);
+        for (std::string message; std::getline(in, message);) {
+            const std::string prefix = "korvane-cli: line ";
+            const std::size_t colon = message.find(':', prefix.size());
+            if (!message.starts_with(prefix) || colon == std::string::npos) {
+                ADD_FAILURE() << "not a line's message: " << message;
+                continue;
+            }
+            const std::size_t number = std::stoul(message.substr(prefix.size()));
+            shifted += prefix + std::to_string(number + offset) + message.substr(colon) + "\n";
+        }
+        return shifted;
+    };
+    for (const std::string_view lineEnd : {"\n", "\r\n", "\r"}) {
+        std::string once;
+        for (const std::string& line : lines) {
+            once.append(line).append(lineEnd);
+        }
+        CliRunner cli;
+        const CliRun alone = cli({"encode"}, once);
+        std::string input;
+        std::string out;
+        std::string err;
+        for (int repeat = 0; repeat < kRepeats; ++repeat) {
+            input += once;
+            out += alone.out;
+            err += numbered(alone.err, lines.size() * static_cast<std::size_t>(repeat));
+        }
+        const CliRun run = cli({"encode"}, input);
+        EXPECT_EQ(run.out, out) << "line end " << static_cast<int>(lineEnd.back());
+        EXPECT_EQ(run.err, err) << "line end " << static_cast<int>(lineEnd.back());
+        EXPECT_EQ(run.status, alone.status);
     }
 }
 
