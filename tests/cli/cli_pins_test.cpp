@@ -19,41 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "cli_process.h"
 #include "gnu_tools.h"
 
 namespace {
 
 using namespace gnu_tools;
-
-struct CliRun {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-// The program under test; KORVANE_CLI in the environment runs another build of it.
-std::string Program() {
-    const char* other = std::getenv("KORVANE_CLI");
-    return other != nullptr && *other != '\0' ? other : KORVANE_CLI;
-}
-
-// The bytes of the test file: bt.s, nop, a word that is no instruction.
-const std::string kCode("\x8D\x80\x00\x09\xFF\xFF", 6);
+using namespace cli_process;
 
 // Runs bash command lines in a scratch folder, where "{cli}" is the program, "{code}" the test
 // file and "{dir}" the folder; standard input is /dev/null unless the line says otherwise.
