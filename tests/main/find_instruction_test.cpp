@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "category_buttons.h"
@@ -519,8 +520,8 @@ void FindInstructionTest::hexWordThatStartsANameIsTakenForNeither() {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
         auto* show = dialog->findChild<QPushButton*>(QStringLiteral("FindShow"));
         // Enter while the name is typed applies nothing, whatever code the text is so far.
-        for (const QChar typed : QStringLiteral("addc")) {
-            QTest::keyClick(edit, typed.toLatin1());
+        for (const char typed : std::string_view("addc")) {
+            QTest::keyClick(edit, typed);
             QVERIFY2(!show->isEnabled(), qPrintable(edit->text()));
             QTest::keyClick(edit, Qt::Key_Return);
             QVERIFY2(dialog->isVisible(), qPrintable(edit->text()));

@@ -812,7 +812,9 @@ void MainWindowTest::hexFieldsRefuseModifiedCharacterKeys_data() {
     const int meta = Qt::MetaModifier;
     const int ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
     const int altKeypad = Qt::AltModifier | Qt::KeypadModifier;
-    for (const auto& [field, before] : {std::pair{"ValDisp_X", "7"}, std::pair{"PC_2", "800"}}) {
+    for (const auto& fieldAndText : {std::pair{"ValDisp_X", "7"}, std::pair{"PC_2", "800"}}) {
+        const char* field = fieldAndText.first;
+        const char* before = fieldAndText.second;
         const auto row = [field, before](const char* chord, int key, int modifiers,
                                          const char* text) {
             QTest::addRow("%s, %s", field, chord)
