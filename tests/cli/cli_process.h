@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "gnu_tools.h"
+
+// What the korvane-cli tests share: the program under test, and the text of a run.
+namespace cli_process {
+
+struct CliRun {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+std::string ReadAll(const gnu_tools::fs::path& path);
+
+// The text in single quotes, as bash reads it back unchanged.
+std::string ShellQuoted(const std::string& text);
+
+// The program under test; KORVANE_CLI in the environment runs another build of it (an older
+// one, to see a case fail).
+std::string Program();
+
+// The bytes of the tests' binary file: bt.s, nop, a word that is no instruction.
+inline const std::string kCode("\x8D\x80\x00\x09\xFF\xFF", 6);
+
+}  // namespace cli_process
