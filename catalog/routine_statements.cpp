@@ -12,6 +12,30 @@ char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Steps over what a string or a character constant holds, so that a separator inside one
+// ("a;b", ',', '!') is not read as such. True when text[at] belongs to one; at then stands on the
+// last character taken.
+bool InQuotedText(std::string_view text, std::size_t& at, bool& inString) {
+    const char c = text[at];
+    if (inString) {
+        if (c == '\\') {
+            ++at;
+        } else if (c == '"') {
+            inString = false;
+        }
+        return true;
+    }
+    if (c == '"') {
+        inString = true;
+        return true;
+    }
+    if (c == '\'') {
+        ++at;  // a character constant: the next character is its value
+        return true;
+    }
+    return false;
+}
+
 void ReadStatement(std::string_view text, std::size_t lineIndex,
                    std::vector<RoutineStatement>& statements) {
     RoutineStatement statement;
@@ -86,18 +110,11 @@ void ReadStatements(std::string_view line, std::size_t lineIndex,
     std::size_t start = 0;
     bool inString = false;
     for (std::size_t at = 0; at < line.size(); ++at) {
+        if (InQuotedText(line, at, inString)) {
+            continue;
+        }
         const char c = line[at];
-        if (inString) {
-            if (c == '\\') {
-                ++at;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '\'') {
-            ++at;  // a character constant: the next character is its value
-        } else if (c == '!') {
+        if (c == '!') {
             ReadStatement(line.substr(start, at - start), lineIndex, statements);
             return;
         } else if (c == ';') {
@@ -119,18 +136,11 @@ std::vector<std::string_view> SplitOperands(std::string_view operands) {
     int depth = 0;
     bool inString = false;
     for (std::size_t at = 0; at < operands.size(); ++at) {
+        if (InQuotedText(operands, at, inString)) {
+            continue;
+        }
         const char c = operands[at];
-        if (inString) {
-            if (c == '\\') {
-                ++at;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '\'') {
-            ++at;
-        } else if (c == '(') {
+        if (c == '(') {
             ++depth;
         } else if (c == ')') {
             --depth;

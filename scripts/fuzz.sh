@@ -29,8 +29,13 @@ status=0
 for name in "${names[@]}"; do
     echo "=== fuzz_$name for $seconds s ==="
     mkdir -p "build/fuzz/corpus/$name"
+    # Seeds kept elsewhere in the repository (as in tests/fuzz/CMakeLists.txt).
+    more_seeds=()
+    if [ "$name" = routine_assembler ]; then
+        more_seeds=(tests/catalog/routines)
+    fi
     build/fuzz/tests/fuzz/"fuzz_$name" -max_total_time="$seconds" -timeout=60 \
         -artifact_prefix="build/fuzz/artefacts/$name-" \
-        "build/fuzz/corpus/$name" "tests/fuzz/corpus/$name" || status=1
+        "build/fuzz/corpus/$name" "tests/fuzz/corpus/$name" "${more_seeds[@]}" || status=1
 done
 exit $status

@@ -65,18 +65,6 @@ private:
     ScratchDir scratch_;
 };
 
-struct ShellCase {
-    const char* name;
-    const char* commandLine;
-    const char* out;
-    const char* err;
-    int status;
-};
-
-void PrintTo(const ShellCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class CliPins : public testing::TestWithParam<ShellCase> {};
 
 TEST_P(CliPins, PrintsAndExitsAsExpected) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "gnu_tools.h"
@@ -21,6 +22,19 @@ std::string ShellQuoted(const std::string& text);
 // The program under test; KORVANE_CLI in the environment runs another build of it (an older
 // one, to see a case fail).
 std::string Program();
+
+// A bash command line run as a user's shell runs it, and what it must print and return.
+struct ShellCase {
+    const char* name;
+    const char* commandLine;
+    const char* out;
+    const char* err;
+    int status;
+};
+
+inline void PrintTo(const ShellCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The bytes of the tests' binary file: bt.s, nop, a word that is no instruction.
 inline const std::string kCode("\x8D\x80\x00\x09\xFF\xFF", 6);

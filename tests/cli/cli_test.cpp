@@ -180,18 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Runs, CliTable, testing::ValuesIn(kCases),
 
 // Runs as a user's shell makes them: redirections, pipes, devices, FIFOs. "{cli}" is the
 // program; its standard input is /dev/null unless the line says otherwise.
-struct ShellCase {
-    const char* name;
-    const char* commandLine;
-    const char* out;
-    const char* err;
-    int status;
-};
-
-void PrintTo(const ShellCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class CliShellTable : public testing::TestWithParam<ShellCase> {};
 
 TEST_P(CliShellTable, PrintsAndExitsAsExpected) {
