@@ -1,7 +1,6 @@
 #include "routine_assembler.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "asm_expression.h"
 #include "asm_messages.h"
 #include "delay_slots.h"
+#include "hex_digits.h"
 #include "instr_forms.h"
 #include "line_encoder.h"
 #include "routine_statements.h"
@@ -498,12 +498,12 @@ private:
                 --at;
                 out.push_back(static_cast<char>(value & 0xFF));
             } else if (e == 'x' || e == 'X') {
-                int value = 0;
+                // Any number of digits, of which the byte keeps the last two, as GNU as does.
+                unsigned value = 0;
                 int digits = 0;
-                while (at + 1 < text.size() &&
-                       std::isxdigit(static_cast<unsigned char>(text[at + 1]))) {
-                    const char d = text[++at];
-                    value = value * 16 + (d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+                while (at + 1 < text.size() && HexDigitValue(text[at + 1]) >= 0) {
+                    value =
+                        ((value << 4) | static_cast<unsigned>(HexDigitValue(text[++at]))) & 0xFFU;
                     ++digits;
                 }
                 if (digits == 0) {

@@ -10,6 +10,7 @@ print:
 .Lmsg:	.asciz	"Hello, Saturn!\n"
 	.string	"tab\there"
 	.ascii	"q\"uote\\", "\x41\102"
+	.ascii	"\x0241\xbbbbbbbbbbbb43"
 	.align	2
 	.byte	1, 2, 0xFF, -1, 'A
 	.balign	8, 0xFF
