@@ -130,6 +130,34 @@ public:
     }
 
     Symbols& Defined() { return defined_; }
+
+    // After the last pass allowed: names the first symbol whose value still moved from the pass
+    // before, at the line that defines it (a value that depends on itself never settles).
+    void ReportUnsettled(const Symbols& previous) {
+        if (!errors_.empty() || statements_.empty()) {
+            return;
+        }
+        for (const auto& [name, value] : defined_.Values) {
+            const auto before = previous.Values.find(name);
+            if (before == previous.Values.end() || before->second != value) {
+                ErrorAt(
+                    definedAt_.at(name),
+                    equates_.contains(name)
+                        ? "the value of " + Quote(name) + " does not settle: it depends on itself"
+                        : "the address of label " + Quote(name) + " does not settle");
+                return;
+            }
+        }
+        for (const auto& [name, places] : defined_.Numeric) {
+            const auto before = previous.Numeric.find(name);
+            if (before == previous.Numeric.end() || before->second != places) {
+                ErrorAt(places.front().first, "the addresses of the labels do not settle");
+                return;
+            }
+        }
+        ErrorAt(0, "the addresses of the labels do not settle");
+    }
+
     AssembledRoutine Result() {
         AssembledRoutine routine;
         routine.Origin = origin_;
@@ -282,6 +310,7 @@ private:
             }
         }
         defined_.Values[name] = value;
+        definedAt_[name] = current_;
         if (redefinable) {
             equates_.insert(name);
         }
@@ -877,6 +906,7 @@ private:
     std::set<std::string> fixedEquates_;
     std::set<std::string> previousEquates_;
     std::size_t current_ = 0;
+    std::map<std::string, std::size_t, std::less<>> definedAt_;  // the statement of each symbol
     bool usedLabel_ = false;
     bool stopped_ = false;
     std::vector<std::uint8_t> bytes_;
@@ -911,12 +941,10 @@ AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, st
         run.SetPreviousEquates(previousEquates);
         run.Run();
         if (run.Defined() == previous || pass == kMaxPasses) {
-            AssembledRoutine routine = run.Result();
-            if (!(run.Defined() == previous) && routine.Errors.empty()) {
-                routine.Errors.push_back({lines.empty() ? std::string_view() : lines[0].File, 0,
-                                          "the addresses of the labels do not settle"});
+            if (!(run.Defined() == previous)) {
+                run.ReportUnsettled(previous);
             }
-            return routine;
+            return run.Result();
         }
         previous = std::move(run.Defined());
         previousEquates = run.Equates();

@@ -411,6 +411,14 @@ TEST(RoutineAssembler, EveryErrorIsReportedWithItsLine) {
     }
 }
 
+TEST(RoutineAssembler, ValueThatDependsOnItselfIsNamedAtItsLine) {
+    const auto assembly = Assemble("\tnop\n\tn = n + 1\n\t.byte n\n");
+    ASSERT_EQ(assembly->routine.Errors.size(), 1U) << assembly->Errors();
+    EXPECT_EQ(assembly->routine.Errors[0].Line, 2U);
+    EXPECT_EQ(assembly->routine.Errors[0].Message,
+              "the value of 'n' does not settle: it depends on itself");
+}
+
 TEST(RoutineAssembler, ListingSaysWhereEachLineStands) {
     const auto assembly = Assemble("loop:\tbra loop\n\tnop\n\t.byte 1\n\t.align 2\n\t.long loop\n");
     ASSERT_EQ(assembly->Errors(), "");
