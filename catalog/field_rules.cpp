@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::int32_t kDefaultPcLow = 0x4000;
 constexpr std::uint32_t kHighestPcLow = 0xFFBFC;
+constexpr int kPcHighDigits = 3;
 constexpr int kPcLowDigits = 5;
+constexpr int kPcLowBits = 4 * kPcLowDigits;
 
 }  // namespace
 
@@ -29,4 +31,9 @@ std::uint32_t PcOfFields(std::string_view highText, std::string_view lowText) {
     std::string joined(highText);
     joined += NormalizePcLow(lowText);
     return static_cast<std::uint32_t>(ParseHex(joined, 0));
+}
+
+PcFieldTexts PcFieldsOf(std::uint32_t pc) {
+    return {FormatHex(static_cast<std::int32_t>(pc >> kPcLowBits), kPcHighDigits),
+            FormatHex(static_cast<std::int32_t>(pc & ((1U << kPcLowBits) - 1)), kPcLowDigits)};
 }

@@ -20,3 +20,11 @@ std::string NormalizePcLow(std::string_view text);
 // The address the two PC fields name once the low field is repaired, read as GenerateCode reads
 // them: the high text and the low text joined into one hex number.
 std::uint32_t PcOfFields(std::string_view highText, std::string_view lowText);
+
+// The texts of the two PC fields that name an address: three high and five low hex digits,
+// the low ones as they stand (not repaired).
+struct PcFieldTexts {
+    std::string High;
+    std::string Low;
+};
+PcFieldTexts PcFieldsOf(std::uint32_t pc);

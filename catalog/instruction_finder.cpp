@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "action_replay.h"
 #include "asm_line.h"
 #include "code_decoder.h"
 #include "hex_text.h"
@@ -49,6 +50,30 @@ FoundInstruction Refused(std::string message) {
     return found;
 }
 
+// The instruction an Action Replay line writes, or why it writes none.
+FoundInstruction FromActionReplay(const ActionReplayCode& code) {
+    const std::string written =
+        FormatHex(HexDigitValue(code.Kind), 1) +
+        FormatHex(static_cast<std::int32_t>(code.Address), ActionReplayAddressDigits) + " " +
+        FormatHex(code.Value, static_cast<int>(kCodeDigits));
+    if (code.Kind == static_cast<char>(ActionReplayKind::ByteWrite)) {
+        return Refused("'" + written + "' writes one byte: only a 16-bit write (1AAAAAAA VVVV) " +
+                       "writes an instruction's code");
+    }
+    if (code.Kind != static_cast<char>(ActionReplayKind::WordWrite)) {
+        return Refused("'" + written + "' is no Action Replay write: only a 16-bit write " +
+                       "(1AAAAAAA VVVV) writes an instruction's code");
+    }
+    if (code.Address % 2 != 0) {
+        return Refused("'" + written + "' writes at an odd address, where no instruction stands");
+    }
+    FoundInstruction found = FindCode(code.Value, code.Address);
+    if (found.Status == FindStatus::Found) {
+        found.Address = code.Address;
+    }
+    return found;
+}
+
 }  // namespace
 
 FoundInstruction FindCode(std::uint16_t code, std::uint32_t pc) {
@@ -69,6 +94,9 @@ FoundInstruction FindCode(std::uint16_t code, std::uint32_t pc) {
 
 FoundInstruction FindInstruction(std::string_view input, std::uint32_t pc) {
     const std::string_view text = TrimBlanks(input);
+    if (const auto code = ReadActionReplayLine(text)) {
+        return FromActionReplay(*code);
+    }
     if (const auto code = ReadCodeWord(text)) {
         FoundInstruction found = FindCode(*code, pc);
         if (!StartsAnInstructionName(text)) {

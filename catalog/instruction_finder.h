@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@
 // user may be typing that instruction. Such a word is taken for neither: the result holds what
 // it gives as a code and the message says to write 0x before the digits to take the code, or to
 // go on typing the instruction. A code found without a doubt is shown by FindCode.
+//
+// An Action Replay line that writes a word ("16004012 8D80") is that code at its address:
+// the instruction is read there and not at the given address.
 
 enum class FindStatus {
     Found,
@@ -35,6 +39,9 @@ struct FoundInstruction {
     bool UsesRn = false;
     bool UsesRm = false;
     bool UsesOperand = false;
+    // Where the input said the instruction stands (an Action Replay line); Request's PC texts
+    // are this address then.
+    std::optional<std::uint32_t> Address;
     std::string Message;
 };
 

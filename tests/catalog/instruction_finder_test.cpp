@@ -104,6 +104,13 @@ const RefusedCase kRefusedCases[] = {
     {"WordOfNoInstruction",  ".word 0xFFFF",    "code FFFF is no SH-2 instruction"},
     {"LogRowOutOfReach",     "A7FF\tBRA 0x07000000",
      "target 0x07000000 is out of reach of bra at 0x06004000 (0x06003004..0x06005002)"},
+    {"ActionReplayByte",     "36004013 0009",
+     "'36004013 0009' writes one byte: only a 16-bit write (1AAAAAAA VVVV) writes an instruction's code"},
+    {"ActionReplayOther",    "d6004012 8d80",
+     "'D6004012 8D80' is no Action Replay write: only a 16-bit write (1AAAAAAA VVVV) writes an instruction's code"},
+    {"ActionReplayOdd",      "16004013 0009",
+     "'16004013 0009' writes at an odd address, where no instruction stands"},
+    {"ActionReplayNoCode",   "16004012 FFFF",   "code FFFF is no SH-2 instruction"},
 };
 // clang-format on
 
@@ -133,6 +140,22 @@ TEST(FindInstruction, HexWordThatStartsANameIsTakenForNeither) {
     EXPECT_EQ(FindInstruction("000b", kPc).Status, FindStatus::Found);
     EXPECT_EQ(FindCode(0xADDC, kPc).Status, FindStatus::Found);
     EXPECT_EQ(FindCode(0xFFFF, kPc).Status, FindStatus::Refused);
+}
+
+// An Action Replay word write is its code read at its own address, not at the window's PC.
+TEST(FindInstruction, ActionReplayWriteIsTheCodeAtItsAddress) {
+    for (const char* input : {"16004012 8D80", " 16004012\t8d80 "}) {
+        const FoundInstruction found = FindInstruction(input, kPc);
+        ASSERT_EQ(found.Status, FindStatus::Found) << input;
+        EXPECT_EQ(found.Code, 0x8D80);
+        EXPECT_EQ(found.Address, 0x06004012U);
+        const TGenResult result = GenerateCode(found.Request);
+        EXPECT_EQ(result.Code, "8D80");
+        EXPECT_EQ(result.CommandLine, "BT/S 0x06003F16 ");
+    }
+    // Near misses are lines of assembler, not codes.
+    EXPECT_FALSE(FindInstruction("1600401 8D80", kPc).Address.has_value());
+    EXPECT_FALSE(FindInstruction("8d80", kPc).Address.has_value());
 }
 
 TEST(FindInstruction, BlanksAndCommentsAreNothingToFind) {

@@ -3,13 +3,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -45,6 +48,7 @@ private slots:
     void copySelectionCopiesTheCurrentRow();
     void copySelectionAfterClearCopiesTheFirstRow();
     void enDashSurvivesTheClipboard();
+    void menuCopiesActionReplayCodes();
     void clearLeavesOneEmptyCurrentRow();
     void ctrlUpAndDownJumpToFirstAndLastRow();
     void ctrlClickKeepsTheCurrentRowHighlighted();
@@ -62,6 +66,7 @@ private:
     void appendRows(int count) const;
     void showLog() const;
     int currentRow() const;
+    void chooseFromGridMenu(const char* actionName, bool expectEnabled) const;
 
     std::unique_ptr<QWidget> mainWindow_;
     TForm2* log_ = nullptr;
@@ -314,6 +319,54 @@ void LogWindowTest::copySelectionAfterClearCopiesTheFirstRow() {
     log_->AppendLogRow("0009", "NOP");
     click("Button2");
 
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("E17F\tMOV #0x7F, R1"));
+}
+
+// Opens the grid's context menu as the Menu key does and picks the action with the keyboard.
+void LogWindowTest::chooseFromGridMenu(const char* actionName, bool expectEnabled) const {
+    bool seen = false;
+    QTimer::singleShot(0, log_, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        auto* action = menu->findChild<QAction*>(QLatin1StringView(actionName));
+        QVERIFY(action != nullptr);
+        seen = true;
+        QCOMPARE(action->isEnabled(), expectEnabled);
+        if (expectEnabled) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at,
+                            log_->grid()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(log_->grid()->viewport(), &event);
+    QVERIFY(seen);
+}
+
+void LogWindowTest::menuCopiesActionReplayCodes() {
+    showLog();
+    log_->AppendLogRow("E17F", "MOV #0x7F, R1", 0x06004000);
+    log_->AppendLogRow("----", "", 0x06004002);                // no code
+    log_->AppendLogRow("0009", "NOP");                         // no address
+    log_->AppendLogRow("A7FF", "BRA 0x06005002", 0x06004003);  // two byte writes
+
+    chooseFromGridMenu("CopySelectionActionReplay", true);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("16004000 E17F"));
+    chooseFromGridMenu("CopyAllActionReplay", true);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("16004000 E17F\r\n36004003 00A7\r\n36004004 00FF\r\n"));
+    chooseFromGridMenu("CopySelection", true);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("E17F\tMOV #0x7F, R1"));
+
+    // A row of no code or no address has no code to copy: the clipboard keeps what it held.
+    QTest::keyClick(log_->grid(), Qt::Key_Down);
+    QCOMPARE(currentRow(), 1);
+    chooseFromGridMenu("CopySelectionActionReplay", false);
+    QTest::keyClick(log_->grid(), Qt::Key_Down);
+    chooseFromGridMenu("CopySelectionActionReplay", false);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("E17F\tMOV #0x7F, R1"));
 }
 

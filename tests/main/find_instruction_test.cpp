@@ -88,6 +88,7 @@ private slots:
     void resultFieldMenusOpenFindWithTheirText();
     void logRowChosenByDoubleClickOrEnterIsShown();
     void hexWordThatStartsANameIsTakenForNeither();
+    void actionReplayLineIsShownAtItsAddress();
 
 private:
     // Presses Ctrl+F in the window (or runs open) and hands the dialog to act once it is open;
@@ -510,6 +511,39 @@ void FindInstructionTest::resultFieldMenusOpenFindWithTheirText() {
     QCOMPARE(state().entry, entry);
     QCOMPARE(state().rn, 9);
     QCOMPARE(ui_->field("CodeHex_X")->text(), code);
+}
+
+// An Action Replay write is its code at its own address: the PC follows it, and the log row
+// copies back as the same code. An address the PC fields cannot hold is shown but not taken.
+void FindInstructionTest::actionReplayLineIsShownAtItsAddress() {
+    withFindDialog([&](FindInstructionDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
+        const auto label = [dialog](const char* name) {
+            return dialog->findChild<QLabel*>(QLatin1String(name))->text();
+        };
+        auto* show = dialog->findChild<QPushButton*>(QStringLiteral("FindShow"));
+        QTest::keyClicks(edit, QStringLiteral("12004000 0009"));
+        QCOMPARE(label("FindPc"), QStringLiteral("02004000"));
+        QCOMPARE(label("FindCode"), QStringLiteral("0009"));
+        QCOMPARE(label("FindMessage"),
+                 QStringLiteral("the code is read at 0x02004000, but the window's PC stays within "
+                                "0x06000000..0x060FFBFC"));
+        QVERIFY(!show->isEnabled());
+        QTest::keyClick(edit, Qt::Key_Return);  // does nothing
+        QVERIFY(dialog->isVisible());
+
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("16004012 8D80"));
+        QCOMPARE(label("FindPc"), QStringLiteral("06004012"));
+        QCOMPARE(label("FindCommandLine"), QStringLiteral("BT/S 0x06003F16 "));
+        QVERIFY(label("FindMessage").isEmpty());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(!dialog->isVisible());
+    });
+    QCOMPARE(ui_->field("PC_2")->text(), QStringLiteral("04012"));
+    QCOMPARE(ui_->field("CodeHex_X")->text(), QStringLiteral("8D80"));
+    QCOMPARE(ui_->field("String_X")->text(), QStringLiteral("BT/S 0x06003F16 "));
+    QCOMPARE(log_->logModel()->actionReplayAllText(), QStringLiteral("16004012 8D80\r\n"));
 }
 
 void FindInstructionTest::hexWordThatStartsANameIsTakenForNeither() {

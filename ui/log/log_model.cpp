@@ -2,24 +2,30 @@
 
 #include <algorithm>
 
+#include "action_replay.h"
+#include "hex_digits.h"
 #include "qt_text.h"
 
 namespace {
 
 constexpr char kKeySeparator = '=';
 constexpr char kTab = '\t';
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::size_t kCodeDigits = 4;
 
 }  // namespace
 
 LogModel::LogModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void LogModel::appendRow(const QString& code, const QString& commandLine) {
+void LogModel::appendRow(const QString& code, const QString& commandLine,
+                         std::optional<std::uint32_t> address) {
     const bool replacesEmptyRow = lineCount() == 0;
     const int row = lineCount();
     if (!replacesEmptyRow) {
         beginInsertRows({}, row, row);
     }
     lineStarts_.push_back(text_.size());
+    addresses_.push_back(address.value_or(kNoAddress));
     AppendUtf8(text_, code);
     text_.push_back(kKeySeparator);
     AppendUtf8(text_, commandLine);
@@ -38,6 +44,7 @@ void LogModel::clear() {
     beginResetModel();
     std::string().swap(text_);  // give the memory of a long log back
     std::vector<std::size_t>().swap(lineStarts_);
+    std::vector<std::uint32_t>().swap(addresses_);
     endResetModel();
 }
 
@@ -71,7 +78,6 @@ QString LogModel::copySelectionText(int row) const {
 }
 
 QString LogModel::copyAllText() const {
-    constexpr std::string_view kLineBreak = "\r\n";
     std::string bytes;
     bytes.reserve(text_.size() + lineStarts_.size() * kLineBreak.size());
     for (int row = 0; row < lineCount(); ++row) {
@@ -83,6 +89,42 @@ QString LogModel::copyAllText() const {
         bytes.append(kLineBreak);
     }
     return ToQString(bytes);
+}
+
+std::string LogModel::actionReplayCodes(int row) const {
+    const std::uint32_t address = addresses_[static_cast<std::size_t>(row)];
+    const std::string_view code = lineBytes(row).substr(0, lineBytes(row).find(kKeySeparator));
+    std::uint32_t word = 0;
+    for (const char c : code) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0) {
+            return {};
+        }
+        word = word << 4 | static_cast<std::uint32_t>(digit);
+    }
+    if (address == kNoAddress || code.size() != kCodeDigits) {
+        return {};
+    }
+    return ActionReplayWordCodes(address, static_cast<std::uint16_t>(word), kLineBreak);
+}
+
+QString LogModel::actionReplayText(int row) const {
+    if (row < 0 || row >= lineCount()) {
+        return {};
+    }
+    std::string codes = actionReplayCodes(row);
+    if (!codes.empty()) {
+        codes.resize(codes.size() - kLineBreak.size());
+    }
+    return ToQString(codes);
+}
+
+QString LogModel::actionReplayAllText() const {
+    std::string codes;
+    for (int row = 0; row < lineCount(); ++row) {
+        codes += actionReplayCodes(row);
+    }
+    return ToQString(codes);
 }
 
 int LogModel::rowCount(const QModelIndex& parent) const {

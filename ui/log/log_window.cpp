@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -55,6 +56,57 @@ void TForm2::createGrid() {
     grid_->setModel(model_);
     connect(grid_, &LogGrid::copyRequested, this, &TForm2::Button2Click);
     connect(grid_, &LogGrid::rowChosen, this, &TForm2::chooseRow);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, &TForm2::showGridMenu);
+}
+
+void TForm2::showGridMenu(const QPoint& at) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("LogMenu"));
+    const bool empty = model_->lineCount() == 0;
+    const auto add = [&menu](const QString& text, const char* name, bool enabled) {
+        QAction* action = menu.addAction(text);
+        action->setObjectName(QLatin1StringView(name));
+        action->setEnabled(enabled);
+        return action;
+    };
+    const QAction* copySelection = add(QStringLiteral("Copy &selection"), "CopySelection", !empty);
+    const QAction* copyAll = add(QStringLiteral("Copy &all"), "CopyAll", !empty);
+    menu.addSeparator();
+    const QAction* selectionCodes =
+        add(QStringLiteral("Copy selection as Action &Replay code"), "CopySelectionActionReplay",
+            !model_->actionReplayText(currentLogRow()).isEmpty());
+    const QAction* allCodes =
+        add(QStringLiteral("Copy all as Action Replay &codes"), "CopyAllActionReplay", !empty);
+    const QAction* chosen = menu.exec(grid_->viewport()->mapToGlobal(at));
+    if (chosen == copySelection) {
+        Button2Click();
+    } else if (chosen == copyAll) {
+        CopyClick();
+    } else if (chosen == selectionCodes) {
+        copySelectionAsActionReplay();
+    } else if (chosen == allCodes) {
+        copyAllAsActionReplay();
+    }
+}
+
+int TForm2::currentLogRow() const {
+    const int row = grid_->currentIndex().row();
+    return row >= 0 && row < model_->lineCount() ? row : -1;
+}
+
+void TForm2::copySelectionAsActionReplay() {
+    const QString codes = model_->actionReplayText(currentLogRow());
+    if (!codes.isEmpty()) {
+        QGuiApplication::clipboard()->setText(codes);
+    }
+}
+
+void TForm2::copyAllAsActionReplay() {
+    const QString codes = model_->actionReplayAllText();
+    if (!codes.isEmpty()) {
+        QGuiApplication::clipboard()->setText(codes);
+    }
 }
 
 void TForm2::chooseRow(int row) {
@@ -68,8 +120,9 @@ QTableView* TForm2::grid() const {
     return grid_;
 }
 
-void TForm2::AppendLogRow(const QString& code, const QString& commandLine) {
-    model_->appendRow(code, commandLine);
+void TForm2::AppendLogRow(const QString& code, const QString& commandLine,
+                          std::optional<std::uint32_t> address) {
+    model_->appendRow(code, commandLine, address);
 }
 
 void TForm2::CopyClick() {

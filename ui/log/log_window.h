@@ -7,6 +7,9 @@
 
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
+
 class LogGrid;
 class LogModel;
 class QTableView;
@@ -15,6 +18,8 @@ class QTableView;
 // generated code with its command line and copies one row or all of them to the clipboard. Its
 // close box only hides it: the close is accepted (refusing it would also refuse the application's
 // own request to quit while the log is showing) and the window is never deleted on close.
+// The grid's context menu also copies the current row or all rows as Action Replay codes, each
+// code written at the address it was made for.
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
@@ -23,8 +28,10 @@ public:
     explicit TForm2(QWidget* mainWindow);
 
     // Design name. Adds one row below the others; the current row and the scroll position stay
-    // where they are. Works the same whether the window is shown or hidden.
-    void AppendLogRow(const QString& code, const QString& commandLine);
+    // where they are. Works the same whether the window is shown or hidden. address: where the
+    // code was made to stand, for its Action Replay code.
+    void AppendLogRow(const QString& code, const QString& commandLine,
+                      std::optional<std::uint32_t> address = std::nullopt);
 
     LogModel* logModel() const { return model_; }
     QTableView* grid() const;
@@ -33,6 +40,8 @@ public slots:
     void CopyClick();     // design name: "Copy all"
     void Button2Click();  // design name: "Copy selection"
     void Button1Click();  // design name: "Clear window"
+    void copySelectionAsActionReplay();
+    void copyAllAsActionReplay();
 
 signals:
     // The user double-clicked a row of the log or pressed Enter on it: the code of that row.
@@ -41,6 +50,8 @@ signals:
 private:
     void createGrid();
     void chooseRow(int row);
+    void showGridMenu(const QPoint& at);
+    int currentLogRow() const;  // -1 when the log is empty
 
     LogModel* model_ = nullptr;
     LogGrid* grid_ = nullptr;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "code_generator.h"
+#include "field_rules.h"
 #include "hex_text.h"
 #include "instr_catalog.h"
 #include "qt_text.h"
@@ -40,6 +41,25 @@ QLabel* ValueLabel(const QString& name, QWidget* parent) {
     return label;
 }
 
+// Why the window's PC fields cannot hold the address an input gave, or nothing when they can:
+// their high digits are fixed, and the low ones are repaired into a range of their own.
+QString AddressOutOfWindow(const FoundInstruction& found, std::uint32_t windowPc) {
+    if (!found.Address) {
+        return {};
+    }
+    const TGenRequest& request = found.Request;
+    const std::string highText = PcFieldsOf(windowPc).High;
+    if (request.PcHighText == highText && NormalizePcLow(request.PcLowText) == request.PcLowText) {
+        return {};
+    }
+    const std::uint32_t lowest = PcOfFields(highText, "00000");
+    const std::uint32_t highest = PcOfFields(highText, "FFFFF");
+    return QStringLiteral("the code is read at 0x%1, but the window's PC stays within 0x%2..0x%3")
+        .arg(ToQString(FormatHex(static_cast<std::int32_t>(*found.Address), kPcDigits)),
+             ToQString(FormatHex(static_cast<std::int32_t>(lowest), kPcDigits)),
+             ToQString(FormatHex(static_cast<std::int32_t>(highest), kPcDigits)));
+}
+
 }  // namespace
 
 FindInstructionDialog::FindInstructionDialog(std::uint32_t pc, const QString& text, QWidget* parent)
@@ -58,18 +78,18 @@ FindInstructionDialog::FindInstructionDialog(std::uint32_t pc, const QString& te
 void FindInstructionDialog::createControls() {
     input_ = new QLineEdit(this);
     input_->setObjectName(QStringLiteral("FindInput"));
-    input_->setPlaceholderText(QStringLiteral("8D80, bra 0x06005002 or a row of the log"));
+    input_->setPlaceholderText(
+        QStringLiteral("8D80, bra 0x06005002, a row of the log or 16004012 8D80"));
     input_->setMinimumWidth(kInputWidth);
     auto* prompt = new QLabel(QStringLiteral("&Code (hex) or line of assembler:"), this);
     prompt->setBuddy(input_);
 
-    auto* pc = ValueLabel(QStringLiteral("FindPc"), this);
-    pc->setText(ToQString(FormatHex(static_cast<std::int32_t>(pc_), kPcDigits)));
+    pcLabel_ = ValueLabel(QStringLiteral("FindPc"), this);
     caption_ = ValueLabel(QStringLiteral("FindCaption"), this);
     commandLine_ = ValueLabel(QStringLiteral("FindCommandLine"), this);
     code_ = ValueLabel(QStringLiteral("FindCode"), this);
     auto* values = new QFormLayout;
-    values->addRow(QStringLiteral("PC address (hex):"), pc);
+    values->addRow(QStringLiteral("PC address (hex):"), pcLabel_);
     values->addRow(QStringLiteral("Instruction:"), caption_);
     values->addRow(QStringLiteral("Command line:"), commandLine_);
     values->addRow(QStringLiteral("Code (hex):"), code_);
@@ -111,10 +131,13 @@ QString FindInstructionDialog::text() const {
 
 void FindInstructionDialog::inputChanged() {
     found_ = FindInstruction(ToStdString(input_->text()), pc_);
+    pcLabel_->setText(
+        ToQString(FormatHex(static_cast<std::int32_t>(found_.Address.value_or(pc_)), kPcDigits)));
     const bool isInstruction = found_.Status == FindStatus::Found;
-    show_->setEnabled(isInstruction);
-    message_->setText(
-        FittedMessage(ToQString(found_.Message), message_->fontMetrics(), input_->width()));
+    const QString outOfWindow = isInstruction ? AddressOutOfWindow(found_, pc_) : QString();
+    show_->setEnabled(isInstruction && outOfWindow.isEmpty());
+    const QString message = outOfWindow.isEmpty() ? ToQString(found_.Message) : outOfWindow;
+    message_->setText(FittedMessage(message, message_->fontMetrics(), input_->width()));
     // A word that is a code and the start of an instruction's name shows the code's reading
     // with the message, and is taken for neither.
     if (!isInstruction && found_.Status != FindStatus::CodeOrName) {
@@ -132,7 +155,7 @@ void FindInstructionDialog::inputChanged() {
 }
 
 void FindInstructionDialog::showClicked() {
-    if (found_.Status == FindStatus::Found) {
+    if (show_->isEnabled()) {
         accept();
     }
 }

@@ -11,7 +11,8 @@ class QPushButton;
 
 // "Find instruction": one line of input, a code of one to four hex digits or a line of
 // assembler, read at the main window's PC. As the user types, it shows the instruction, command
-// line and code the input gives, or in plain words why it gives none. "Show" and Enter accept
+// line and code the input gives, or in plain words why it gives none. An Action Replay line is
+// read at its own address, which the PC shows then. "Show" and Enter accept
 // an input that is an instruction; Escape and "Cancel" close it with nothing done.
 class FindInstructionDialog : public QDialog {
     Q_OBJECT
@@ -30,6 +31,7 @@ private:
     std::uint32_t pc_;
     FoundInstruction found_;
     QLineEdit* input_ = nullptr;
+    QLabel* pcLabel_ = nullptr;
     QLabel* caption_ = nullptr;
     QLabel* commandLine_ = nullptr;
     QLabel* code_ = nullptr;

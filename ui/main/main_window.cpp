@@ -122,7 +122,8 @@ void TForm1::GenCode_XClick() {
     CodeHex_X->setText(code);
     String_X->setText(commandLine);
     if (logWindow_) {
-        logWindow_->AppendLogRow(code, commandLine);
+        logWindow_->AppendLogRow(code, commandLine,
+                                 PcOfFields(request.PcHighText, request.PcLowText));
     }
     // Screen readers read out what a press made: the button's description, told on every
     // press, also when it reads as before.

@@ -65,8 +65,13 @@ void TForm1::showInstruction(const FoundInstruction& found) {
         return;
     }
     // As the user picks them: group tab, page tab, button (the description line follows), the
-    // registers and the operand the code holds; then the code is generated as by the button.
+    // registers and the operand the code holds, the PC where the input gave its address; then
+    // the code is generated as by the button.
     instructionPages_->showPage(request.Group, request.Page);
+    if (found.Address) {
+        PC_1->setText(ToQString(request.PcHighText));
+        PC_2->setText(ToQString(request.PcLowText));
+    }
     page->buttons->setSelectedIndex(request.Entry);
     if (found.UsesRn) {
         Rn_X->setSelectedIndex(request.RnIndex);
