@@ -1,5 +1,6 @@
 #include "log_window.h"
 
+#include "fixed_size_window.h"
 #include "log_grid.h"
 #include "log_model.h"
 #include "qt_text.h"
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
 
@@ -39,7 +41,14 @@ QPushButton* createButton(TForm2* form, const ButtonLayout& layout) {
 
 TForm2::TForm2(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
     setWindowTitle(QStringLiteral("Log"));
-    setFixedSize(kClientSize);
+    MakeFixedSizeWindow(this, kClientSize);
+    if (OnWaylandPlatform()) {
+        // A Wayland compositor may give the keyboard to a window's last child whenever the
+        // window is clicked (Weston does, as for a dialog): the log would keep it for good.
+        // There, the log is a window of its own and not the main window's child.
+        create();
+        windowHandle()->setTransientParent(nullptr);
+    }
     // Created in tab order, which Qt takes as the focus chain.
     createButton(this, kCopyAllButton);
     createButton(this, kClearButton);

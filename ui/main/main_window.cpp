@@ -10,6 +10,7 @@
 #include "category_buttons.h"
 #include "code_generator.h"
 #include "field_rules.h"
+#include "fixed_size_window.h"
 #include "gradient_panel.h"
 #include "hex_field.h"
 #include "korvane_version.h"
@@ -28,7 +29,7 @@ TForm1::TForm1(QWidget* parent, PageBuilding pageBuilding)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QARN - Korvane (v" KORVANE_SHORT_VERSION ")"));
     setFont(KorvaneWindowFont());
-    setFixedSize(kClientSize);
+    MakeFixedSizeWindow(this, kClientSize);
     placement_ = new WindowPlacement(this);
 
     createBackground();

@@ -158,7 +158,9 @@ class WestonDesktop(X11Desktop):
         is mapped on XWayland a moment before Weston's window manager has framed it and Weston
         shows it."""
         if self.native:
-            found = [view for view in self.views() if view.surface == window]
+            # Surface IDs are each client's own: the panel's may be the program's too.
+            found = [view for view in self.views() if view.surface == window and
+                     self.app is not None and view.pid == self.app.pid]
             if len(found) != 1 or found[0].opaque is None:
                 return None, f"no view of surface {window} with an opaque area in Weston's " \
                              f"scene:\n{self.scene()}"

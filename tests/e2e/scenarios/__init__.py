@@ -58,6 +58,8 @@ SCENARIOS = [
              desktop=WestonDesktop, options={"native": False}),
     Scenario("wayland_native", wayland.scenario_wayland_native, desktop=WestonDesktop,
              options={"native": True}),
+    Scenario("wayland_native_title_bar", wayland.scenario_wayland_native_title_bar,
+             desktop=WestonDesktop, options={"native": True}),
 ]
 
 BY_NAME = {scenario.name: scenario for scenario in SCENARIOS}

@@ -2,7 +2,7 @@
 
 import time
 
-from harness.checks import Rect, check_equal, wait_for_value
+from harness.checks import Rect, check, check_equal, wait_for_value
 from harness.korvane import LOG_TITLE, Korvane, main_title
 
 # How long the log must stay where it is after the main window moved: longer than the program
@@ -61,3 +61,49 @@ def scenario_wayland_native(desktop):
     out = desktop.run(["xdotool", "search", "--onlyvisible", "--name", "."],
                       check_status=False, env=desktop.x_env())
     check_equal(out.split(), [], "X windows on XWayland's display")
+
+
+# Qt's own title bar on Wayland: its maximise box, right of the middle of the three boxes, in
+# the window's own pixels from the top left of its client area (the bar is 30 pixels high, the
+# boxes 18 wide with 5 between them and 8 to the frame's right edge of 3).
+def maximise_box(client):
+    return client.width - 37, -15
+
+
+def size_of(rect):
+    return rect.width, rect.height
+
+
+def scenario_wayland_native_title_bar(desktop):
+    """As a native Wayland client, what Qt's title bar offers leaves both windows as they are:
+    the maximise box, a double-click and a right-click on the title of each keep its size, and
+    the program runs on. With the log shown, keys typed after a click into the main window reach
+    it (Weston gives the keyboard to a window's last child when the window is clicked: the log
+    is no child of the main window there)."""
+    app = Korvane(desktop, at=None)
+    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+    app.show_log()
+    for window, name in ((app.main, "main window"), (app.log, "log window")):
+        before = desktop.client_rect(window)
+        desktop.click(window, maximise_box(before))
+        time.sleep(STAYS_PUT)
+        check(desktop.app.poll() is None,
+              f"the program ended after the maximise box of the {name}:\n"
+              f"{desktop.app_output()}")
+        check_equal(size_of(desktop.client_rect(window)), size_of(before),
+                    f"size of the {name} after its maximise box")
+        desktop.double_click(window, (before.width // 2, -15))
+        time.sleep(STAYS_PUT)
+        check(desktop.app.poll() is None,
+              f"the program ended after a double-click on the title of the {name}")
+        check_equal(size_of(desktop.client_rect(window)), size_of(before),
+                    f"size of the {name} after a double-click on its title")
+        desktop.click(window, (before.width // 2, -15), button=3)  # the window menu
+        desktop.keys("Escape")
+        check(desktop.app.poll() is None,
+              f"the program ended after a right-click on the title of the {name}")
+    desktop.screenshot("after_title_bar")
+    app.set_operand("7FF")  # a click into the operand field, and keys
+    app.generate()
+    check_equal(app.copy_all(), b"A7FF\tBRA 0x06005002\r\n",
+                "Wayland clipboard after keys typed into the main window with the log shown")
