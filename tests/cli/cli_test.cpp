@@ -264,8 +264,8 @@ const ShellCase kShellCases[] = {
      "korvane-cli: standard input ends in a single byte at offset 2, which is no word\n", 1},
     // Help and version.
     {"HelpOnUnknownCommand", "{cli} help bogus",
-     "", "korvane-cli: no help on 'bogus': the commands are encode, decode and asm; see 'korvane-cli "
-     "--help'\n", 2},
+     "", "korvane-cli: no help on 'bogus': the commands are encode, decode, asm and patch; see "
+     "'korvane-cli --help'\n", 2},
     {"HelpBeforeCommand", "{cli} --help encode | head -n 2",
      "NAME\n    korvane-cli encode - assemble SH-2 instructions, one line each\n", "", 0},
     // Messages and results in the order they were made, under 2>&1.
