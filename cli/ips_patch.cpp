@@ -33,16 +33,16 @@ IpsPatch MakeIpsPatch(std::string_view original, std::string_view patched) {
         while (end < patched.size() && changed(end)) {
             ++end;
         }
+        if (end > IpsOffsetLimit) {
+            patch.Bytes.clear();
+            patch.Unplaced = std::max(at, IpsOffsetLimit);
+            return patch;
+        }
         // The run of changes in records of at most kMaxRecordBytes; a record that would start
         // at kTrailerOffset starts a byte earlier, with the byte before, which it leaves as it is.
         for (std::size_t start = at; start < end;) {
             if (start == kTrailerOffset) {
                 --start;
-            }
-            if (start >= IpsOffsetLimit) {
-                patch.Bytes.clear();
-                patch.Unplaced = start;
-                return patch;
             }
             const std::size_t size = std::min(end - start, kMaxRecordBytes);
             AppendBigEndian(patch.Bytes, start, 3);
