@@ -221,8 +221,10 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
             return ExitRefused;
         }
     }
-    streams.out->Append(PatchListingText(routine, base, rom.content, patch.Patched));
+    // The listing says what was done: it follows the write, which may fail.
+    const std::string listing = PatchListingText(routine, base, rom.content, patch.Patched);
     if (dryRun) {
+        streams.out->Append(listing);
         return ExitDone;
     }
     if (ipsText) {
@@ -231,14 +233,15 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
             Report(streams, "cannot write " + QuoteText(path) + ": " + *reason);
             return ExitUsage;
         }
-        return ExitDone;
+    } else {
+        if (backup && !KeepBackup(romPath, rom.content, streams)) {
+            return ExitUsage;
+        }
+        if (const auto reason = ReplaceOutputFile(romPath, rom, patch.Patched)) {
+            Report(streams, "cannot write " + QuoteText(romPath) + ": " + *reason);
+            return ExitUsage;
+        }
     }
-    if (backup && !KeepBackup(romPath, rom.content, streams)) {
-        return ExitUsage;
-    }
-    if (const auto reason = ReplaceOutputFile(romPath, rom, patch.Patched)) {
-        Report(streams, "cannot write " + QuoteText(romPath) + ": " + *reason);
-        return ExitUsage;
-    }
+    streams.out->Append(listing);
     return ExitDone;
 }

@@ -189,6 +189,11 @@ const ShellCase kPatchCases[] = {
      "rm {dir}/../patch-a.s; ls {dir}; (exit $s)",
      "err.txt\nout.txt\nrom.bin\nrun.sh\n aa 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\n"
      LAST_LINE, "", 0},
+    // A failed write is no success: no listing, status 2, the file as it was.
+    {"ReadOnlyRomRefused",
+     AS_USER "printf '.at 0x06000000\\n.byte 0xAA\\n' > {dir}/a.s; chmod 444 {rom}; "
+     "u {cli} patch {rom} --base 0x06000000 {dir}/a.s",
+     kUntouched, "korvane-cli: cannot write '{rom}': Permission denied\n", 2},
     {"NotARegularFile",
      "printf '.at 0\\nnop\\n' > {dir}/a.s; {cli} patch /dev/full --base 0 {dir}/a.s; "
      "mkfifo {dir}/fifo; timeout 20 {cli} patch {dir}/fifo --base 0 {dir}/a.s",
