@@ -253,7 +253,8 @@ DESCRIPTION
     ".at ADDRESS", which places what follows there; one source may hold
     several pieces, each after its own .at. Without --origin, bytes before
     the first .at are refused. The gaps that .org passes over are left as
-    they are in the file.
+    they are in the file. A piece that ends in a delayed branch is refused,
+    as a routine is: write the instruction of its slot too (and .expect it).
 
     Nothing is written unless all of it can be: a piece below --base, or
     past the end of the file (unless --grow, which extends the file with
