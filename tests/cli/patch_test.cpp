@@ -184,10 +184,10 @@ const ShellCase kPatchCases[] = {
      "640\n aa 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\n" LAST_LINE, "", 0},
     // Where no file may be made beside it, the file is written in place.
     {"ReadOnlyFolderWrittenInPlace",
-     AS_USER "printf '.at 0x06000000\\n.byte 0xAA\\n' > {dir}/../patch-a.s; chmod a-w {dir}; "
-     "u {cli} patch {rom} --base 0x06000000 {dir}/../patch-a.s > /dev/null; s=$?; chmod u+w {dir}; "
-     "rm {dir}/../patch-a.s; ls {dir}; (exit $s)",
-     "err.txt\nout.txt\nrom.bin\nrun.sh\n aa 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\n"
+     AS_USER "printf '.at 0x06000000\\n.byte 0xAA\\n' > {dir}/a.s; chmod a-w {dir}; "
+     "u {cli} patch {rom} --base 0x06000000 {dir}/a.s > /dev/null; s=$?; chmod u+w {dir}; "
+     "ls {dir}; (exit $s)",
+     "a.s\nerr.txt\nout.txt\nrom.bin\nrun.sh\n aa 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\n"
      LAST_LINE, "", 0},
     // A failed write is no success: no listing, status 2, the file as it was.
     {"ReadOnlyRomRefused",
