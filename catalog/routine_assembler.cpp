@@ -91,6 +91,7 @@ public:
           previous_(previous) {}
 
     void Run() {
+        pieces_.push_back({origin_, 0, 0, {}, 0});
         std::optional<std::size_t> openLine;
         listing_.reserve(statements_.empty() ? 0 : statements_.back().Line + 2);
         bytes_.reserve(2 * statements_.size());
@@ -101,6 +102,8 @@ public:
                 openLine = statement.Line;
                 RoutineListingLine line;
                 line.Address = Address();
+                line.File = lines_[statement.Line].File;
+                line.Line = lines_[statement.Line].Number;
                 line.Begin = bytes_.size();
                 line.Text = std::string(TrimStatement(lines_[statement.Line].Text));
                 listing_.push_back(std::move(line));
@@ -112,21 +115,11 @@ public:
             return;
         }
         current_ = statements_.empty() ? 0 : statements_.size() - 1;
-        if (!pool_.empty()) {
-            RoutineListingLine line;
-            line.Address = Address();
-            line.Begin = bytes_.size();
-            line.Text = "(literal pool)";
-            listing_.push_back(std::move(line));
-            EmitPool();
-            CloseListingLine();
-        }
-        if (delayed_) {
-            ErrorAt(delayed_->Statement, "the routine ends after delayed branch " +
-                                             delayed_->Mnemonic +
-                                             ": its delay slot holds no instruction");
-        }
+        EndPiece("the routine ends");
+        const std::size_t end = bytes_.size();
         Pad(largestAlignment_, std::nullopt);
+        ClosePiece(end);
+        CheckOverlaps();
     }
 
     Symbols& Defined() { return defined_; }
@@ -162,6 +155,8 @@ public:
         AssembledRoutine routine;
         routine.Origin = origin_;
         routine.Bytes = std::move(bytes_);
+        routine.Pieces = std::move(pieces_);
+        routine.Expectations = std::move(expectations_);
         routine.Listing = std::move(listing_);
         routine.Errors = std::move(errors_);
         routine.Gaps = std::move(gaps_);
@@ -169,7 +164,74 @@ public:
     }
 
 private:
-    std::uint32_t Address() const { return static_cast<std::uint32_t>(origin_ + bytes_.size()); }
+    // Where the next byte stands: never past 0xFFFFFFFF + 1, which Room() keeps it from.
+    std::int64_t Position() const {
+        return std::int64_t{pieces_.back().Address} +
+               static_cast<std::int64_t>(bytes_.size() - pieces_.back().Begin);
+    }
+    std::uint32_t Address() const { return static_cast<std::uint32_t>(Position()); }
+
+    // What the piece holds comes to an end: its literal pool, and a delayed branch must not be
+    // its last instruction.
+    void EndPiece(const std::string& ends) {
+        if (!pool_.empty()) {
+            RoutineListingLine line;
+            line.Address = Address();
+            line.File = lines_[statements_[current_].Line].File;
+            line.Line = lines_[statements_[current_].Line].Number;
+            line.Begin = bytes_.size();
+            line.Text = "(literal pool)";
+            listing_.push_back(std::move(line));
+            EmitPool();
+            CloseListingLine();
+        }
+        if (delayed_) {
+            ErrorAt(delayed_->Statement, ends + " after delayed branch " + delayed_->Mnemonic +
+                                             ": its delay slot holds no instruction");
+            delayed_.reset();
+        }
+    }
+
+    // The piece ends at bytes_[end]; an empty one is no piece.
+    void ClosePiece(std::size_t end) {
+        pieces_.back().End = end;
+        if (pieces_.back().Begin == end) {
+            pieces_.pop_back();
+        }
+    }
+
+    void CheckOverlaps() {
+        std::vector<std::size_t> order(pieces_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        const auto last = [this](std::size_t i) {
+            return std::int64_t{pieces_[i].Address} +
+                   static_cast<std::int64_t>(pieces_[i].End - pieces_[i].Begin) - 1;
+        };
+        std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+            return pieces_[a].Address < pieces_[b].Address;
+        });
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const std::size_t before = order[k - 1];
+            const std::size_t after = order[k];
+            if (last(before) < pieces_[after].Address) {
+                continue;
+            }
+            // Named at the one written later, which is always placed by a ".at".
+            const RoutinePiece& named = pieces_[std::max(before, after)];
+            const RoutinePiece& other = pieces_[std::min(before, after)];
+            const std::size_t otherIndex = std::min(before, after);
+            errors_.push_back(
+                {named.File, named.Line,
+                 "the piece at " + Hex(named.Address) + ".." +
+                     Hex(static_cast<std::uint64_t>(last(std::max(before, after)))) +
+                     " overlaps the one at " + Hex(other.Address) + ".." +
+                     Hex(static_cast<std::uint64_t>(last(otherIndex))) +
+                     (other.Line == 0 ? std::string(" (from the origin)")
+                                      : " (.at on line " + std::to_string(other.Line) + ")")});
+        }
+    }
 
     void CloseListingLine() {
         if (!listing_.empty()) {
@@ -187,7 +249,7 @@ private:
     std::optional<std::int64_t> Lookup(std::string_view name) {
         if (name == ".") {
             usedLabel_ = true;
-            return std::int64_t{origin_} + static_cast<std::int64_t>(bytes_.size());
+            return Position();
         }
         const char last = name.back();
         if (name.front() >= '0' && name.front() <= '9') {
@@ -242,8 +304,7 @@ private:
 
     bool Room(std::uint64_t count) {
         if (bytes_.size() + count > maxBytes_ ||
-            std::int64_t{origin_} + static_cast<std::int64_t>(bytes_.size() + count) >
-                kAddressSpace) {
+            Position() + static_cast<std::int64_t>(count) > kAddressSpace) {
             Error("the routine would pass " +
                   std::string(bytes_.size() + count > maxBytes_
                                   ? std::to_string(maxBytes_) + " bytes"
@@ -266,7 +327,7 @@ private:
     // Code padding as GNU as pads a section of code: a zero byte to an even address, then nop;
     // or the given byte.
     void Pad(std::uint64_t alignment, std::optional<std::uint8_t> fill) {
-        const std::uint64_t address = origin_ + bytes_.size();
+        const auto address = static_cast<std::uint64_t>(Position());
         const std::uint64_t count = (alignment - address % alignment) % alignment;
         if (count == 0 || !Room(count)) {
             return;
@@ -277,7 +338,7 @@ private:
             bytes_.resize(end, *fill);
             return;
         }
-        if (bytes_.size() % 2 != 0) {
+        if (Address() % 2 != 0) {
             Byte(0);
         }
         while (bytes_.size() < end) {
@@ -286,7 +347,7 @@ private:
     }
 
     void DefineLabel(const std::string& name) {
-        const std::int64_t value = std::int64_t{origin_} + static_cast<std::int64_t>(bytes_.size());
+        const std::int64_t value = Position();
         if (name.front() >= '0' && name.front() <= '9') {
             if (name.find_first_not_of("0123456789") != std::string::npos) {
                 Error("label " + Quote(name) + " starts with a digit but is no number");
@@ -369,6 +430,14 @@ private:
             Org(operands);
             return;
         }
+        if (name == ".at") {
+            At(operands);
+            return;
+        }
+        if (name == ".expect") {
+            Expect(operands);
+            return;
+        }
         if (name == ".byte" || name == ".word" || name == ".short" || name == ".long" ||
             name == ".int") {
             const int size = name == ".byte" ? 1 : name == ".long" || name == ".int" ? 4 : 2;
@@ -443,21 +512,86 @@ private:
         usedLabel_ = false;
         std::int64_t offset = EvaluateOrZero(operands[0]);
         // A number is an offset from the start of the section, as GNU as reads it; an
-        // expression of labels is an address, of which the origin is the start.
+        // expression of labels is an address, of which the origin is the start. A piece that
+        // ".at" placed is a section of its own.
         if (usedLabel_) {
-            offset -= origin_;
+            offset -= pieces_.back().Address;
         }
-        if (offset < static_cast<std::int64_t>(bytes_.size())) {
+        const std::size_t inPiece = bytes_.size() - pieces_.back().Begin;
+        if (offset < static_cast<std::int64_t>(inPiece)) {
             Error(".org " + Quote(operands[0]) + " moves back, to offset " +
-                  std::to_string(offset) + ", from offset " + std::to_string(bytes_.size()));
+                  std::to_string(offset) + ", from offset " + std::to_string(inPiece));
             return;
         }
-        const auto count = static_cast<std::uint64_t>(offset) - bytes_.size();
+        const auto count = static_cast<std::uint64_t>(offset) - inPiece;
         if (count > 0 && Room(count)) {
             DataEmitted();
             gaps_.emplace_back(bytes_.size(), bytes_.size() + count);
             bytes_.resize(bytes_.size() + count, 0);
         }
+    }
+
+    // An absolute address, 0..0xFFFFFFFF; nothing, with an error, when it is none.
+    std::optional<std::uint32_t> AbsoluteAddress(const std::string& name, std::string_view text) {
+        const std::int64_t value = EvaluateOrZero(text);
+        if (value < 0 || value >= kAddressSpace) {
+            Error(name + " " + Quote(text) + " is no address (0..0xFFFFFFFF)");
+            return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(value);
+    }
+
+    void At(const std::vector<std::string_view>& operands) {
+        if (operands.size() != 1) {
+            Error(".at takes one address");
+            return;
+        }
+        const auto address = AbsoluteAddress(".at", operands[0]);
+        if (!address) {
+            return;
+        }
+        // The line of the .at gets its place in the listing after the pool of the piece before;
+        // what stood before the .at on the same line stays where it was.
+        RoutineListingLine line = std::move(listing_.back());
+        listing_.pop_back();
+        if (line.Begin != bytes_.size()) {
+            line.End = bytes_.size();
+            listing_.push_back(line);
+        }
+        EndPiece("the piece ends at .at");
+        ClosePiece(bytes_.size());
+        const RoutineSourceLine& source = lines_[statements_[current_].Line];
+        pieces_.push_back({*address, bytes_.size(), bytes_.size(), source.File, source.Number});
+        line.Address = *address;
+        line.Begin = bytes_.size();
+        listing_.push_back(std::move(line));
+    }
+
+    void Expect(const std::vector<std::string_view>& operands) {
+        if (operands.size() != 2) {
+            Error(".expect takes an address and the bytes, \"8D80 0009\"");
+            return;
+        }
+        const auto address = AbsoluteAddress(".expect", operands[0]);
+        if (!address) {
+            return;
+        }
+        const std::string_view text = operands[1];
+        std::optional<std::vector<std::uint8_t>> bytes;
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+            bytes = ReadHexBytes(text.substr(1, text.size() - 2));
+        }
+        if (!bytes) {
+            Error(".expect " + Quote(text) +
+                  " is not a quoted string of hex bytes, such as \"8D80 0009\"");
+            return;
+        }
+        if (std::int64_t{*address} + static_cast<std::int64_t>(bytes->size()) > kAddressSpace) {
+            Error(".expect passes the end of the address space (0xFFFFFFFF)");
+            return;
+        }
+        const RoutineSourceLine& source = lines_[statements_[current_].Line];
+        expectations_.push_back({*address, std::move(*bytes), source.File, source.Number});
     }
 
     void Data(const std::vector<std::string_view>& operands, int size, const std::string& name) {
@@ -663,10 +797,10 @@ private:
     }
 
     void Instruction(const RoutineStatement& statement) {
-        if (!Room(bytes_.size() % 2 + 2)) {
+        if (!Room(Address() % 2 + 2)) {
             return;
         }
-        if (bytes_.size() % 2 != 0) {
+        if (Address() % 2 != 0) {
             Error("an instruction at an odd address, " + Hex(Address()) + ": align it (.align 1)");
             Byte(0);
         }
@@ -914,6 +1048,8 @@ private:
     std::vector<RoutineError> errors_;
     std::vector<std::pair<std::size_t, std::size_t>> gaps_;
     std::vector<PoolConstant> pool_;
+    std::vector<RoutinePiece> pieces_;
+    std::vector<RoutineExpectation> expectations_;
     std::optional<DelayedBranch> delayed_;
     std::uint64_t largestAlignment_ = 1;
 
@@ -925,6 +1061,27 @@ public:
 };
 
 }  // namespace
+
+std::optional<std::vector<std::uint8_t>> ReadHexBytes(std::string_view text) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] == ' ' || text[at] == '\t') {
+            ++at;
+            continue;
+        }
+        const int high = HexDigitValue(text[at]);
+        const int low = at + 1 < text.size() ? HexDigitValue(text[at + 1]) : -1;
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+        at += 2;
+    }
+    if (bytes.empty()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
 
 AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
                                  std::size_t maxBytes) {

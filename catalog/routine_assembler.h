@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,12 @@
 // slot, no delayed branch without an instruction after it, and a PC-relative load in the slot
 // of bra or bsr counts from the branch target + 2, as the processor does (elsewhere in a slot
 // such a load is refused).
+//
+// And ".at ADDRESS", which places what follows at an absolute address, as a piece of its own:
+// a routine may write several places (a hook and the code it calls). ".org" counts from the start
+// of the piece it stands in: from the origin, or from the address of the ".at" before it. And
+// ".expect ADDRESS, "HEX"", which names bytes that must stand at an address before a patch
+// lands there; it adds nothing to the image.
 //
 // A line holds statements separated by ';', as GNU as reads them; "!" starts a remark, and so
 // does "#" as the first character of a line (after blanks).
@@ -33,15 +40,40 @@ struct RoutineError {
 // One line of the listing: where a source line's bytes stand in the image.
 struct RoutineListingLine {
     std::uint32_t Address = 0;
+    std::string_view File;  // the source line's
+    std::size_t Line = 0;
     std::size_t Begin = 0;  // the line's bytes are Bytes[Begin..End)
     std::size_t End = 0;
     std::string Text;  // the source line, or what the assembler added ("(literal pool)")
     std::string Note;  // said beside the line: how a delay slot was counted
 };
 
+// A run of bytes the routine writes from one address on: the one at the origin, and one for
+// each ".at". Empty pieces are left out; no two overlap.
+struct RoutinePiece {
+    std::uint32_t Address = 0;
+    std::size_t Begin = 0;  // its bytes are Bytes[Begin..End)
+    std::size_t End = 0;
+    std::string_view File;  // of the ".at" line that placed it; none for the piece at the origin
+    std::size_t Line = 0;
+};
+
+// ".expect ADDRESS, "HEX"": what must stand at the address before the routine is put there.
+struct RoutineExpectation {
+    std::uint32_t Address = 0;
+    std::vector<std::uint8_t> Bytes;
+    std::string_view File;
+    std::size_t Line = 0;
+};
+
 struct AssembledRoutine {
     std::uint32_t Origin = 0;
-    std::vector<std::uint8_t> Bytes;  // from the origin; gaps of .org are 0
+    // The pieces one after the other; a routine of one piece from the origin is its flat image,
+    // gaps of .org 0, and after the last piece the padding to the largest alignment, as GNU as
+    // pads its section: no piece holds that padding.
+    std::vector<std::uint8_t> Bytes;
+    std::vector<RoutinePiece> Pieces;
+    std::vector<RoutineExpectation> Expectations;
     std::vector<RoutineListingLine> Listing;
     // The bytes [first, second) that .org passed over: 0 in the image, but nothing the routine
     // wrote.
@@ -53,5 +85,9 @@ struct AssembledRoutine {
 inline constexpr std::size_t MaxRoutineBytes = std::size_t{16} << 20;
 
 // maxBytes: a smaller limit than MaxRoutineBytes, for a caller that wants one.
+// The bytes of a text of hex digit pairs, blanks allowed between the pairs ("8D80 0009"); none
+// when the text is empty, holds anything else or an odd number of digits.
+std::optional<std::vector<std::uint8_t>> ReadHexBytes(std::string_view text);
+
 AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
                                  std::size_t maxBytes = MaxRoutineBytes);

@@ -8,6 +8,7 @@
 #include "encode_command.h"
 #include "line_input.h"
 #include "message_text.h"
+#include "patch_command.h"
 #include "usage_text.h"
 
 namespace {
@@ -32,20 +33,25 @@ int RunCommand(std::span<const std::string_view> arguments, const CliStreams& st
     if (command == "asm") {
         return RunAsm(rest, streams);
     }
+    if (command == "patch") {
+        return RunPatch(rest, streams);
+    }
     if (IsHelp(command)) {
         // "help encode" and "--help encode" tell of the command, as "encode --help" does.
         if (rest.empty()) {
             streams.out->Append(MainHelpText());
             return ExitDone;
         }
-        if (rest.size() == 1 && (rest[0] == "encode" || rest[0] == "decode" || rest[0] == "asm")) {
+        if (rest.size() == 1 && (rest[0] == "encode" || rest[0] == "decode" || rest[0] == "asm" ||
+                                 rest[0] == "patch")) {
             streams.out->Append(rest[0] == "encode"   ? EncodeHelpText()
                                 : rest[0] == "decode" ? DecodeHelpText()
-                                                      : AsmHelpText());
+                                : rest[0] == "asm"    ? AsmHelpText()
+                                                      : PatchHelpText());
             return ExitDone;
         }
         Report(streams, "no help on " + QuoteText(rest[0]) +
-                            ": the commands are encode, decode and asm" + UsageHint(""));
+                            ": the commands are encode, decode, asm and patch" + UsageHint(""));
         return ExitUsage;
     }
     if (command == "--version") {

@@ -14,15 +14,16 @@ void AppendHex(std::string& out, std::uint32_t value, int digits) {
     out.append(text, FormatHexTo(text, value, digits));
 }
 
-// The code of bytes[begin..end) as words, a lone last byte in two digits.
-void AppendCode(std::string& out, const std::vector<std::uint8_t>& bytes, std::size_t begin,
-                std::size_t end) {
-    // Words stand at even offsets (the origin is even); a byte before or after one alone.
+}  // namespace
+
+void AppendCodeWords(std::string& out, const std::vector<std::uint8_t>& bytes, std::size_t begin,
+                     std::size_t end, std::uint32_t address) {
+    // Words stand at even addresses; a byte before or after one alone.
     for (std::size_t at = begin; at < end;) {
         if (at != begin) {
             out.push_back(' ');
         }
-        if (at % 2 == 0 && at + 1 < end) {
+        if ((address + (at - begin)) % 2 == 0 && at + 1 < end) {
             AppendHex(out, static_cast<std::uint32_t>(bytes[at] << 8 | bytes[at + 1]), 4);
             at += 2;
         } else {
@@ -32,7 +33,11 @@ void AppendCode(std::string& out, const std::vector<std::uint8_t>& bytes, std::s
     }
 }
 
-}  // namespace
+std::string AddressText(std::uint32_t address) {
+    std::string text = "0x";
+    AppendHex(text, address, 8);
+    return text;
+}
 
 std::string RoutineListingText(const AssembledRoutine& routine) {
     std::string out;
@@ -40,10 +45,12 @@ std::string RoutineListingText(const AssembledRoutine& routine) {
         std::size_t at = line.Begin;
         bool first = true;
         do {
-            const std::size_t end = std::min(line.End, (at | 1) + 2 * kWordsPerListingLine - 1);
-            AppendHex(out, routine.Origin + static_cast<std::uint32_t>(at), 8);
+            const std::uint32_t address =
+                line.Address + static_cast<std::uint32_t>(at - line.Begin);
+            const std::size_t end = std::min(line.End, at + 2 * kWordsPerListingLine - address % 2);
+            AppendHex(out, address, 8);
             out.append(":\t");
-            AppendCode(out, routine.Bytes, at, end);
+            AppendCodeWords(out, routine.Bytes, at, end, address);
             if (first) {
                 out.append("\t").append(line.Text);
                 if (!line.Note.empty()) {
@@ -59,21 +66,32 @@ std::string RoutineListingText(const AssembledRoutine& routine) {
 }
 
 std::string RoutineHexText(const AssembledRoutine& routine) {
+    const std::uint32_t start = routine.Pieces.empty() ? routine.Origin : routine.Pieces[0].Address;
     std::string out;
     for (std::size_t at = 0; at < routine.Bytes.size(); at += 2) {
-        AppendCode(out, routine.Bytes, at, std::min(at + 2, routine.Bytes.size()));
+        AppendCodeWords(out, routine.Bytes, at, std::min(at + 2, routine.Bytes.size()),
+                        start + static_cast<std::uint32_t>(at));
         out.push_back('\n');
     }
     return out;
 }
 
-std::string RoutineActionReplayText(const AssembledRoutine& routine) {
-    std::vector<bool> written(routine.Bytes.size(), true);
+std::vector<bool> RoutineWrittenBytes(const AssembledRoutine& routine) {
+    std::vector<bool> written(routine.Bytes.size(), false);
+    for (const RoutinePiece& piece : routine.Pieces) {
+        std::fill(written.begin() + static_cast<std::ptrdiff_t>(piece.Begin),
+                  written.begin() + static_cast<std::ptrdiff_t>(piece.End), true);
+    }
     for (const auto& [begin, end] : routine.Gaps) {
         for (std::size_t at = begin; at < end && at < written.size(); ++at) {
             written[at] = false;
         }
     }
+    return written;
+}
+
+std::string RoutineActionReplayText(const AssembledRoutine& routine) {
+    const std::vector<bool> written = RoutineWrittenBytes(routine);
     std::string out;
     const auto code = [&out](char kind, std::uint32_t address, std::uint32_t value) {
         out.push_back(kind);
@@ -82,17 +100,20 @@ std::string RoutineActionReplayText(const AssembledRoutine& routine) {
         AppendHex(out, value, 4);
         out.push_back('\n');
     };
-    for (std::size_t at = 0; at < routine.Bytes.size();) {
-        const std::uint32_t address = routine.Origin + static_cast<std::uint32_t>(at);
-        if (!written[at]) {
-            ++at;
-        } else if (address % 2 == 0 && at + 1 < routine.Bytes.size() && written[at + 1]) {
-            code('1', address,
-                 static_cast<std::uint32_t>(routine.Bytes[at] << 8 | routine.Bytes[at + 1]));
-            at += 2;
-        } else {
-            code('3', address, routine.Bytes[at]);
-            ++at;
+    for (const RoutinePiece& piece : routine.Pieces) {
+        for (std::size_t at = piece.Begin; at < piece.End;) {
+            const std::uint32_t address =
+                piece.Address + static_cast<std::uint32_t>(at - piece.Begin);
+            if (!written[at]) {
+                ++at;
+            } else if (address % 2 == 0 && at + 1 < piece.End && written[at + 1]) {
+                code('1', address,
+                     static_cast<std::uint32_t>(routine.Bytes[at] << 8 | routine.Bytes[at + 1]));
+                at += 2;
+            } else {
+                code('3', address, routine.Bytes[at]);
+                ++at;
+            }
         }
     }
     return out;

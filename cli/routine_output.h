@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "routine_assembler.h"
 
@@ -11,11 +13,23 @@
 // assembler counted a delay slot.
 std::string RoutineListingText(const AssembledRoutine& routine);
 
+// "0x06004010".
+std::string AddressText(std::uint32_t address);
+
+// bytes[begin..end), the first at address, as 16-bit words at even addresses, a byte alone
+// before or after them in two digits, blanks between them.
+void AppendCodeWords(std::string& out, const std::vector<std::uint8_t>& bytes, std::size_t begin,
+                     std::size_t end, std::uint32_t address);
+
+// Which of the routine's bytes it writes: those of its pieces, less the gaps .org passed over.
+std::vector<bool> RoutineWrittenBytes(const AssembledRoutine& routine);
+
 // The image from the origin, one 16-bit word a line in four hex digits (a last lone byte in
 // two).
 std::string RoutineHexText(const AssembledRoutine& routine);
 
 // Saturn Action Replay codes: "1AAAAAAA VVVV" writes the word VVVV at the address with its top
-// nibble cleared; a lone byte at an odd address or at the end is "3AAAAAAA 00VV". The gaps
-// that .org passed over are no part of the routine and get no code.
+// nibble cleared; a lone byte at an odd address or at the end is "3AAAAAAA 00VV". Each piece
+// at its own address; the gaps that .org passed over and the padding after the last piece are
+// no part of the routine and get no code.
 std::string RoutineActionReplayText(const AssembledRoutine& routine);

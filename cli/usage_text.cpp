@@ -14,6 +14,8 @@ SYNOPSIS
     korvane-cli decode [--pc ADDR] [WORD...]
     korvane-cli decode --binary FILE [--offset N] [--length N] [--base ADDR]
     korvane-cli asm [--origin ADDR] [--format FORMAT] [-o FILE] [FILE...]
+    korvane-cli patch ROM --base ADDR [--origin ADDR] [--expect ADDR=HEX]...
+        [--dry-run] [--backup] [--grow] [--ips OUT.ips] SOURCE...
     korvane-cli [COMMAND] --help
     korvane-cli help [COMMAND]
     korvane-cli --version
@@ -23,7 +25,9 @@ DESCRIPTION
     codes into a listing of address, code and assembler text. Both use
     Korvane's instruction catalogue. asm assembles a whole routine, with
     labels, directives and literal pools, into a listing, hex words, a
-    binary image or Action Replay codes; see 'korvane-cli asm --help'.
+    binary image or Action Replay codes; see 'korvane-cli asm --help'. patch
+    puts such a routine into a ROM image, or into an IPS patch of it; see
+    'korvane-cli patch --help'.
 
     Lines are read in GNU syntax ("mov.l @(60,r2),r4", "bra 0x6005002") or as
     Korvane's window writes them in its log ("MOV.L @(0x03C, R2), R4",
@@ -171,11 +175,22 @@ DESCRIPTION
     Labels: "name:" alone or before a statement, .L names, numeric "1:".
     Symbols: .equ NAME,VALUE, .set NAME,VALUE and NAME = VALUE.
     Directives: .text, .section .text, .global, .globl, .type, .size (no
-    effect on a flat image); .org OFFSET (from the start of the routine;
-    the gap is zero); .align N and .p2align N (to 2^N), .balign N (code
-    padding, a zero byte then nop, or a fill byte given after N); .byte,
-    .word, .short, .long, .int; .ascii, .asciz, .string; .space and .skip
-    (N [,FILL]); .fill COUNT[,SIZE[,VALUE]]; .pool.
+    effect on a flat image); .org OFFSET (from the start of the routine, or
+    of the piece an .at began; the gap is zero); .align N and .p2align N
+    (to 2^N), .balign N (code padding, a zero byte then nop, or a fill byte
+    given after N); .byte, .word, .short, .long, .int; .ascii, .asciz,
+    .string; .space and .skip (N [,FILL]); .fill COUNT[,SIZE[,VALUE]];
+    .pool; .at and .expect (below).
+
+    Two directives of Korvane's own, for patches. ".at ADDR" places what
+    follows at the absolute address ADDR, as a piece of its own (a label on
+    the line of the .at gets the address before it: put it after); the
+    pool of the piece before is placed at its end, and pieces must not
+    overlap. --format listing and ar give each piece at its address; binary
+    and hex, one image from one address, refuse a second piece. A routine
+    that starts with .at has that address as its origin. ".expect ADDR,
+    "8D80 0009"" names the bytes that must stand at ADDR before a patch
+    lands; asm passes over it and patch checks it.
     "!" starts a remark, as does "#" first on a line; ";" separates two
     statements on one line, as GNU as reads it.
 
@@ -206,8 +221,8 @@ OPTIONS
                      line; hex: one 16-bit word a line; binary: the bytes
                      from ADDR, big-endian; ar: Saturn Action Replay codes,
                      "1AAAAAAA VVVV" a word and "3AAAAAAA 00VV" a lone byte,
-                     the address's top nibble cleared; the gaps of .org get
-                     no code
+                     the address's top nibble cleared; the gaps of .org and
+                     the padding after the end get no code
     -o FILE          write to FILE, replaced whole, instead of standard
                      output
     --help           print this text
@@ -221,6 +236,80 @@ EXIT STATUS
 EXAMPLES
     korvane-cli asm --origin 0x06004000 --format ar hook.s
     korvane-cli asm --format binary -o hook.bin hook.s
+)";
+
+constexpr std::string_view kPatchHelp = R"(NAME
+    korvane-cli patch - put an assembled routine into a ROM image
+
+SYNOPSIS
+    korvane-cli patch ROM --base ADDR [--origin ADDR] [--expect ADDR=HEX]...
+        [--dry-run] [--backup] [--grow] [--ips OUT.ips] SOURCE...
+
+DESCRIPTION
+    Assembles the SOURCEs as asm does (see 'korvane-cli asm --help') and
+    writes the routine's bytes into the file ROM, which holds memory from
+    the address --base on: the byte for ADDRESS goes to offset ADDRESS -
+    base. Where the routine goes is said by --origin, or in the source by
+    ".at ADDRESS", which places what follows there; one source may hold
+    several pieces, each after its own .at. Without --origin, bytes before
+    the first .at are refused. The gaps that .org passes over are left as
+    they are in the file. A piece that ends in a delayed branch is refused,
+    as a routine is: write the instruction of its slot too (and .expect it).
+
+    Nothing is written unless all of it can be: a piece below --base, or
+    past the end of the file (unless --grow, which extends the file with
+    zeros up to it), two pieces that overlap, or any error in the source
+    leaves the file as it was.
+
+    --expect ADDR=HEX, and ".expect ADDR, "HEX"" in a source, name bytes
+    that must stand in the file before the patch, such as the code a hook
+    replaces: "--expect 0x06004010=8D800009". A file that holds anything
+    else there is refused, with the bytes expected and found, so that a
+    patch meant for another release never lands.
+
+    Standard output lists each source line that writes bytes: the address,
+    the words in the file before, the words after ("--" for a byte past its
+    end) and the line. --dry-run stops after the listing.
+
+    The file is replaced whole and safely: the new file is written beside
+    it, flushed to disk and moved over it, so that a crash at any moment
+    leaves the old file or the new one, whole. It keeps its mode and, where
+    the process may set it, its owner; a symbolic link is written through
+    and stays a link; only a regular file is ever replaced. Where nothing
+    may be created beside it (a read-only folder) the file is rewritten in
+    place. --backup first copies the file to ROM.orig, written the same way;
+    a ROM.orig that exists already is kept as it is (it holds the first
+    original), and anything there that is no regular file is refused.
+
+    --ips OUT.ips leaves ROM as it is and writes an IPS patch of the change
+    to OUT.ips instead: "PATCH", records of a 3-byte offset, a 2-byte size
+    and the changed bytes, "EOF". A record holds at most 65,535 bytes, and
+    one that would start at 0x454F46 (which reads "EOF") starts a byte
+    earlier; a change at an offset of 16 MiB or more cannot be written in
+    IPS and is refused. With --grow, the growth is in the patch.
+
+OPTIONS
+    --base ADDR      address of the ROM file's first byte (required)
+    --origin ADDR    address of the bytes before the first .at
+    --expect ADDR=HEX  bytes that must stand at ADDR first, in hex digit
+                     pairs; may be given more than once
+    --dry-run        print the listing and write nothing
+    --backup         keep the original in ROM.orig, unless it exists
+    --grow           let pieces past the end extend the file with zeros
+    --ips OUT.ips    write an IPS patch instead of changing ROM
+    --help           print this text
+    --version        print the version
+
+EXIT STATUS
+    0 when the patch was written (or listed, with --dry-run), 1 when the
+    source has errors or the patch does not fit the file (nothing is
+    written), 2 for a usage error or a file that cannot be read or written.
+
+EXAMPLES
+    korvane-cli patch game.bin --base 0x06004000 --backup hook.s
+    korvane-cli patch game.bin --base 0x06004000 --ips hook.ips hook.s
+    korvane-cli patch game.bin --base 0x06004000 --dry-run \
+        --expect 0x06004010=8D800009 --origin 0x06004010 hook.s
 )";
 
 }  // namespace
@@ -239,6 +328,10 @@ std::string_view DecodeHelpText() {
 
 std::string_view AsmHelpText() {
     return kAsmHelp;
+}
+
+std::string_view PatchHelpText() {
+    return kPatchHelp;
 }
 
 std::string VersionText() {

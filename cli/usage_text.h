@@ -9,6 +9,7 @@ std::string_view MainHelpText();
 std::string_view EncodeHelpText();
 std::string_view DecodeHelpText();
 std::string_view AsmHelpText();
+std::string_view PatchHelpText();
 std::string VersionText();
 
 // "; see 'korvane-cli COMMAND --help'", for the end of a usage error.

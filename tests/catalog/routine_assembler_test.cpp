@@ -419,6 +419,80 @@ TEST(RoutineAssembler, ValueThatDependsOnItselfIsNamedAtItsLine) {
               "the value of 'n' does not settle: it depends on itself");
 }
 
+// ---- pieces at addresses of their own
+
+TEST(RoutineAssembler, AtPlacesPiecesAtTheirAddresses) {
+    const auto assembly = Assemble(
+        "\tnop\n"
+        "\t.at 0x06008000\n"
+        "hook:\tmov.l #0x12345678,r1\n"
+        "\tbra hook\n"
+        "\tnop\n"
+        "\t.at 0x06008101\n"
+        "\t.byte 1\n"
+        "\t.org 3\n"
+        "\t.byte 2\n"
+        "\t.expect 0x06008000, \"8D80 0009\"\n");
+    ASSERT_EQ(assembly->Errors(), "");
+    const AssembledRoutine& routine = assembly->routine;
+    ASSERT_EQ(routine.Pieces.size(), 3U);
+    const std::uint32_t addresses[] = {kOrigin, 0x06008000, 0x06008101};
+    const std::size_t sizes[] = {2, 12, 4};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(routine.Pieces[i].Address, addresses[i]);
+        EXPECT_EQ(routine.Pieces[i].End - routine.Pieces[i].Begin, sizes[i]);
+    }
+    EXPECT_EQ(routine.Pieces[1].Line, 2U);
+    const auto at = [&routine](std::size_t piece, std::size_t offset) {
+        return routine.Bytes.at(routine.Pieces[piece].Begin + offset);
+    };
+    // The label counts from the piece; the pool stands at the piece's end, aligned.
+    EXPECT_EQ(at(1, 0) << 8 | at(1, 1), 0xD101);  // the constant at 0x06008008
+    EXPECT_EQ(at(1, 2) << 8 | at(1, 3), 0xAFFD);  // bra 0x06008000
+    EXPECT_EQ(at(1, 8) << 24 | at(1, 9) << 16 | at(1, 10) << 8 | at(1, 11), 0x12345678);
+    // .org counts from the start of the piece; its gap is no part of what is written.
+    EXPECT_EQ(at(2, 0), 1);
+    EXPECT_EQ(at(2, 3), 2);
+    ASSERT_EQ(routine.Gaps.size(), 1U);
+    EXPECT_EQ(routine.Gaps[0].first, routine.Pieces[2].Begin + 1);
+    EXPECT_EQ(routine.Gaps[0].second, routine.Pieces[2].Begin + 3);
+    ASSERT_EQ(routine.Expectations.size(), 1U);
+    EXPECT_EQ(routine.Expectations[0].Address, 0x06008000U);
+    EXPECT_EQ(routine.Expectations[0].Bytes, (std::vector<std::uint8_t>{0x8D, 0x80, 0x00, 0x09}));
+    EXPECT_EQ(routine.Expectations[0].Line, 10U);
+}
+
+TEST(RoutineAssembler, PiecesAndExpectationsRefusedWithTheirLine) {
+    struct Case {
+        const char* source;
+        std::size_t line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nop\nbra 1f\n.at 0x06004100\n1: nop\n", 2,
+         "the piece ends at .at after delayed branch bra: its delay slot holds no instruction"},
+        {".at 0x100\n.long 1\n.at 0x102\n.byte 1\n", 3,
+         "the piece at 0x00000102..0x00000102 overlaps the one at 0x00000100..0x00000103 (.at on "
+         "line 1)"},
+        {"nop\n.at 0x06004000\nnop\n", 2,
+         "the piece at 0x06004000..0x06004001 overlaps the one at 0x06004000..0x06004001 (from "
+         "the origin)"},
+        {".at -2\n", 1, ".at '-2' is no address (0..0xFFFFFFFF)"},
+        {".at 0x100\n.byte 1,2\n.org 1\n", 3, ".org '1' moves back, to offset 1, from offset 2"},
+        {".expect 0x100, 8D80\n", 1,
+         ".expect '8D80' is not a quoted string of hex bytes, such as \"8D80 0009\""},
+        {".expect 0x100, \"8D8\"\n", 1,
+         ".expect '\"8D8\"' is not a quoted string of hex bytes, such as \"8D80 0009\""},
+        {".expect 0x100\n", 1, ".expect takes an address and the bytes, \"8D80 0009\""},
+    };
+    for (const Case& c : cases) {
+        const auto assembly = Assemble(c.source);
+        ASSERT_EQ(assembly->routine.Errors.size(), 1U) << c.source << assembly->Errors();
+        EXPECT_EQ(assembly->routine.Errors[0].Line, c.line) << c.source;
+        EXPECT_EQ(assembly->routine.Errors[0].Message, c.message) << c.source;
+    }
+}
+
 TEST(RoutineAssembler, ListingSaysWhereEachLineStands) {
     const auto assembly = Assemble("loop:\tbra loop\n\tnop\n\t.byte 1\n\t.align 2\n\t.long loop\n");
     ASSERT_EQ(assembly->Errors(), "");

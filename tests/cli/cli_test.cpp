@@ -264,8 +264,8 @@ const ShellCase kShellCases[] = {
      "korvane-cli: standard input ends in a single byte at offset 2, which is no word\n", 1},
     // Help and version.
     {"HelpOnUnknownCommand", "{cli} help bogus",
-     "", "korvane-cli: no help on 'bogus': the commands are encode, decode and asm; see 'korvane-cli "
-     "--help'\n", 2},
+     "", "korvane-cli: no help on 'bogus': the commands are encode, decode, asm and patch; see "
+     "'korvane-cli --help'\n", 2},
     {"HelpBeforeCommand", "{cli} --help encode | head -n 2",
      "NAME\n    korvane-cli encode - assemble SH-2 instructions, one line each\n", "", 0},
     // Messages and results in the order they were made, under 2>&1.
@@ -355,6 +355,17 @@ const ShellCase kShellCases[] = {
      "'korvane-cli asm --help'\n", 2},
     {"AsmMissingFile", "{cli} asm {dir}/missing.s",
      "", "korvane-cli: cannot read '{dir}/missing.s': No such file or directory\n", 2},
+    // .at: each piece at its own address, the padding after the last one no part of it; an
+    // image from one address refuses a second piece.
+    {"AsmPiecesActionReplay",
+     "printf 'mov #1,r0\\n.at 0x26008001\\n.byte 0x12\\n.word 0xABCD\\n.align 2\\n.byte 7\\n' > {dir}/p.s; "
+     "{cli} asm --format ar {dir}/p.s",
+     "16004000 E001\n36008001 0012\n16008002 ABCD\n36008004 0007\n", "", 0},
+    {"AsmPiecesBinaryRefused",
+     "printf 'mov #1,r0\\n.at 0x26008001\\n.byte 0x12\\n' > {dir}/p.s; "
+     "{cli} asm --format binary -o {dir}/p.bin {dir}/p.s; s=$?; test -e {dir}/p.bin || echo none; exit $s",
+     "none\n", "{dir}/p.s:2: .at places a second piece, at 0x26008001, which a binary image from "
+     "one address cannot hold: use --format ar or listing, or korvane-cli patch\n", 1},
 };
 // clang-format on
 
@@ -378,8 +389,11 @@ TEST(Cli, BinaryReadsFilesThatTellNoSize) {
 // Every help text fits a terminal of 80 columns.
 TEST(Cli, HelpFitsEightyColumns) {
     CliRunner cli;
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--help"}, {"encode", "--help"}, {"decode", "--help"}, {"asm", "--help"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--help"},
+                                                                       {"encode", "--help"},
+                                                                       {"decode", "--help"},
+                                                                       {"asm", "--help"},
+                                                                       {"patch", "--help"}}) {
         std::istringstream lines(cli(arguments).out);
         std::string line;
         while (std::getline(lines, line)) {
@@ -390,8 +404,11 @@ TEST(Cli, HelpFitsEightyColumns) {
 
 TEST(Cli, HelpGoesToStandardOutput) {
     CliRunner cli;
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--help"}, {"encode", "--help"}, {"decode", "-h", "0009"}, {"help", "asm"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--help"},
+                                                                       {"encode", "--help"},
+                                                                       {"decode", "-h", "0009"},
+                                                                       {"help", "asm"},
+                                                                       {"help", "patch"}}) {
         const CliRun run = cli(arguments);
         EXPECT_EQ(run.status, 0) << arguments.front();
         EXPECT_NE(run.out.find("SYNOPSIS"), std::string::npos) << arguments.front();

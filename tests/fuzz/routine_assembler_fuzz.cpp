@@ -48,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!routine.Errors.empty()) {
         return 0;
     }
+    for (std::size_t i = 0; i < routine.Pieces.size(); ++i) {
+        const RoutinePiece& piece = routine.Pieces[i];
+        FuzzCheck(piece.Begin < piece.End && piece.End <= routine.Bytes.size(),
+                  "a piece holds bytes of the image");
+        FuzzCheck(i == 0 || routine.Pieces[i - 1].End <= piece.Begin,
+                  "the pieces follow one another in the image");
+    }
     for (const RoutineListingLine& line : routine.Listing) {
         FuzzCheck(line.Begin <= line.End && line.End <= routine.Bytes.size(),
                   "a listing line's bytes are in the image");

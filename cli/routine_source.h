@@ -1,0 +1,29 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli_io.h"
+#include "routine_assembler.h"
+
+// The sources of a routine as asm and patch read them, and their errors as FILE:LINE: message.
+
+struct RoutineSource {
+    std::string Name;  // as messages name it
+    std::string Text;
+};
+
+// Each operand's source: a file, or standard input for "-". False, reported, when one cannot be
+// read.
+bool ReadRoutineSources(std::span<const std::string_view> operands, const CliStreams& streams,
+                        std::vector<RoutineSource>& sources);
+
+// The lines of the sources, in order: LF, CR LF and CR end a line; a byte-order mark before a
+// source's first line is left out. The lines point into the sources.
+std::vector<RoutineSourceLine> RoutineLines(const std::vector<RoutineSource>& sources);
+
+// "FILE:LINE: message" on standard error, after what standard output holds so far.
+void ReportRoutineError(const CliStreams& streams, std::string_view file, std::size_t line,
+                        std::string_view message);
