@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "action_replay.h"
 #include "hex_digits.h"
 
 namespace {
 
 constexpr std::size_t kWordsPerListingLine = 4;
-constexpr std::uint32_t kActionReplayAddressMask = 0x0FFFFFFF;
 
 void AppendHex(std::string& out, std::uint32_t value, int digits) {
     char text[kMaxHexDigits];
@@ -93,13 +93,6 @@ std::vector<bool> RoutineWrittenBytes(const AssembledRoutine& routine) {
 std::string RoutineActionReplayText(const AssembledRoutine& routine) {
     const std::vector<bool> written = RoutineWrittenBytes(routine);
     std::string out;
-    const auto code = [&out](char kind, std::uint32_t address, std::uint32_t value) {
-        out.push_back(kind);
-        AppendHex(out, address & kActionReplayAddressMask, 7);
-        out.push_back(' ');
-        AppendHex(out, value, 4);
-        out.push_back('\n');
-    };
     for (const RoutinePiece& piece : routine.Pieces) {
         for (std::size_t at = piece.Begin; at < piece.End;) {
             const std::uint32_t address =
@@ -107,11 +100,13 @@ std::string RoutineActionReplayText(const AssembledRoutine& routine) {
             if (!written[at]) {
                 ++at;
             } else if (address % 2 == 0 && at + 1 < piece.End && written[at + 1]) {
-                code('1', address,
-                     static_cast<std::uint32_t>(routine.Bytes[at] << 8 | routine.Bytes[at + 1]));
+                AppendActionReplayCode(
+                    out, ActionReplayKind::WordWrite, address,
+                    static_cast<std::uint16_t>(routine.Bytes[at] << 8 | routine.Bytes[at + 1]));
                 at += 2;
             } else {
-                code('3', address, routine.Bytes[at]);
+                AppendActionReplayCode(out, ActionReplayKind::ByteWrite, address,
+                                       routine.Bytes[at]);
                 ++at;
             }
         }
