@@ -20,6 +20,7 @@ KORVANE_TEST_PACKAGES=(
     binutils-sh-elf
     libxcb1-dev libxcb-damage0-dev dbus-daemon python3 xvfb xauth xfonts-base xdotool xclip openbox x11-utils imagemagick
     weston xwayland wl-clipboard
+    at-spi2-core python3-pyatspi
     desktop-file-utils appstream
     binutils-mingw-w64-i686
     clang libclang-rt-dev

@@ -7,7 +7,7 @@ from harness.korvane import LOG_TITLE
 from harness.weston import WestonDesktop
 from harness.x11 import X11Desktop
 
-from . import fields, find, log_window, placement, settings, wayland
+from . import accessibility, fields, find, log_window, placement, settings, wayland
 
 SMALL_SCREEN = (640, 480)  # narrower and lower than the main window with its frame
 HIDPI_SCREEN = (2560, 1600)  # room for both windows at twice their size
@@ -54,6 +54,7 @@ SCENARIOS = [
     Scenario("scaled_2", placement.scenario_scaled, options={"screen": HIDPI_SCREEN, "scale": 2}),
     Scenario("scaled_1_5", placement.scenario_scaled,
              options={"screen": HIDPI_SCREEN, "scale": 1.5}),
+    Scenario("screen_reader", accessibility.scenario_screen_reader),
     Scenario("wayland_through_xwayland", wayland.scenario_wayland_through_xwayland,
              desktop=WestonDesktop, options={"native": False}),
     Scenario("wayland_native", wayland.scenario_wayland_native, desktop=WestonDesktop,
