@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,9 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // even: words never 
 constexpr std::uint64_t kManyWords = 0x10000;
 // How many bytes ahead the listing is told which word comes (see ListingWriter::Prefetch).
 constexpr std::size_t kLookAhead = 16;
+// How far a remark looks from its word: to the target of a bra or bsr before it (4 KiB either
+// way), and from there to the value a load in its slot reads (1 KiB on).
+constexpr std::size_t kNoteReach = 8192;
 // One past the last address: a listing ends before it.
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
@@ -44,6 +49,7 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
     std::uint64_t pc = start;  // wider than an address, so that passing the last one is seen
     int status = ExitDone;
     bool toldEnd = false;
+    std::optional<std::uint16_t> before;
     ListingWriter listing(*streams.out, false);
     const auto refuse = [&](std::size_t number, const std::string& message) {
         if (!message.empty()) {
@@ -68,10 +74,14 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
             if (const auto column = NulColumn(text)) {
                 refuse(number, NulMessage(*column));
             } else if (const auto word = ReadCodeWord(text)) {
-                listing.Line(static_cast<std::uint32_t>(pc), *word);
+                listing.Line(static_cast<std::uint32_t>(pc), *word, before, ImageWindow{});
+                pc += 2;
+                before = word;
+                return;
             } else {
                 refuse(number, QuoteText(text) + " is not a 16-bit hex word");
             }
+            before.reset();
             pc += 2;
         });
     return read ? status : ExitUsage;
@@ -262,51 +272,70 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
     int status = ExitDone;
     const std::uint64_t wanted =
         options.lengthGiven ? options.length : std::numeric_limits<std::uint64_t>::max();
-    std::vector<char> chunk(kChunkBytes);
+    // The bytes read so far that a remark may still look at, and those not yet listed.
+    std::vector<unsigned char> data(kChunkBytes + 2 * kNoteReach);
+    std::size_t held = 0;
+    std::size_t listed = 0;                     // where the next word to list starts in data
+    std::uint64_t dataOffset = options.offset;  // the offset in the file of data[0]
+    std::optional<std::uint16_t> before;
     ListingWriter listing(*streams.out, !options.lengthGiven || options.length / 2 >= kManyWords);
-    std::uint64_t address = std::uint64_t{options.base} + options.offset;
     std::uint64_t done = 0;
-    while (done < wanted && !streams.out->Failed()) {
+    bool atEnd = false;
+    while (!atEnd && !streams.out->Failed()) {
         const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), wanted - done));
+            static_cast<std::size_t>(std::min<std::uint64_t>(data.size() - held, wanted - done));
         errno = 0;
-        const std::size_t got = std::fread(chunk.data(), 1, want, file.File());
+        const std::size_t got = std::fread(data.data() + held, 1, want, file.File());
         if (got < want && std::ferror(file.File()) != 0) {
             Report(streams,
                    "cannot read " + file.Name() + ": " + ErrorText(errno != 0 ? errno : EIO));
             return ExitUsage;
         }
-        std::size_t words = got - got % 2;
-        if (address + words > kAddressSpace) {
-            words = static_cast<std::size_t>(kAddressSpace - address);
+        held += got;
+        done += got;
+        atEnd = got < want || done == wanted;
+        // The words whose remarks see all they may look at; at the end, all of them.
+        std::size_t end = atEnd ? held - held % 2 : (held > kNoteReach ? held - kNoteReach : 0);
+        end = std::max(end, listed);
+        const std::uint64_t first = std::uint64_t{options.base} + dataOffset + listed;
+        std::size_t last = end;
+        if (first + (end - listed) > kAddressSpace) {
+            last = listed + static_cast<std::size_t>(kAddressSpace - first);
         }
-        const auto wordAt = [&chunk](std::size_t i) {
-            return static_cast<std::uint16_t>((static_cast<unsigned char>(chunk[i]) << 8) |
-                                              static_cast<unsigned char>(chunk[i + 1]));
+        const ImageWindow image{data.data(), held, options.base + dataOffset};
+        const auto wordAt = [&data](std::size_t i) {
+            return static_cast<std::uint16_t>(data[i] << 8 | data[i + 1]);
         };
-        for (std::size_t i = 0; i < words; i += 2) {
-            if (i + kLookAhead < words) {
+        std::uint64_t address = first;
+        for (std::size_t i = listed; i < last; i += 2) {
+            if (i + kLookAhead < last) {
                 listing.Prefetch(wordAt(i + kLookAhead));
             }
-            listing.Line(static_cast<std::uint32_t>(address), wordAt(i));
+            const std::uint16_t word = wordAt(i);
+            listing.Line(static_cast<std::uint32_t>(address), word, before, image);
+            before = word;
             address += 2;
         }
-        if (words < got - got % 2) {
+        if (last < end) {
             Report(streams, file.Name() + " runs past the last address, 0xFFFFFFFF; what " +
-                                "follows offset " + std::to_string(options.offset + done + words) +
+                                "follows offset " + std::to_string(dataOffset + last) +
                                 " is not listed");
             return ExitRefused;
         }
-        done += got;
-        if (got < want) {
-            if (options.lengthGiven) {
-                Report(streams, "--length " + std::to_string(options.length) +
-                                    " runs past the end of " + file.Name() + ": " +
-                                    std::to_string(done) + " bytes follow offset " +
-                                    std::to_string(options.offset));
-                return ExitUsage;
-            }
-            break;
+        listed = last;
+        if (got < want && options.lengthGiven) {
+            Report(streams, "--length " + std::to_string(options.length) +
+                                " runs past the end of " + file.Name() + ": " +
+                                std::to_string(done) + " bytes follow offset " +
+                                std::to_string(options.offset));
+            return ExitUsage;
+        }
+        if (!atEnd) {
+            const std::size_t keep = listed > kNoteReach ? listed - kNoteReach : 0;
+            std::memmove(data.data(), data.data() + keep, held - keep);
+            held -= keep;
+            listed -= keep;
+            dataOffset += keep;
         }
     }
     if (done % 2 != 0 && !streams.out->Failed()) {

@@ -63,6 +63,30 @@ void ListingWriter::Prefetch(std::uint16_t code) const {
 
 void ListingWriter::Line(std::uint32_t address, std::uint16_t code) {
     char* const start = out_.Reserve(kAddressDigits + kCodeDigits + 3 + GnuCodeTextMaxLength);
+    char* at = PutColumns(start, address, code);
+    *at++ = '\n';
+    out_.CommitLine(static_cast<std::size_t>(at - start));
+}
+
+void ListingWriter::Line(std::uint32_t address, std::uint16_t code,
+                         std::optional<std::uint16_t> before, const ImageWindow& image) {
+    char* const start = out_.Reserve(kAddressDigits + kCodeDigits + 4 + GnuCodeTextMaxLength +
+                                     ListingNoteMaxLength);
+    char* at = PutColumns(start, address, code);
+    if (facts_ == nullptr) {
+        facts_ = ListingFacts();
+    }
+    if (HasListingNote(facts_, code, before)) {
+        *at = '\t';
+        if (const std::size_t length = WriteListingNote(at + 1, code, address, before, image)) {
+            at += 1 + length;
+        }
+    }
+    *at++ = '\n';
+    out_.CommitLine(static_cast<std::size_t>(at - start));
+}
+
+char* ListingWriter::PutColumns(char* start, std::uint32_t address, std::uint16_t code) {
     char* at = PutHex(start, address, kAddressDigits);
     *at++ = ':';
     *at++ = '\t';
@@ -84,8 +108,7 @@ void ListingWriter::Line(std::uint32_t address, std::uint16_t code) {
             at += length;
         }
     }
-    *at++ = '\n';
-    out_.CommitLine(static_cast<std::size_t>(at - start));
+    return at;
 }
 
 void AppendCodeLine(OutputBuffer& out, std::uint16_t code) {

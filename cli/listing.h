@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "listing_notes.h"
 #include "output_buffer.h"
 
 // Listing lines, close to objdump's so that the two compare line by line: the address in
 // eight hex digits and a colon, the code in four, and the GNU-syntax text, separated by tabs.
-// "06004012:\t8D80\tbt.s 0x6003f16"
+// "06004012:\t8D80\tbt.s 0x6003f16". A remark, where a line has one, follows the text after
+// another TAB: "06004000:\tD101\tmov.l 0x6004008,r1\t! 0x12345678".
 class ListingWriter {
 public:
     // A writer for many words remembers the text of every word that reads the same wherever it
@@ -17,17 +20,26 @@ public:
 
     void Line(std::uint32_t address, std::uint16_t code);
 
+    // The line with a trailing remark where the word has one (see listing_notes.h): before is
+    // the word listed just before it, image the bytes the values of loads are read from.
+    void Line(std::uint32_t address, std::uint16_t code, std::optional<std::uint16_t> before,
+              const ImageWindow& image);
+
     // Says which word a later Line will write, so that its remembered text, somewhere in a
     // table larger than the processor's caches, is on its way by then.
     void Prefetch(std::uint16_t code) const;
 
 private:
+    // The address, code and text columns; returns where they end.
+    char* PutColumns(char* start, std::uint32_t address, std::uint16_t code);
+
     struct RememberedText;
     struct FreeDeleter {
         void operator()(RememberedText* texts) const;
     };
 
     OutputBuffer& out_;
+    const std::uint8_t* facts_ = nullptr;  // ListingFacts(), taken at the first remark
     std::unique_ptr<RememberedText[], FreeDeleter> remembered_;
 };
 

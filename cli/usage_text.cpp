@@ -120,6 +120,19 @@ DESCRIPTION
         06004012:       8D80    bt.s 0x6003f16
     A word that is no SH-2 instruction reads ".word 0x....".
 
+    A remark may follow the text, after another TAB and a "!":
+        06004000:       D101    mov.l 0x6004008,r1      ! 0x12345678
+        06004010:       0009    nop     ! in the delay slot of rts
+    - a mov.w or mov.l @(disp,pc) gives the value it loads where the listed
+      bytes hold it, as objdump's remark does ("! 12345678", here with 0x);
+    - the word after a delayed branch (bra, bsr, bt.s, bf.s, braf, bsrf,
+      jmp, jsr, rts, rte) is marked as in its delay slot; a branch or trapa
+      there is flagged slot-illegal, and a PC-relative load or mova there
+      counts from the branch target + 2, not from its own address: the
+      remark gives that address and, after bra or bsr, what it loads.
+    The first three columns stay as objdump's; 'cut -f1-3' leaves out the
+    remarks.
+
     Words are one to four hex digits (8D80, 0x8D80, $8D80 or 8D80h), one per
     argument or per line of standard input (read when there are no words or
     a word is "-"); they stand one after the other from --pc. A refused word

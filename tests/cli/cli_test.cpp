@@ -122,13 +122,13 @@ const CliCase kCases[] = {
     {"EncodeDecimalPc", {"encode", "--pc", "100679680", "bra 0x06004000"}, "",
      "AFFE\n", "", 0},
     {"DecodeWords", {"decode", "--pc", "0x06004012", "8D80", "$0009", "ffffh"}, "",
-     "06004012:\t8D80\tbt.s 0x6003f16\n06004014:\t0009\tnop\n06004016:\tFFFF\t.word 0xffff\n", "", 0},
+     "06004012:\t8D80\tbt.s 0x6003f16\n06004014:\t0009\tnop\t! in the delay slot of bt.s\n06004016:\tFFFF\t.word 0xffff\n", "", 0},
     {"DecodeStdinSkipsBlankLines", {"decode"}, "8d80\n\n0x0009\n",
-     "06004000:\t8D80\tbt.s 0x6003f04\n06004002:\t0009\tnop\n", "", 0},
+     "06004000:\t8D80\tbt.s 0x6003f04\n06004002:\t0009\tnop\t! in the delay slot of bt.s\n", "", 0},
     {"DecodeRefusedWord", {"decode", "zz", "0009"}, "",
      "----\n06004002:\t0009\tnop\n", "korvane-cli: line 1: 'zz' is not a 16-bit hex word\n", 1},
     {"DecodeBinary", {"decode", "--binary", "{code}", "--base", "0x06004012"}, "",
-     "06004012:\t8D80\tbt.s 0x6003f16\n06004014:\t0009\tnop\n06004016:\tFFFF\t.word 0xffff\n", "", 0},
+     "06004012:\t8D80\tbt.s 0x6003f16\n06004014:\t0009\tnop\t! in the delay slot of bt.s\n06004016:\tFFFF\t.word 0xffff\n", "", 0},
     {"DecodeBinaryOffsetLength", {"decode", "--binary", "{code}", "--offset", "2", "--length=2"}, "",
      "00000002:\t0009\tnop\n", "", 0},
     {"DecodeBinaryOddTail", {"decode", "--binary", "{odd}"}, "",
@@ -257,7 +257,7 @@ const ShellCase kShellCases[] = {
     {"BinaryPipeOffsetPastEnd", "cat {code} | {cli} decode --binary - --offset 8",
      "", "korvane-cli: --offset 8 is past the end of standard input (6 bytes)\n", 2},
     {"BinaryPipeLengthPastEnd", "cat {code} | {cli} decode --binary - --length 8",
-     "00000000:\t8D80\tbt.s 0xffffff04\n00000002:\t0009\tnop\n00000004:\tFFFF\t.word 0xffff\n",
+     "00000000:\t8D80\tbt.s 0xffffff04\n00000002:\t0009\tnop\t! in the delay slot of bt.s\n00000004:\tFFFF\t.word 0xffff\n",
      "korvane-cli: --length 8 runs past the end of standard input: 6 bytes follow offset 0\n", 2},
     {"BinaryPipeOddTail", "cat {odd} | {cli} decode --binary -",
      "00000000:\t8D80\tbt.s 0xffffff04\n",
@@ -306,7 +306,7 @@ const ShellCase kShellCases[] = {
      "", "korvane-cli: the listing would pass the last address, 0xFFFFFFFF: --base 0xFFFFFFFE, "
      "--offset 0, --length 6\n", 2},
     {"BinaryStreamPastLastAddress", "cat {code} | {cli} decode --binary - --base 0xFFFFFFFC",
-     "FFFFFFFC:\t8D80\tbt.s 0xffffff00\nFFFFFFFE:\t0009\tnop\n",
+     "FFFFFFFC:\t8D80\tbt.s 0xffffff00\nFFFFFFFE:\t0009\tnop\t! in the delay slot of bt.s\n",
      "korvane-cli: standard input runs past the last address, 0xFFFFFFFF; what follows offset 4 "
      "is not listed\n", 1},
     // Messages name what is wrong, in the user's own spelling.
@@ -359,6 +359,52 @@ const ShellCase kShellCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Shell, CliShellTable, testing::ValuesIn(kShellCases),
+                         [](const testing::TestParamInfo<ShellCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// The remarks after a listing's text: the word in each delay slot, a slot-illegal instruction
+// there, and a PC-relative load there, which counts from the branch target + 2.
+// clang-format off
+const ShellCase kSlotCases[] = {
+    {"SlotOfRts", R"(printf '\x00\x0b\x00\x09' | {cli} decode --binary - --base 0x06004000)",
+     "06004000:\t000B\trts\n06004002:\t0009\tnop\t! in the delay slot of rts\n", "", 0},
+    {"BranchInSlotIsIllegal", R"(printf '\x41\x2b\xa0\x00' | {cli} decode --binary - --base 0x06004000)",
+     "06004000:\t412B\tjmp @r1\n06004002:\tA000\tbra 0x6004006\t! in the delay slot of jmp: "
+     "slot-illegal, the processor raises an exception instead of running it\n", "", 0},
+    {"TrapaInSlotIsIllegal", "{cli} decode 000B C301",
+     "06004000:\t000B\trts\n06004002:\tC301\ttrapa #1\t! in the delay slot of rts: "
+     "slot-illegal, the processor raises an exception instead of running it\n", "", 0},
+    {"LoadInSlotOfBraCountsFromTarget",
+     R"(printf '\xa0\x01\xd1\x00\x00\x09\x00\x09\x12\x34\x56\x78' | {cli} decode --binary - --base 0x06004000)",
+     "06004000:\tA001\tbra 0x6004006\n"
+     "06004002:\tD100\tmov.l 0x6004004,r1\t! in the delay slot of bra: PC-relative from its "
+     "target + 2, 0x6004008: loads 0x12345678 from 0x6004008\n"
+     "06004004:\t0009\tnop\n06004006:\t0009\tnop\n"
+     "06004008:\t1234\tmov.l r3,@(16,r2)\n0600400A:\t5678\tmov.l @(32,r7),r6\n", "", 0},
+    {"MovaInSlotOfBsr", R"(printf '\xb0\x01\xc7\x00' | {cli} decode --binary - --base 0x06004000)",
+     "06004000:\tB001\tbsr 0x6004006\n06004002:\tC700\tmova 0x6004004,r0\t! in the delay slot "
+     "of bsr: PC-relative from its target + 2, 0x6004008: r0 = 0x6004008\n", "", 0},
+    {"LoadInSlotOfBraOutsideImage", R"(printf '\xa7\xff\xd1\x00' | {cli} decode --binary - --base 0x06004000)",
+     "06004000:\tA7FF\tbra 0x6005002\n06004002:\tD100\tmov.l 0x6004004,r1\t! in the delay slot "
+     "of bra: PC-relative from its target + 2, 0x6005004: loads from 0x6005004, outside the "
+     "image\n", "", 0},
+    {"LoadInSlotOfBtS", "{cli} decode 8D01 9100",
+     "06004000:\t8D01\tbt.s 0x6004006\n06004002:\t9100\tmov.w 0x6004006,r1\t! in the delay slot "
+     "of bt.s: PC-relative from the target + 2 when taken, 0x6004008, else from its own "
+     "address\n", "", 0},
+    {"LoadInSlotOfJsr", "{cli} decode 410B D100",
+     "06004000:\t410B\tjsr @r1\n06004002:\tD100\tmov.l 0x6004004,r1\t! in the delay slot of "
+     "jsr: PC-relative from the branch target + 2, which is in a register\n", "", 0},
+    {"BtHasNoSlot", "{cli} decode 8901 0009",
+     "06004000:\t8901\tbt 0x6004006\n06004002:\t0009\tnop\n", "", 0},
+    {"RefusedWordEndsTheSlot", "{cli} decode 000B zz 0009",
+     "06004000:\t000B\trts\n----\n06004004:\t0009\tnop\n",
+     "korvane-cli: line 2: 'zz' is not a 16-bit hex word\n", 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Slots, CliShellTable, testing::ValuesIn(kSlotCases),
                          [](const testing::TestParamInfo<ShellCase>& row) {
                              return std::string(row.param.name);
                          });
@@ -444,15 +490,16 @@ TEST(Cli, LongInputAnswersAsItsLinesDoAlone) {
     }
 }
 
-// A listing compares with objdump's line by line: address and text are the same. The image is
-// large enough for the listing to remember the texts of the words it has written.
+// A listing compares with objdump's line by line: address and text are the same, and so are
+// the values of loads. The image is large enough for the listing to remember the texts of the
+// words it has written, and to be read in more than one block.
 TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
     const auto objdump = FindOnPath("sh-elf-objdump");
     if (!objdump) {
         GTEST_SKIP() << "sh-elf-objdump not found on PATH; install binutils-sh-elf";
     }
     ScratchDir scratch("cli-objdump");
-    std::vector<std::uint16_t> words(0x20000);
+    std::vector<std::uint16_t> words(0xA0000);
     std::uint32_t seed = 12345;
     for (std::uint16_t& word : words) {
         seed = seed * 1103515245U + 12345U;
@@ -469,25 +516,10 @@ TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
     ASSERT_EQ(gnu_tools::Run(ShellQuoted(Program()) + " decode --binary " + Quoted(image) +
                              " --base 0x06010000 > " + Quoted(ours)),
               0);
-    const auto listing = ReadListing(theirs);
-    std::ifstream in(ours);
-    std::string line;
-    std::size_t lines = 0;
-    int mismatches = 0;
-    while (std::getline(in, line)) {
-        ++lines;
-        const std::size_t colon = line.find(":\t");
-        const auto address =
-            static_cast<std::uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16));
-        const std::string text = line.substr(line.rfind('\t') + 1);
-        const auto theirsLine = listing.find(address);
-        if ((theirsLine == listing.end() || theirsLine->second.text != text) &&
-            ++mismatches <= 10) {
-            ADD_FAILURE() << line;
-        }
-    }
-    EXPECT_EQ(lines, words.size());
-    EXPECT_EQ(mismatches, 0);
+    const ListingComparison comparison = CompareWithObjdump(ours, theirs);
+    EXPECT_EQ(comparison.lines, words.size());
+    EXPECT_EQ(comparison.mismatches, 0) << comparison.failures;
+    EXPECT_GT(comparison.remarks, 0U);
 }
 
 }  // namespace
