@@ -14,6 +14,7 @@
 #include "arguments.h"
 #include "cli_numbers.h"
 #include "hex_digits.h"
+#include "hex_dump_input.h"
 #include "line_input.h"
 #include "listing.h"
 #include "message_text.h"
@@ -50,6 +51,7 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
     int status = ExitDone;
     bool toldEnd = false;
     std::optional<std::uint16_t> before;
+    HexDumpLine line;
     ListingWriter listing(*streams.out, false);
     const auto refuse = [&](std::size_t number, const std::string& message) {
         if (!message.empty()) {
@@ -64,25 +66,36 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
             if (text.find_first_not_of(" \t\v\f") == std::string_view::npos) {
                 return;
             }
-            if (pc >= kAddressSpace) {
-                refuse(number, toldEnd ? std::string()
-                                       : "past the end of the address space: the word before "
-                                         "stood at 0xFFFFFFFE");
-                toldEnd = true;
-                return;
-            }
             if (const auto column = NulColumn(text)) {
                 refuse(number, NulMessage(*column));
-            } else if (const auto word = ReadCodeWord(text)) {
-                listing.Line(static_cast<std::uint32_t>(pc), *word, before, ImageWindow{});
+                before.reset();
                 pc += 2;
-                before = word;
                 return;
-            } else {
-                refuse(number, QuoteText(text) + " is not a 16-bit hex word");
             }
-            before.reset();
-            pc += 2;
+            ReadHexDumpLine(text, line);
+            if (!line.Error.empty()) {
+                refuse(number, line.Error);
+                before.reset();
+                pc += 2;
+                return;
+            }
+            if (line.Address && *line.Address != pc) {
+                pc = *line.Address;
+                before.reset();  // the words before stood elsewhere
+                toldEnd = false;
+            }
+            for (const std::uint16_t word : line.Words) {
+                if (pc >= kAddressSpace) {
+                    refuse(number, toldEnd ? std::string()
+                                           : "past the end of the address space: the word "
+                                             "before stood at 0xFFFFFFFE");
+                    toldEnd = true;
+                    return;
+                }
+                listing.Line(static_cast<std::uint32_t>(pc), word, before, ImageWindow{});
+                before = word;
+                pc += 2;
+            }
         });
     return read ? status : ExitUsage;
 }

@@ -133,10 +133,20 @@ DESCRIPTION
     The first three columns stay as objdump's; 'cut -f1-3' leaves out the
     remarks.
 
-    Words are one to four hex digits (8D80, 0x8D80, $8D80 or 8D80h), one per
-    argument or per line of standard input (read when there are no words or
-    a word is "-"); they stand one after the other from --pc. A refused word
-    prints "----" and still takes its 2 bytes.
+    Words are one to four hex digits (8D80, 0x8D80, $8D80 or 8D80h), one or
+    more per argument or per line of standard input (read when there are no
+    words or a word is "-"); they stand one after the other from --pc. A
+    line may also be
+    - a hex dump line, which gives its own address before a colon: the
+      groups of hex digits after it are read four digits to a word, until
+      two blanks (xxd's text column follows them):
+          06004000: 000b 0009
+          00000010: d101 9102 c701 0009 1234 5678 d1ff a002  ........4Vx....
+          06004000: 00 0b 00 09
+    - a listing line, korvane-cli's or objdump's, whose address and code are
+      taken: a listing reads back as itself.
+    The words after such a line go on from its address. A refused line
+    prints "----" and takes 2 bytes.
 
     With --binary, the words are read big-endian from FILE, as the SH-2
     holds code: a ROM image or a memory dump. FILE may be a regular file, a
@@ -158,6 +168,7 @@ OPTIONS
 
 EXAMPLES
     korvane-cli decode --pc 0x06004012 8D80
+    xxd -s 0x4000 -l 64 rom.bin | korvane-cli decode
     korvane-cli decode --binary rom.bin --base 0x06000000 --offset 0x4000 \
         --length 64
 )";

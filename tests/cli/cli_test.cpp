@@ -178,6 +178,49 @@ INSTANTIATE_TEST_SUITE_P(Runs, CliTable, testing::ValuesIn(kCases),
                              return std::string(row.param.name);
                          });
 
+// Lines of several words and hex dumps read by decode, the address taken from the line where it
+// gives one.
+// clang-format off
+const CliCase kHexDumpCases[] = {
+    {"SeveralWordsALine", {"decode", "000B 0x0009  $0009"}, "",
+     "06004000:\t000B\trts\n06004002:\t0009\tnop\t! in the delay slot of rts\n06004004:\t0009\tnop\n", "", 0},
+    {"DumpLineGivesTheAddress", {"decode"}, "06004100: 000b 0009\n0009\n",
+     "06004100:\t000B\trts\n06004102:\t0009\tnop\t! in the delay slot of rts\n06004104:\t0009\tnop\n", "", 0},
+    {"XxdTextColumnIsNoCode", {"decode"},
+     "00000000: 6162 6364  abcd\n00000004: 0009                                     .\n",
+     "00000000:\t6162\tmov.l @r6,r1\n00000002:\t6364\tmov.b @r6+,r3\n00000004:\t0009\tnop\n", "", 0},
+    {"XxdBytes", {"decode"}, "06004000: 00 0b 00 09  ....\n",
+     "06004000:\t000B\trts\n06004002:\t0009\tnop\t! in the delay slot of rts\n", "", 0},
+    {"XxdLongwords", {"decode"}, "06004000: 000b0009  ....\n",
+     "06004000:\t000B\trts\n06004002:\t0009\tnop\t! in the delay slot of rts\n", "", 0},
+    {"KorvaneListingLine", {"decode"}, "06004000:\tD101\tmov.l 0x6004008,r1\t! 0x12345678\n",
+     "06004000:\tD101\tmov.l 0x6004008,r1\n", "", 0},
+    {"ObjdumpListingLine", {"decode"}, " 6004000:\td1 01       \tmov.l\t0x6004008,r1\t! 12345678\n",
+     "06004000:\tD101\tmov.l 0x6004008,r1\n", "", 0},
+    {"LogRow", {"decode"}, "000B\tRTS\n", "06004000:\t000B\trts\n", "", 0},
+    {"WordsAfterAnAddressElsewhereAreNoSlot", {"decode", "000B", "06005000: 0009"}, "",
+     "06004000:\t000B\trts\n06005000:\t0009\tnop\n", "", 0},
+    {"BadWordRefusesTheLine", {"decode", "0009 zz 0009", "0009"}, "",
+     "----\n06004002:\t0009\tnop\n", "korvane-cli: line 1: 'zz' is not a 16-bit hex word\n", 1},
+    {"OddAddress", {"decode", "06004001: 0009"}, "",
+     "----\n", "korvane-cli: line 1: the address '06004001' is odd: every word stands at an even address\n", 1},
+    {"DigitsLeftOver", {"decode", "06004000: 0009 0b"}, "",
+     "----\n", "korvane-cli: line 1: the hex digits after the address do not make whole 16-bit words: 2 left over\n", 1},
+    {"BadGroup", {"decode", "06004000: 0009 0g09"}, "",
+     "----\n", "korvane-cli: line 1: '0g09' is no group of hex digits\n", 1},
+    {"NoCodeAfterAddress", {"decode", "06004000:"}, "",
+     "----\n", "korvane-cli: line 1: no code after the address\n", 1},
+    {"DumpLinePastTheLastAddress", {"decode", "FFFFFFFE: 0009 0009", "0: 0009"}, "",
+     "FFFFFFFE:\t0009\tnop\n----\n00000000:\t0009\tnop\n",
+     "korvane-cli: line 1: past the end of the address space: the word before stood at 0xFFFFFFFE\n", 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(HexDumps, CliTable, testing::ValuesIn(kHexDumpCases),
+                         [](const testing::TestParamInfo<CliCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
 // Runs as a user's shell makes them: redirections, pipes, devices, FIFOs. "{cli}" is the
 // program; its standard input is /dev/null unless the line says otherwise.
 class CliShellTable : public testing::TestWithParam<ShellCase> {};
@@ -398,6 +441,9 @@ const ShellCase kSlotCases[] = {
      "jsr: PC-relative from the branch target + 2, which is in a register\n", "", 0},
     {"BtHasNoSlot", "{cli} decode 8901 0009",
      "06004000:\t8901\tbt 0x6004006\n06004002:\t0009\tnop\n", "", 0},
+    {"ListingReadBack", "{cli} decode --pc 0x06004100 000B 0009 A000 0009 | {cli} decode",
+     "06004100:\t000B\trts\n06004102:\t0009\tnop\t! in the delay slot of rts\n"
+     "06004104:\tA000\tbra 0x6004108\n06004106:\t0009\tnop\t! in the delay slot of bra\n", "", 0},
     {"RefusedWordEndsTheSlot", "{cli} decode 000B zz 0009",
      "06004000:\t000B\trts\n----\n06004004:\t0009\tnop\n",
      "korvane-cli: line 2: 'zz' is not a 16-bit hex word\n", 1},
