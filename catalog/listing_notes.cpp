@@ -47,26 +47,44 @@ PcLoad LoadOfForm(const InstrForm& form) {
     return pattern->Scale == 4 ? PcLoad::Longword : PcLoad::Word;
 }
 
-const FactsTable& Facts() {
-    static const FactsTable table = [] {
+struct NoteTables {
+    FactsTable Facts{};
+    // The one form of each kind of load, by PcLoad: its target needs no lookup of the word.
+    std::array<const InstrForm*, 4> LoadForms{};
+};
+
+const NoteTables& Tables() {
+    static const NoteTables tables = [] {
+        NoteTables built;
         std::array<std::uint8_t, InstrFormCount> byForm{};
         const FormTable& forms = InstrFormTable();
         for (std::size_t i = 0; i < forms.Forms.size(); ++i) {
             const InstrForm& form = forms.Forms[i];
+            const PcLoad load = LoadOfForm(form);
             byForm[i] =
-                static_cast<std::uint8_t>(static_cast<std::uint8_t>(LoadOfForm(form)) |
+                static_cast<std::uint8_t>(static_cast<std::uint8_t>(load) |
                                           (IsDelayedBranch(form.Mnemonic()) ? kDelayedBranch : 0) |
                                           (IsSlotIllegal(form.Mnemonic()) ? kSlotIllegal : 0));
+            built.LoadForms[static_cast<std::size_t>(load)] = &form;
         }
-        FactsTable facts{};
-        for (std::size_t code = 0; code < facts.size(); ++code) {
+        for (std::size_t code = 0; code < built.Facts.size(); ++code) {
             if (const InstrForm* form = InstrFormOfCode(static_cast<std::uint16_t>(code))) {
-                facts[code] = byForm[static_cast<std::size_t>(form - forms.Forms.data())];
+                built.Facts[code] = byForm[static_cast<std::size_t>(form - forms.Forms.data())];
             }
         }
-        return facts;
+        return built;
     }();
-    return table;
+    return tables;
+}
+
+const FactsTable& Facts() {
+    return Tables().Facts;
+}
+
+// The target of a load of a known kind, read from its operand field alone.
+std::uint32_t LoadTarget(PcLoad load, std::uint16_t word, std::uint32_t pc) {
+    const InstrForm& form = *Tables().LoadForms[static_cast<std::size_t>(load)];
+    return TargetOf(form, *PcRelativeOperand(form), FieldsOf(form, word).Operand, pc);
 }
 
 class NoteWriter {
@@ -142,7 +160,7 @@ std::size_t WriteListingNote(char* buffer, std::uint16_t word, std::uint32_t pc,
         // is in its text already.
         if (load == PcLoad::Word || load == PcLoad::Longword) {
             if (const auto value =
-                    image.ValueAt(*CodeTargetOf(word, pc), load == PcLoad::Word ? 2 : 4)) {
+                    image.ValueAt(LoadTarget(load, word, pc), load == PcLoad::Word ? 2 : 4)) {
                 out.Put("! ");
                 out.Hex(*value);
             }
@@ -167,7 +185,7 @@ std::size_t WriteListingNote(char* buffer, std::uint16_t word, std::uint32_t pc,
             out.Put(": PC-relative from its target + 2, ");
             out.Hex(from);
             out.Put(": ");
-            PutLoaded(out, load, *CodeTargetOf(word, from - 4), image);
+            PutLoaded(out, load, LoadTarget(load, word, from - 4), image);
             break;
         }
         case DelayedBranchTarget::Conditional:

@@ -13,6 +13,7 @@
 
 #include "arguments.h"
 #include "cli_numbers.h"
+#include "code_file.h"
 #include "hex_digits.h"
 #include "hex_dump_input.h"
 #include "line_input.h"
@@ -118,76 +119,6 @@ std::string ReadByteCount(const ParsedArguments& parsed, std::string_view option
     }
     return {};
 }
-
-// The file of code: a regular file, a device, a FIFO, or standard input for "-".
-class CodeFile {
-public:
-    CodeFile(std::string_view name, std::FILE* standardInput) {
-        if (name == StandardInputArgument) {
-            file_ = standardInput;
-            name_ = std::string(StandardInputName);
-        } else {
-            file_ = std::fopen(std::string(name).c_str(), "rb");
-            owned_ = file_ != nullptr;
-            name_ = QuoteText(name);
-        }
-        error_ = file_ == nullptr ? errno : 0;
-        struct stat status {};
-        if (file_ != nullptr && fstat(fileno(file_), &status) == 0) {
-            regular_ = S_ISREG(status.st_mode);
-            device_ = S_ISCHR(status.st_mode);
-            // Files under /proc and /sys say 0 whatever they hold: read to their end.
-            if (regular_ && status.st_size > 0) {
-                size_ = static_cast<std::uint64_t>(status.st_size);
-            }
-        }
-    }
-    ~CodeFile() {
-        if (owned_) {
-            std::fclose(file_);
-        }
-    }
-    CodeFile(const CodeFile&) = delete;
-    CodeFile& operator=(const CodeFile&) = delete;
-
-    std::FILE* File() const { return file_; }
-    int OpenError() const { return error_; }
-    const std::string& Name() const { return name_; }
-    // The size where the file tells it; 0 where only reading to the end tells.
-    std::uint64_t Size() const { return size_; }
-    // A character device, such as /dev/zero or a terminal: its end cannot be known.
-    bool Device() const { return device_; }
-
-    // Moves to offset; false when the file ends before it (read then tells how far it got).
-    bool Skip(std::uint64_t offset, std::uint64_t& read) {
-        read = 0;
-        if (regular_ && offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
-            fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0) {
-            read = offset;
-            return true;
-        }
-        std::vector<char> skipped(kChunkBytes);
-        while (read < offset) {
-            const auto want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(skipped.size(), offset - read));
-            const std::size_t got = std::fread(skipped.data(), 1, want, file_);
-            read += got;
-            if (got < want) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-    bool owned_ = false;
-    bool regular_ = false;
-    bool device_ = false;
-    int error_ = 0;
-    std::string name_;
-    std::uint64_t size_ = 0;
-};
 
 struct BinaryOptions {
     std::uint32_t base = 0;

@@ -13,6 +13,8 @@ SYNOPSIS
     korvane-cli encode [--pc ADDR] [--listing] [LINE...]
     korvane-cli decode [--pc ADDR] [WORD...]
     korvane-cli decode --binary FILE [--offset N] [--length N] [--base ADDR]
+    korvane-cli find [--base ADDR] [--all] PATTERN... --binary FILE
+    korvane-cli find [--base ADDR] [--all] --loads VALUE --binary FILE
     korvane-cli asm [--origin ADDR] [--format FORMAT] [-o FILE] [FILE...]
     korvane-cli [COMMAND] --help
     korvane-cli help [COMMAND]
@@ -21,7 +23,9 @@ SYNOPSIS
 DESCRIPTION
     encode turns lines of SH-2 assembler into their 16-bit codes; decode turns
     codes into a listing of address, code and assembler text. Both use
-    Korvane's instruction catalogue. asm assembles a whole routine, with
+    Korvane's instruction catalogue. find lists where a pattern of code
+    stands in an image, or which instructions load a value; see
+    'korvane-cli find --help'. asm assembles a whole routine, with
     labels, directives and literal pools, into a listing, hex words, a
     binary image or Action Replay codes; see 'korvane-cli asm --help'.
 
@@ -173,6 +177,60 @@ EXAMPLES
         --length 64
 )";
 
+constexpr std::string_view kFindHelp = R"(NAME
+    korvane-cli find - find code in an SH-2 image
+
+SYNOPSIS
+    korvane-cli find [--base ADDR] [--all] PATTERN... --binary FILE
+    korvane-cli find [--base ADDR] [--all] --loads VALUE --binary FILE
+
+DESCRIPTION
+    Reads FILE, a ROM image or a memory dump whose first byte stands at
+    --base, and lists every place where the PATTERNs stand one after the
+    other: a line "at ADDRESS, offset OFFSET:" with the address and the
+    offset in FILE, then the listing of the words the match covers, as
+    decode --binary writes it.
+
+    A PATTERN is either
+    - hex with "?" for any nibble, in words of four digits ("8D?? 6?3C") or
+      bytes of two ("d1 ?? 41 0b"). A pattern all of bytes is looked for at
+      every offset; any other at even offsets, where code stands.
+    - an instruction in GNU syntax, with "r?" for any general register and
+      "*" for any number or any whole operand:
+          'mov.l @(*,pc),r?'  'jsr @r?'  'nop'  'mov #*,r4'  'bsr *'
+      It is matched by its form and fields, not by its text: 'mov.l
+      @(8,pc),r?' finds every mov.l that loads from 8 bytes past its PC, and
+      'bsr 0x6004100' every bsr to that address. A bare number there is
+      decimal: write hex with 0x.
+    Several PATTERNs, each one argument, stand for consecutive words.
+
+    With --loads VALUE: every mov.w or mov.l @(disp,pc) whose target or
+    loaded value is VALUE (mov.w's word also sign-extended), and every mova
+    whose target is VALUE, counting from the branch target + 2 in the
+    delay slot of bra or bsr: who loads that constant or address.
+
+    Without --all the first 20 places are listed and standard error tells
+    how many there are in all; --all lists every one.
+
+OPTIONS
+    --binary FILE   the image: a file, a FIFO or "-" for standard input
+    --base ADDR     address of FILE's first byte (default 0)
+    --loads VALUE   the words that load VALUE, in place of PATTERNs
+    --all           list every place, not only the first 20
+    --help          print this text
+    --version       print the version
+
+EXIT STATUS
+    0 when something was found, 1 when nothing was, 2 for a usage error or a
+    file that cannot be read.
+
+EXAMPLES
+    korvane-cli find --binary rom.bin --base 0x06000000 \
+        'mov.l @(*,pc),r?' 'jsr @r?' 'nop'
+    korvane-cli find --binary rom.bin --base 0x06000000 '8D?? 6?3C'
+    korvane-cli find --binary rom.bin --base 0x06000000 --loads 0x06004000
+)";
+
 constexpr std::string_view kAsmHelp = R"(NAME
     korvane-cli asm - assemble a routine of SH-2 code
 
@@ -255,6 +313,10 @@ std::string_view MainHelpText() {
 
 std::string_view EncodeHelpText() {
     return kEncodeHelp;
+}
+
+std::string_view FindHelpText() {
+    return kFindHelp;
 }
 
 std::string_view DecodeHelpText() {

@@ -307,7 +307,7 @@ const ShellCase kShellCases[] = {
      "korvane-cli: standard input ends in a single byte at offset 2, which is no word\n", 1},
     // Help and version.
     {"HelpOnUnknownCommand", "{cli} help bogus",
-     "", "korvane-cli: no help on 'bogus': the commands are encode, decode and asm; see 'korvane-cli "
+     "", "korvane-cli: no help on 'bogus': the commands are encode, decode, find and asm; see 'korvane-cli "
      "--help'\n", 2},
     {"HelpBeforeCommand", "{cli} --help encode | head -n 2",
      "NAME\n    korvane-cli encode - assemble SH-2 instructions, one line each\n", "", 0},
@@ -451,6 +451,71 @@ const ShellCase kSlotCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Slots, CliShellTable, testing::ValuesIn(kSlotCases),
+                         [](const testing::TestParamInfo<ShellCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// find over a small image: mov.l @(12,pc),r1; jsr @r1; nop; bt.s; extu.b r3,r1;
+// mov.w @(6,pc),r0; bra; mova in its slot; the longword 0x06004000; the word 0xFFFE; nop.
+#define KORVANE_FIND_IMAGE \
+    R"(printf '\xd1\x03\x41\x0b\x00\x09\x8d\x12\x61\x3c\x90\x03\xa0\x01\xc7\x00\x06\x00\x40\x00\xff\xfe\x00\x09' | {cli} find --binary - --base 0x06004000)"
+// clang-format off
+const ShellCase kFindCases[] = {
+    {"InstructionSequence", KORVANE_FIND_IMAGE " 'mov.l @(*,pc),r?' 'jsr @r?' 'nop'",
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x6004000\n"
+     "06004002:\t410B\tjsr @r1\n06004004:\t0009\tnop\t! in the delay slot of jsr\n", "", 0},
+    {"InstructionInCapitals", KORVANE_FIND_IMAGE " 'MOV.L @(*,PC),R?'",
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x6004000\n", "", 0},
+    {"FieldsMatch", KORVANE_FIND_IMAGE " 'mov.l @(12,pc),r1'",
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x6004000\n", "", 0},
+    {"OtherFieldsDoNot", KORVANE_FIND_IMAGE " 'mov.l @(8,pc),r?'",
+     "", "korvane-cli: no match in standard input\n", 1},
+    {"TargetAtTheWordsAddress", KORVANE_FIND_IMAGE " 'bra 0x6004012'",
+     "at 0x0600400C, offset 0xc:\n0600400C:\tA001\tbra 0x6004012\n", "", 0},
+    {"OtherTargetDoesNot", KORVANE_FIND_IMAGE " 'bra 0x6004014'",
+     "", "korvane-cli: no match in standard input\n", 1},
+    {"WholeOperandWildcard", KORVANE_FIND_IMAGE " 'mova *,r0'",
+     "at 0x0600400E, offset 0xe:\n0600400E:\tC700\tmova 0x6004010,r0\t! in the delay slot of bra: "
+     "PC-relative from its target + 2, 0x6004014: r0 = 0x6004014\n", "", 0},
+    {"HexWordsWithWildcards", KORVANE_FIND_IMAGE " '8D?? 6?3C'",
+     "at 0x06004006, offset 0x6:\n06004006:\t8D12\tbt.s 0x600402e\n"
+     "06004008:\t613C\textu.b r3,r1\t! in the delay slot of bt.s\n", "", 0},
+    {"HexBytesAtAnyOffset", KORVANE_FIND_IMAGE " '0b 00'",
+     "at 0x06004003, offset 0x3:\n06004002:\t410B\tjsr @r1\n"
+     "06004004:\t0009\tnop\t! in the delay slot of jsr\n", "", 0},
+    {"LoadsConstant", KORVANE_FIND_IMAGE " --loads 0x06004000",
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x6004000\n", "", 0},
+    {"LoadsSignExtendedWord", KORVANE_FIND_IMAGE " --loads 0xFFFFFFFE",
+     "at 0x0600400A, offset 0xa:\n0600400A:\t9003\tmov.w 0x6004014,r0\t! 0xfffe\n", "", 0},
+    {"LoadsTargetAndMovaInSlot", KORVANE_FIND_IMAGE " --loads 0x6004014",
+     "at 0x0600400A, offset 0xa:\n0600400A:\t9003\tmov.w 0x6004014,r0\t! 0xfffe\n"
+     "at 0x0600400E, offset 0xe:\n0600400E:\tC700\tmova 0x6004010,r0\t! in the delay slot of bra: "
+     "PC-relative from its target + 2, 0x6004014: r0 = 0x6004014\n", "", 0},
+    {"FirstTwentyWithoutAll",
+     R"(head -c 44 /dev/zero | tr '\0' '\11' | {cli} find --binary - '0909' | grep -c '^at')",
+     "20\n", "korvane-cli: 22 places; the first 20 are listed, --all lists every one\n", 0},
+    {"AllListsEvery",
+     R"(head -c 44 /dev/zero | tr '\0' '\11' | {cli} find --all --binary - '0909' | grep -c '^at')",
+     "22\n", "", 0},
+    {"UnknownInstruction", KORVANE_FIND_IMAGE " 'mov.q r1'",
+     "", "korvane-cli: 'mov.q r1' is neither hex (groups of 2 or 4 digits and ?) nor a known "
+     "instruction; see 'korvane-cli find --help'\n", 2},
+    {"OperandsOfNoForm", KORVANE_FIND_IMAGE " 'mov.l r1'",
+     "", "korvane-cli: no form of mov.l takes the operands of 'mov.l r1'; see 'korvane-cli find "
+     "--help'\n", 2},
+    {"HexBesideInstructionsInWords", KORVANE_FIND_IMAGE " '0b' 'nop'",
+     "", "korvane-cli: '0b' does not make whole 16-bit words: beside instructions, hex is read "
+     "four digits to a word; see 'korvane-cli find --help'\n", 2},
+    {"LoadsTakesNoPattern", KORVANE_FIND_IMAGE " --loads 1 nop",
+     "", "korvane-cli: --loads takes no PATTERN, but got 'nop'; see 'korvane-cli find --help'\n", 2},
+    {"NeedsBinary", "{cli} find nop",
+     "", "korvane-cli: find needs --binary FILE, the image to search; see 'korvane-cli find "
+     "--help'\n", 2},
+};
+// clang-format on
+#undef KORVANE_FIND_IMAGE
+
+INSTANTIATE_TEST_SUITE_P(Find, CliShellTable, testing::ValuesIn(kFindCases),
                          [](const testing::TestParamInfo<ShellCase>& row) {
                              return std::string(row.param.name);
                          });
