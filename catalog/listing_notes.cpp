@@ -14,7 +14,28 @@ constexpr std::uint8_t kLoadBits = ListingFactLoad;
 constexpr std::uint8_t kDelayedBranch = ListingFactDelayedBranch;
 constexpr std::uint8_t kSlotIllegal = ListingFactSlotIllegal;
 
+// The high four bits of a delayed branch's facts: which of the slot remarks below is its.
+constexpr int kSlotRemarkShift = 4;
+constexpr std::size_t kSlotRemarks = 16;
+constexpr std::string_view kInSlotOf = "! in the delay slot of ";
+
 using FactsTable = std::array<std::uint8_t, 0x10000>;
+
+// "! in the delay slot of bra", for one fixed-size copy.
+struct SlotRemark {
+    std::array<char, 32> Chars{};
+    std::size_t Length = 0;
+};
+
+// Each byte's two lower-case hex digits.
+constexpr auto kLowerHexPairs = [] {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
+        pairs[byte] = {kDigits[byte >> 4], kDigits[byte & 0xF]};
+    }
+    return pairs;
+}();
 
 const OperandPattern* PcRelativeOperand(const InstrForm& form) {
     for (int i = 0; i < form.GnuOperandCount; ++i) {
@@ -51,21 +72,31 @@ struct NoteTables {
     FactsTable Facts{};
     // The one form of each kind of load, by PcLoad: its target needs no lookup of the word.
     std::array<const InstrForm*, 4> LoadForms{};
+    std::array<SlotRemark, kSlotRemarks> SlotRemarks{};
 };
 
 const NoteTables& Tables() {
     static const NoteTables tables = [] {
         NoteTables built;
         std::array<std::uint8_t, InstrFormCount> byForm{};
+        std::size_t remarks = 0;
         const FormTable& forms = InstrFormTable();
         for (std::size_t i = 0; i < forms.Forms.size(); ++i) {
             const InstrForm& form = forms.Forms[i];
             const PcLoad load = LoadOfForm(form);
             byForm[i] =
                 static_cast<std::uint8_t>(static_cast<std::uint8_t>(load) |
-                                          (IsDelayedBranch(form.Mnemonic()) ? kDelayedBranch : 0) |
                                           (IsSlotIllegal(form.Mnemonic()) ? kSlotIllegal : 0));
             built.LoadForms[static_cast<std::size_t>(load)] = &form;
+            if (IsDelayedBranch(form.Mnemonic()) && ++remarks < kSlotRemarks) {
+                SlotRemark& remark = built.SlotRemarks[remarks];
+                std::memcpy(remark.Chars.data(), kInSlotOf.data(), kInSlotOf.size());
+                std::memcpy(remark.Chars.data() + kInSlotOf.size(), form.Mnemonic().data(),
+                            form.Mnemonic().size());
+                remark.Length = kInSlotOf.size() + form.Mnemonic().size();
+                byForm[i] = static_cast<std::uint8_t>(byForm[i] | kDelayedBranch |
+                                                      remarks << kSlotRemarkShift);
+            }
         }
         for (std::size_t code = 0; code < built.Facts.size(); ++code) {
             if (const InstrForm* form = InstrFormOfCode(static_cast<std::uint16_t>(code))) {
@@ -94,9 +125,22 @@ public:
         std::memcpy(at_, text.data(), text.size());
         at_ += text.size();
     }
+    void Put(const SlotRemark& remark) {
+        std::memcpy(at_, remark.Chars.data(), remark.Chars.size());
+        at_ += remark.Length;
+    }
+    // An address, as objdump writes one: no leading zeros.
     void Hex(std::uint32_t value) {
         Put("0x");
         at_ += FormatHexTo(at_, value, 0, HexLetters::Lower);
+    }
+    // A loaded value in all its digits: four for a word, eight for a longword.
+    void Value(std::uint32_t value, int bytes) {
+        Put("0x");
+        for (int i = bytes - 1; i >= 0; --i) {
+            std::memcpy(at_, kLowerHexPairs[(value >> (8 * i)) & 0xFF].data(), 2);
+            at_ += 2;
+        }
     }
     std::size_t Length() const { return static_cast<std::size_t>(at_ - start_); }
 
@@ -113,8 +157,9 @@ void PutLoaded(NoteWriter& out, PcLoad load, std::uint32_t target, const ImageWi
         return;
     }
     out.Put("loads ");
-    if (const auto value = image.ValueAt(target, load == PcLoad::Word ? 2 : 4)) {
-        out.Hex(*value);
+    const int bytes = load == PcLoad::Word ? 2 : 4;
+    if (const auto value = image.ValueAt(target, bytes)) {
+        out.Value(*value, bytes);
         out.Put(" from ");
         out.Hex(target);
     } else {
@@ -159,17 +204,15 @@ std::size_t WriteListingNote(char* buffer, std::uint16_t word, std::uint32_t pc,
         // As objdump's remark: the value of a load where the image holds it; mova's target
         // is in its text already.
         if (load == PcLoad::Word || load == PcLoad::Longword) {
-            if (const auto value =
-                    image.ValueAt(LoadTarget(load, word, pc), load == PcLoad::Word ? 2 : 4)) {
+            const int bytes = load == PcLoad::Word ? 2 : 4;
+            if (const auto value = image.ValueAt(LoadTarget(load, word, pc), bytes)) {
                 out.Put("! ");
-                out.Hex(*value);
+                out.Value(*value, bytes);
             }
         }
         return out.Length();
     }
-    const InstrForm& branch = *InstrFormOfCode(*before);
-    out.Put("! in the delay slot of ");
-    out.Put(branch.Mnemonic());
+    out.Put(Tables().SlotRemarks[facts[*before] >> kSlotRemarkShift]);
     if ((facts[word] & kSlotIllegal) != 0) {
         out.Put(": slot-illegal, the processor raises an exception instead of running it");
         return out.Length();
@@ -178,6 +221,7 @@ std::size_t WriteListingNote(char* buffer, std::uint16_t word, std::uint32_t pc,
         return out.Length();
     }
     const std::uint32_t branchPc = pc - 2;
+    const InstrForm& branch = *InstrFormOfCode(*before);
     switch (TargetOfDelayedBranch(branch.Mnemonic())) {
         case DelayedBranchTarget::Known: {
             // The slot counts from the branch target + 2, as if it stood at the target - 2.

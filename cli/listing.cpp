@@ -61,6 +61,32 @@ void ListingWriter::Prefetch(std::uint16_t code) const {
 #endif
 }
 
+// Inline: each Line is one loop body over a large image.
+inline char* ListingWriter::PutColumns(char* start, std::uint32_t address, std::uint16_t code) {
+    char* at = PutHex(start, address, kAddressDigits);
+    *at++ = ':';
+    *at++ = '\t';
+    at = PutHex(at, code, kCodeDigits);
+    *at++ = '\t';
+    if (remembered_ == nullptr) {
+        at += WriteGnuCodeText(at, code, address);
+    } else {
+        RememberedText& remembered = remembered_[code];
+        if (remembered.length != 0) {
+            std::memcpy(at, remembered.text.data(), remembered.text.size());
+            at += remembered.length;
+        } else {
+            const std::size_t length = WriteGnuCodeText(at, code, address);
+            if (!GnuCodeTextDependsOnPc(code) && length <= remembered.text.size()) {
+                std::memcpy(remembered.text.data(), at, length);
+                remembered.length = static_cast<std::uint8_t>(length);
+            }
+            at += length;
+        }
+    }
+    return at;
+}
+
 void ListingWriter::Line(std::uint32_t address, std::uint16_t code) {
     char* const start = out_.Reserve(kAddressDigits + kCodeDigits + 3 + GnuCodeTextMaxLength);
     char* at = PutColumns(start, address, code);
@@ -84,31 +110,6 @@ void ListingWriter::Line(std::uint32_t address, std::uint16_t code,
     }
     *at++ = '\n';
     out_.CommitLine(static_cast<std::size_t>(at - start));
-}
-
-char* ListingWriter::PutColumns(char* start, std::uint32_t address, std::uint16_t code) {
-    char* at = PutHex(start, address, kAddressDigits);
-    *at++ = ':';
-    *at++ = '\t';
-    at = PutHex(at, code, kCodeDigits);
-    *at++ = '\t';
-    if (remembered_ == nullptr) {
-        at += WriteGnuCodeText(at, code, address);
-    } else {
-        RememberedText& remembered = remembered_[code];
-        if (remembered.length != 0) {
-            std::memcpy(at, remembered.text.data(), remembered.text.size());
-            at += remembered.length;
-        } else {
-            const std::size_t length = WriteGnuCodeText(at, code, address);
-            if (!GnuCodeTextDependsOnPc(code) && length <= remembered.text.size()) {
-                std::memcpy(remembered.text.data(), at, length);
-                remembered.length = static_cast<std::uint8_t>(length);
-            }
-            at += length;
-        }
-    }
-    return at;
 }
 
 void AppendCodeLine(OutputBuffer& out, std::uint16_t code) {

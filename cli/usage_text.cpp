@@ -128,7 +128,8 @@ DESCRIPTION
         06004000:       D101    mov.l 0x6004008,r1      ! 0x12345678
         06004010:       0009    nop     ! in the delay slot of rts
     - a mov.w or mov.l @(disp,pc) gives the value it loads where the listed
-      bytes hold it, as objdump's remark does ("! 12345678", here with 0x);
+      bytes hold it, as objdump's remark does ("! 12345678"), here with 0x
+      and in all its digits (four for mov.w, eight for mov.l);
     - the word after a delayed branch (bra, bsr, bt.s, bf.s, braf, bsrf,
       jmp, jsr, rts, rte) is marked as in its delay slot; a branch or trapa
       there is flagged slot-illegal, and a PC-relative load or mova there

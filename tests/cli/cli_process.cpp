@@ -1,5 +1,6 @@
 #include "cli_process.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -46,9 +47,14 @@ ListingComparison CompareWithObjdump(const gnu_tools::fs::path& ours,
         const auto theirs =
             listing.find(static_cast<std::uint32_t>(std::stoul(address, nullptr, 16)));
         const bool inSlot = remark.find("delay slot") != std::string::npos;
-        const std::string theirRemark = theirs == listing.end() || theirs->second.remark.empty()
-                                            ? std::string()
-                                            : "! 0x" + theirs->second.remark;
+        // objdump writes the value in as few digits as it can, korvane-cli in all of them.
+        std::string theirRemark;
+        if (theirs != listing.end() && !theirs->second.remark.empty()) {
+            const std::string& digits = theirs->second.remark;
+            const std::size_t width = text.starts_with("mov.w") ? 4 : 8;
+            theirRemark =
+                "! 0x" + std::string(width - std::min(width, digits.size()), '0') + digits;
+        }
         comparison.remarks += !inSlot && !remark.empty() ? 1 : 0;
         if (theirs == listing.end() || theirs->second.text != text ||
             (!inSlot && remark != theirRemark)) {

@@ -462,12 +462,12 @@ INSTANTIATE_TEST_SUITE_P(Slots, CliShellTable, testing::ValuesIn(kSlotCases),
 // clang-format off
 const ShellCase kFindCases[] = {
     {"InstructionSequence", KORVANE_FIND_IMAGE " 'mov.l @(*,pc),r?' 'jsr @r?' 'nop'",
-     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x6004000\n"
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x06004000\n"
      "06004002:\t410B\tjsr @r1\n06004004:\t0009\tnop\t! in the delay slot of jsr\n", "", 0},
     {"InstructionInCapitals", KORVANE_FIND_IMAGE " 'MOV.L @(*,PC),R?'",
-     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x6004000\n", "", 0},
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x06004000\n", "", 0},
     {"FieldsMatch", KORVANE_FIND_IMAGE " 'mov.l @(12,pc),r1'",
-     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x6004000\n", "", 0},
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x06004000\n", "", 0},
     {"OtherFieldsDoNot", KORVANE_FIND_IMAGE " 'mov.l @(8,pc),r?'",
      "", "korvane-cli: no match in standard input\n", 1},
     {"TargetAtTheWordsAddress", KORVANE_FIND_IMAGE " 'bra 0x6004012'",
@@ -484,7 +484,7 @@ const ShellCase kFindCases[] = {
      "at 0x06004003, offset 0x3:\n06004002:\t410B\tjsr @r1\n"
      "06004004:\t0009\tnop\t! in the delay slot of jsr\n", "", 0},
     {"LoadsConstant", KORVANE_FIND_IMAGE " --loads 0x06004000",
-     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x6004000\n", "", 0},
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x06004000\n", "", 0},
     {"LoadsSignExtendedWord", KORVANE_FIND_IMAGE " --loads 0xFFFFFFFE",
      "at 0x0600400A, offset 0xa:\n0600400A:\t9003\tmov.w 0x6004014,r0\t! 0xfffe\n", "", 0},
     {"LoadsTargetAndMovaInSlot", KORVANE_FIND_IMAGE " --loads 0x6004014",
