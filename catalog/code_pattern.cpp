@@ -211,7 +211,12 @@ bool MatchOperand(const InstrForm& form, const OperandPattern& pattern, std::str
         case OperandShape::Indexed: {
             std::string_view first;
             std::string_view second;
-            if (!SplitParenthesis(text, first, second) || first != "r0") {
+            if (!SplitParenthesis(text, first, second)) {
+                return false;
+            }
+            // The index is always r0, which "r?" stands for too.
+            const auto index = ReadRegister(first);
+            if (!index || !(index->Any || index->Register == AsmRegister::R0)) {
                 return false;
             }
             const auto reg = ReadRegister(second);

@@ -83,6 +83,14 @@ void ReadGroups(std::string_view rest, HexDumpLine& out) {
     }
 }
 
+std::string OddAddressMessage(std::string_view line) {
+    std::string_view address = line.substr(0, line.find(':'));
+    while (!address.empty() && IsBlank(address.front())) {
+        address.remove_prefix(1);
+    }
+    return "the address " + QuoteText(address) + " is odd: every word stands at an even address";
+}
+
 }  // namespace
 
 void ReadHexDumpLine(std::string_view line, HexDumpLine& out) {
@@ -91,6 +99,10 @@ void ReadHexDumpLine(std::string_view line, HexDumpLine& out) {
     out.Error.clear();
     const ListingInput listed = ReadListingLine(line);
     if (listed.Code) {
+        if (listed.Address && *listed.Address % 2 != 0) {
+            out.Error = OddAddressMessage(line);
+            return;
+        }
         out.Address = listed.Address;
         out.Words.push_back(*listed.Code);
         return;
@@ -101,8 +113,7 @@ void ReadHexDumpLine(std::string_view line, HexDumpLine& out) {
     }
     if (const auto address = TakeAddress(rest)) {
         if (*address % 2 != 0) {
-            out.Error = "the address " + QuoteText(line.substr(0, line.find(':'))) +
-                        " is odd: every word stands at an even address";
+            out.Error = OddAddressMessage(line);
             return;
         }
         out.Address = address;

@@ -204,6 +204,8 @@ const CliCase kHexDumpCases[] = {
      "----\n06004002:\t0009\tnop\n", "korvane-cli: line 1: 'zz' is not a 16-bit hex word\n", 1},
     {"OddAddress", {"decode", "06004001: 0009"}, "",
      "----\n", "korvane-cli: line 1: the address '06004001' is odd: every word stands at an even address\n", 1},
+    {"OddAddressOfListingLine", {"decode"}, "06004001:\t0009\tnop\n",
+     "----\n", "korvane-cli: line 1: the address '06004001' is odd: every word stands at an even address\n", 1},
     {"DigitsLeftOver", {"decode", "06004000: 0009 0b"}, "",
      "----\n", "korvane-cli: line 1: the hex digits after the address do not make whole 16-bit words: 2 left over\n", 1},
     {"BadGroup", {"decode", "06004000: 0009 0g09"}, "",
@@ -477,6 +479,8 @@ const ShellCase kFindCases[] = {
     {"WholeOperandWildcard", KORVANE_FIND_IMAGE " 'mova *,r0'",
      "at 0x0600400E, offset 0xe:\n0600400E:\tC700\tmova 0x6004010,r0\t! in the delay slot of bra: "
      "PC-relative from its target + 2, 0x6004014: r0 = 0x6004014\n", "", 0},
+    {"IndexRegisterWildcard", R"(printf '\x01\x24' | {cli} find --binary - 'mov.b r?,@(r?,r?)')",
+     "at 0x00000000, offset 0x0:\n00000000:\t0124\tmov.b r2,@(r0,r1)\n", "", 0},
     {"HexWordsWithWildcards", KORVANE_FIND_IMAGE " '8D?? 6?3C'",
      "at 0x06004006, offset 0x6:\n06004006:\t8D12\tbt.s 0x600402e\n"
      "06004008:\t613C\textu.b r3,r1\t! in the delay slot of bt.s\n", "", 0},
