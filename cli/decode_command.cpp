@@ -16,6 +16,7 @@
 #include "code_file.h"
 #include "hex_digits.h"
 #include "hex_dump_input.h"
+#include "image_source.h"
 #include "line_input.h"
 #include "listing.h"
 #include "message_text.h"
@@ -37,7 +38,8 @@ constexpr std::size_t kNoteReach = 8192;
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
 constexpr KnownOption kOptions[] = {
-    {"--pc", true}, {"--binary", true}, {"--offset", true}, {"--length", true}, {"--base", true},
+    {"--pc", true},     {"--binary", true}, {"--offset", true},
+    {"--length", true}, {"--base", true},   {"--source", false},
 };
 
 int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
@@ -157,6 +159,43 @@ std::string AddressSpaceError(const BinaryOptions& options) {
            (options.lengthGiven ? ", --length " + std::to_string(options.length) : "");
 }
 
+// decode --binary --source: the bytes from the offset read whole, then written as source.
+int WriteSource(CodeFile& file, const BinaryOptions& options, const CliStreams& streams) {
+    std::vector<unsigned char> bytes;
+    if (!file.ReadAll(bytes)) {
+        Report(streams, "cannot read " + file.Name() + ": " + ErrorText(errno != 0 ? errno : EIO));
+        return ExitUsage;
+    }
+    if (options.lengthGiven) {
+        if (bytes.size() < options.length) {
+            Report(streams, "--length " + std::to_string(options.length) +
+                                " runs past the end of " + file.Name() + ": " +
+                                std::to_string(bytes.size()) + " bytes follow offset " +
+                                std::to_string(options.offset));
+            return ExitUsage;
+        }
+        bytes.resize(static_cast<std::size_t>(options.length));
+    }
+    if ((options.base + options.offset) % 4 != 0) {
+        Report(streams,
+               "--source needs the first byte at an address aligned to 4 (--base + "
+               "--offset): GNU as lays out a section from such an address, and counts "
+               "PC-relative longwords from it");
+        return ExitUsage;
+    }
+    if (std::uint64_t{options.base} + options.offset + bytes.size() > kAddressSpace) {
+        Report(streams, file.Name() + " runs past the last address, 0xFFFFFFFF");
+        return ExitUsage;
+    }
+    WriteImageSource(bytes.data(), bytes.size(),
+                     static_cast<std::uint32_t>(options.base + options.offset),
+                     [&streams](std::string_view line) {
+                         streams.out->Append(line);
+                         streams.out->EndLine();
+                     });
+    return ExitDone;
+}
+
 int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
     if (!parsed.Operands.empty()) {
         Report(streams, "decode --binary takes no words, but got " + QuoteText(parsed.Operands[0]) +
@@ -213,6 +252,9 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
         return ExitUsage;
     }
 
+    if (parsed.Has("--source")) {
+        return WriteSource(file, options, streams);
+    }
     int status = ExitDone;
     const std::uint64_t wanted =
         options.lengthGiven ? options.length : std::numeric_limits<std::uint64_t>::max();
@@ -309,7 +351,7 @@ int RunDecode(std::span<const std::string_view> arguments, const CliStreams& str
     if (parsed.Has("--binary")) {
         return DecodeBinary(parsed, streams);
     }
-    for (const std::string_view option : {"--offset", "--length", "--base"}) {
+    for (const std::string_view option : {"--offset", "--length", "--base", "--source"}) {
         if (parsed.Has(option)) {
             Report(streams, std::string(option) + " needs --binary FILE" + UsageHint("decode"));
             return ExitUsage;

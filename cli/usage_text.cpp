@@ -117,6 +117,8 @@ constexpr std::string_view kDecodeHelp = R"(NAME
 SYNOPSIS
     korvane-cli decode [--pc ADDR] [WORD...]
     korvane-cli decode --binary FILE [--offset N] [--length N] [--base ADDR]
+    korvane-cli decode --source --binary FILE [--offset N] [--length N]
+                       [--base ADDR]
 
 DESCRIPTION
     Prints one line per 16-bit word: address, code and the text GNU's
@@ -158,6 +160,17 @@ DESCRIPTION
     FIFO, a device or "-" for standard input; a device such as /dev/mem or
     a terminal needs --length, since its end cannot be known.
 
+    With --source, the words are written as assembler source that GNU as
+    and ld make into the same bytes again ('sh-elf-as --isa=sh2 --big',
+    then 'sh-elf-ld -Ttext=ADDR'): a label L_ADDRESS before each word that
+    a branch, PC-relative load or mova of the image names, those operands
+    written with the label; ".long" for the longwords mov.l loads, ".word"
+    for the words mov.w loads and for words that are no instruction;
+    ".align 2" before what a mov.l or mova names. An instruction whose
+    target lies outside the image is written as ".word", its text in a
+    remark, since GNU as takes such targets only as labels. The first byte
+    must stand at an address aligned to 4, as a section of GNU as does.
+
 OPTIONS
     --pc ADDR       address of the first word (default 0x06004000)
     --binary FILE   read the words from FILE
@@ -165,6 +178,7 @@ OPTIONS
     --length N      read N bytes (even; default: to the end of FILE)
     --base ADDR     address of FILE's first byte (default 0); the word at
                     offset N stands at ADDR + N
+    --source        write assembler source instead of a listing
     --help          print this text
     --version       print the version
 

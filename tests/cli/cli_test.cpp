@@ -212,6 +212,14 @@ const CliCase kHexDumpCases[] = {
      "----\n", "korvane-cli: line 1: '0g09' is no group of hex digits\n", 1},
     {"NoCodeAfterAddress", {"decode", "06004000:"}, "",
      "----\n", "korvane-cli: line 1: no code after the address\n", 1},
+    {"SourceOfTheTestFile", {"decode", "--source", "--binary", "{code}", "--base", "0x06004000"}, "",
+     "! 6 bytes from 0x06004000: sh-elf-as --isa=sh2 --big, then sh-elf-ld -Ttext=0x06004000\n"
+     "\t.text\n\t.word\t0x8d80\t! bt.s 0x6003f04\n\tnop\n\t.word 0xffff\n", "", 0},
+    {"SourceNeedsAnAlignedStart", {"decode", "--source", "--binary", "{code}", "--base", "0x06004002"}, "",
+     "", "korvane-cli: --source needs the first byte at an address aligned to 4 (--base + --offset): "
+     "GNU as lays out a section from such an address, and counts PC-relative longwords from it\n", 2},
+    {"SourceNeedsBinary", {"decode", "--source", "0009"}, "",
+     "", "korvane-cli: --source needs --binary FILE; see 'korvane-cli decode --help'\n", 2},
     {"DumpLinePastTheLastAddress", {"decode", "FFFFFFFE: 0009 0009", "0: 0009"}, "",
      "FFFFFFFE:\t0009\tnop\n----\n00000000:\t0009\tnop\n",
      "korvane-cli: line 1: past the end of the address space: the word before stood at 0xFFFFFFFE\n", 1},
@@ -635,6 +643,64 @@ TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
     EXPECT_EQ(comparison.lines, words.size());
     EXPECT_EQ(comparison.mismatches, 0) << comparison.failures;
     EXPECT_GT(comparison.remarks, 0U);
+}
+
+// decode --source gives what GNU as and ld make into the same bytes again: real routines
+// (tests/catalog/routines, assembled by korvane-cli asm) and random images, where words are
+// code and data alike and targets fall anywhere.
+TEST(Cli, SourceReassemblesIntoTheSameBytes) {
+    const auto as = FindOnPath("sh-elf-as");
+    const auto ld = FindOnPath("sh-elf-ld");
+    const auto objcopy = FindOnPath("sh-elf-objcopy");
+    if (!as || !ld || !objcopy) {
+        GTEST_SKIP() << "sh-elf-as, sh-elf-ld or sh-elf-objcopy not found; install binutils-sh-elf";
+    }
+    ScratchDir scratch("cli-source");
+    std::vector<fs::path> images;
+    for (const auto& routine : fs::directory_iterator(KORVANE_ROUTINES_DIR)) {
+        const fs::path image = scratch.Path() / (routine.path().stem().string() + ".bin");
+        ASSERT_EQ(gnu_tools::Run(ShellQuoted(Program()) + " asm --format binary -o " +
+                                 Quoted(image) + " " + Quoted(routine.path())),
+                  0)
+            << routine.path();
+        images.push_back(image);
+    }
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::uint16_t> words(0x2000);
+        for (std::uint16_t& word : words) {
+            seed = seed * 1103515245U + 12345U;
+            word = static_cast<std::uint16_t>(seed >> 16);
+        }
+        images.push_back(scratch.Path() / ("random" + std::to_string(i) + ".bin"));
+        ASSERT_TRUE(WriteBigEndian(images.back(), words));
+    }
+    for (const fs::path& image : images) {
+        for (const std::string base : {"0x06004000", "0"}) {
+            const fs::path source = scratch.Path() / "image.s";
+            const fs::path object = scratch.Path() / "image.o";
+            const fs::path linked = scratch.Path() / "image.elf";
+            const fs::path bytes = scratch.Path() / "image.out";
+            ASSERT_EQ(gnu_tools::Run(ShellQuoted(Program()) + " decode --source --binary " +
+                                     Quoted(image) + " --base " + base + " > " + Quoted(source)),
+                      0)
+                << image;
+            ASSERT_EQ(gnu_tools::Run(Quoted(*as) + " --isa=sh2 --big -o " + Quoted(object) + " " +
+                                     Quoted(source)),
+                      0)
+                << image << " at " << base;
+            ASSERT_EQ(
+                gnu_tools::Run(Quoted(*ld) + " -Ttext=" + base + " -e 0 -o " + Quoted(linked) +
+                               " " + Quoted(object) + " && " + Quoted(*objcopy) +
+                               " -O binary -j .text " + Quoted(linked) + " " + Quoted(bytes)),
+                0)
+                << image << " at " << base;
+            const std::string original = ReadAll(image);
+            // GNU as pads the section to its alignment.
+            EXPECT_EQ(ReadAll(bytes).substr(0, original.size()), original)
+                << image << " at " << base;
+        }
+    }
 }
 
 }  // namespace
