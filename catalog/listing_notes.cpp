@@ -72,6 +72,7 @@ struct NoteTables {
     FactsTable Facts{};
     // The one form of each kind of load, by PcLoad: its target needs no lookup of the word.
     std::array<const InstrForm*, 4> LoadForms{};
+    std::array<const OperandPattern*, 4> LoadOperands{};  // their PC-relative operands
     std::array<SlotRemark, kSlotRemarks> SlotRemarks{};
 };
 
@@ -88,6 +89,7 @@ const NoteTables& Tables() {
                 static_cast<std::uint8_t>(static_cast<std::uint8_t>(load) |
                                           (IsSlotIllegal(form.Mnemonic()) ? kSlotIllegal : 0));
             built.LoadForms[static_cast<std::size_t>(load)] = &form;
+            built.LoadOperands[static_cast<std::size_t>(load)] = PcRelativeOperand(form);
             if (IsDelayedBranch(form.Mnemonic()) && ++remarks < kSlotRemarks) {
                 SlotRemark& remark = built.SlotRemarks[remarks];
                 std::memcpy(remark.Chars.data(), kInSlotOf.data(), kInSlotOf.size());
@@ -113,9 +115,11 @@ const FactsTable& Facts() {
 }
 
 // The target of a load of a known kind, read from its operand field alone.
-std::uint32_t LoadTarget(PcLoad load, std::uint16_t word, std::uint32_t pc) {
-    const InstrForm& form = *Tables().LoadForms[static_cast<std::size_t>(load)];
-    return TargetOf(form, *PcRelativeOperand(form), FieldsOf(form, word).Operand, pc);
+std::uint32_t LoadTarget(const NoteTables& tables, PcLoad load, std::uint16_t word,
+                         std::uint32_t pc) {
+    const auto kind = static_cast<std::size_t>(load);
+    const InstrForm& form = *tables.LoadForms[kind];
+    return TargetOf(form, *tables.LoadOperands[kind], FieldsOf(form, word).Operand, pc);
 }
 
 class NoteWriter {
@@ -196,7 +200,8 @@ const std::uint8_t* ListingFacts() {
 
 std::size_t WriteListingNote(char* buffer, std::uint16_t word, std::uint32_t pc,
                              std::optional<std::uint16_t> before, const ImageWindow& image) {
-    const FactsTable& facts = Facts();
+    const NoteTables& tables = Tables();
+    const FactsTable& facts = tables.Facts;
     const auto load = static_cast<PcLoad>(facts[word] & kLoadBits);
     const bool inSlot = before && (facts[*before] & kDelayedBranch) != 0;
     NoteWriter out(buffer);
@@ -205,14 +210,14 @@ std::size_t WriteListingNote(char* buffer, std::uint16_t word, std::uint32_t pc,
         // is in its text already.
         if (load == PcLoad::Word || load == PcLoad::Longword) {
             const int bytes = load == PcLoad::Word ? 2 : 4;
-            if (const auto value = image.ValueAt(LoadTarget(load, word, pc), bytes)) {
+            if (const auto value = image.ValueAt(LoadTarget(tables, load, word, pc), bytes)) {
                 out.Put("! ");
                 out.Value(*value, bytes);
             }
         }
         return out.Length();
     }
-    out.Put(Tables().SlotRemarks[facts[*before] >> kSlotRemarkShift]);
+    out.Put(tables.SlotRemarks[facts[*before] >> kSlotRemarkShift]);
     if ((facts[word] & kSlotIllegal) != 0) {
         out.Put(": slot-illegal, the processor raises an exception instead of running it");
         return out.Length();
@@ -229,7 +234,7 @@ std::size_t WriteListingNote(char* buffer, std::uint16_t word, std::uint32_t pc,
             out.Put(": PC-relative from its target + 2, ");
             out.Hex(from);
             out.Put(": ");
-            PutLoaded(out, load, LoadTarget(load, word, from - 4), image);
+            PutLoaded(out, load, LoadTarget(tables, load, word, from - 4), image);
             break;
         }
         case DelayedBranchTarget::Conditional:
