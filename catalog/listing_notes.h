@@ -50,19 +50,12 @@ std::optional<std::uint32_t> CodeTargetOf(std::uint16_t word, std::uint32_t pc);
 
 // One byte a word, all 65,536 of them: what a listing needs to know of each (which kind of
 // PC-relative load it is, whether it is a delayed branch), so that the many words without a
-// remark are passed over at one lookup. Built on first use.
+// remark are passed over at one lookup. Built on first use. A word has a remark when it is a
+// load or the word before it a delayed branch.
 const std::uint8_t* ListingFacts();
 inline constexpr std::uint8_t ListingFactLoad = 0x3;  // the PcLoad
 inline constexpr std::uint8_t ListingFactDelayedBranch = 0x4;
 inline constexpr std::uint8_t ListingFactSlotIllegal = 0x8;
-
-// Whether a word has a remark at all, after the word before: a PC-relative load, or a word in
-// a delay slot. facts is ListingFacts().
-inline bool HasListingNote(const std::uint8_t* facts, std::uint16_t word,
-                           std::optional<std::uint16_t> before) {
-    return (facts[word] & ListingFactLoad) != 0 ||
-           (before && (facts[*before] & ListingFactDelayedBranch) != 0);
-}
 
 // The longest remark WriteListingNote writes.
 inline constexpr std::size_t ListingNoteMaxLength = 160;

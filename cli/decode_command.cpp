@@ -53,7 +53,6 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
     std::uint64_t pc = start;  // wider than an address, so that passing the last one is seen
     int status = ExitDone;
     bool toldEnd = false;
-    std::optional<std::uint16_t> before;
     HexDumpLine line;
     ListingWriter listing(*streams.out, false);
     const auto refuse = [&](std::size_t number, const std::string& message) {
@@ -71,20 +70,17 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
             }
             if (const auto column = NulColumn(text)) {
                 refuse(number, NulMessage(*column));
-                before.reset();
                 pc += 2;
                 return;
             }
             ReadHexDumpLine(text, line);
             if (!line.Error.empty()) {
                 refuse(number, line.Error);
-                before.reset();
                 pc += 2;
                 return;
             }
             if (line.Address && *line.Address != pc) {
                 pc = *line.Address;
-                before.reset();  // the words before stood elsewhere
                 toldEnd = false;
             }
             for (const std::uint16_t word : line.Words) {
@@ -95,8 +91,7 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
                     toldEnd = true;
                     return;
                 }
-                listing.Line(static_cast<std::uint32_t>(pc), word, before, ImageWindow{});
-                before = word;
+                listing.Line(static_cast<std::uint32_t>(pc), word, ImageWindow{});
                 pc += 2;
             }
         });
@@ -263,7 +258,6 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
     std::size_t held = 0;
     std::size_t listed = 0;                     // where the next word to list starts in data
     std::uint64_t dataOffset = options.offset;  // the offset in the file of data[0]
-    std::optional<std::uint16_t> before;
     ListingWriter listing(*streams.out, !options.lengthGiven || options.length / 2 >= kManyWords);
     std::uint64_t done = 0;
     bool atEnd = false;
@@ -298,8 +292,7 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
                 listing.Prefetch(wordAt(i + kLookAhead));
             }
             const std::uint16_t word = wordAt(i);
-            listing.Line(static_cast<std::uint32_t>(address), word, before, image);
-            before = word;
+            listing.Line(static_cast<std::uint32_t>(address), word, image);
             address += 2;
         }
         if (last < end) {

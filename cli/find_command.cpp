@@ -46,13 +46,13 @@ void ListPlace(OutputBuffer& out, ListingWriter& listing, const std::vector<unsi
     const ImageWindow window{image.data(), image.size(), base};
     const std::size_t first = offset - offset % 2;  // a match of bytes may start mid-word
     const std::size_t end = std::min(image.size() - image.size() % 2, offset + length);
+    if (first >= 2) {
+        listing.Follow(static_cast<std::uint32_t>(base + first - 2),
+                       static_cast<std::uint16_t>(image[first - 2] << 8 | image[first - 1]));
+    }
     for (std::size_t at = first; at < end; at += 2) {
         const auto word = static_cast<std::uint16_t>(image[at] << 8 | image[at + 1]);
-        std::optional<std::uint16_t> before;
-        if (at >= 2) {
-            before = static_cast<std::uint16_t>(image[at - 2] << 8 | image[at - 1]);
-        }
-        listing.Line(static_cast<std::uint32_t>(base + at), word, before, window);
+        listing.Line(static_cast<std::uint32_t>(base + at), word, window);
     }
 }
 
