@@ -248,9 +248,3 @@ std::size_t WriteListingNote(char* buffer, std::uint16_t word, std::uint32_t pc,
     }
     return out.Length();
 }
-
-std::string ListingNote(std::uint16_t word, std::uint32_t pc, std::optional<std::uint16_t> before,
-                        const ImageWindow& image) {
-    std::array<char, ListingNoteMaxLength> buffer{};
-    return {buffer.data(), WriteListingNote(buffer.data(), word, pc, before, image)};
-}

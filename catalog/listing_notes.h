@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 // What a listing of code says about a word beyond GNU's text of it, in a remark after it: the
 // value a PC-relative load reads where the image holds it, and the delay slot the word stands
@@ -66,5 +65,3 @@ inline constexpr std::size_t ListingNoteMaxLength = 160;
 std::size_t WriteListingNote(char* buffer, std::uint16_t word, std::uint32_t pc,
                              std::optional<std::uint16_t> before, const ImageWindow& image);
 
-std::string ListingNote(std::uint16_t word, std::uint32_t pc, std::optional<std::uint16_t> before,
-                        const ImageWindow& image);
