@@ -62,15 +62,18 @@ bool CodeFile::Skip(std::uint64_t offset, std::uint64_t& read) {
     return true;
 }
 
-bool CodeFile::ReadAll(std::vector<unsigned char>& bytes) {
-    for (;;) {
+bool CodeFile::ReadAll(std::vector<unsigned char>& bytes, std::uint64_t limit) {
+    while (bytes.size() <= limit) {
         const std::size_t held = bytes.size();
-        bytes.resize(held + kChunkBytes);
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, limit + 1 - held));
+        bytes.resize(held + want);
         errno = 0;
-        const std::size_t got = std::fread(bytes.data() + held, 1, kChunkBytes, file_);
+        const std::size_t got = std::fread(bytes.data() + held, 1, want, file_);
         bytes.resize(held + got);
-        if (got < kChunkBytes) {
+        if (got < want) {
             return std::ferror(file_) == 0;
         }
     }
+    return true;
 }

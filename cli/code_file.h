@@ -25,8 +25,9 @@ public:
     // Moves to offset; false when the file ends before it (read then tells how far it got).
     bool Skip(std::uint64_t offset, std::uint64_t& read);
 
-    // Reads the rest of the file into bytes; false when a read fails (errno tells why).
-    bool ReadAll(std::vector<unsigned char>& bytes);
+    // Reads the rest of the file into bytes, but no more than limit bytes: a file with more
+    // gives limit + 1 of them. False when a read fails (errno tells why).
+    bool ReadAll(std::vector<unsigned char>& bytes, std::uint64_t limit);
 
 private:
     std::FILE* file_ = nullptr;

@@ -156,34 +156,35 @@ std::string AddressSpaceError(const BinaryOptions& options) {
 
 // decode --binary --source: the bytes from the offset read whole, then written as source.
 int WriteSource(CodeFile& file, const BinaryOptions& options, const CliStreams& streams) {
-    std::vector<unsigned char> bytes;
-    if (!file.ReadAll(bytes)) {
-        Report(streams, "cannot read " + file.Name() + ": " + ErrorText(errno != 0 ? errno : EIO));
-        return ExitUsage;
-    }
-    if (options.lengthGiven) {
-        if (bytes.size() < options.length) {
-            Report(streams, "--length " + std::to_string(options.length) +
-                                " runs past the end of " + file.Name() + ": " +
-                                std::to_string(bytes.size()) + " bytes follow offset " +
-                                std::to_string(options.offset));
-            return ExitUsage;
-        }
-        bytes.resize(static_cast<std::size_t>(options.length));
-    }
-    if ((options.base + options.offset) % 4 != 0) {
+    const std::uint64_t first = std::uint64_t{options.base} + options.offset;
+    if (first % 4 != 0) {
         Report(streams,
                "--source needs the first byte at an address aligned to 4 (--base + "
                "--offset): GNU as lays out a section from such an address, and counts "
                "PC-relative longwords from it");
         return ExitUsage;
     }
-    if (std::uint64_t{options.base} + options.offset + bytes.size() > kAddressSpace) {
+    // No more than reaches the last address, or than --length.
+    const std::uint64_t room = kAddressSpace - first;
+    std::vector<unsigned char> bytes;
+    if (!file.ReadAll(bytes, options.lengthGiven ? std::min(options.length, room) : room)) {
+        Report(streams, "cannot read " + file.Name() + ": " + ErrorText(errno != 0 ? errno : EIO));
+        return ExitUsage;
+    }
+    if (options.lengthGiven && bytes.size() < options.length) {
+        Report(streams, "--length " + std::to_string(options.length) + " runs past the end of " +
+                            file.Name() + ": " + std::to_string(bytes.size()) +
+                            " bytes follow offset " + std::to_string(options.offset));
+        return ExitUsage;
+    }
+    if (options.lengthGiven) {
+        bytes.resize(static_cast<std::size_t>(options.length));
+    }
+    if (bytes.size() > room) {
         Report(streams, file.Name() + " runs past the last address, 0xFFFFFFFF");
         return ExitUsage;
     }
-    WriteImageSource(bytes.data(), bytes.size(),
-                     static_cast<std::uint32_t>(options.base + options.offset),
+    WriteImageSource(bytes.data(), bytes.size(), static_cast<std::uint32_t>(first),
                      [&streams](std::string_view line) {
                          streams.out->Append(line);
                          streams.out->EndLine();

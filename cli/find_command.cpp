@@ -113,14 +113,16 @@ int RunFind(std::span<const std::string_view> arguments, const CliStreams& strea
                             " is a device, whose end cannot be known");
         return ExitUsage;
     }
+    // An image reaches no further than the last address: a longer one is not read whole.
+    const std::uint64_t room = kAddressSpace - base;
     std::vector<unsigned char> image;
-    if (!file.ReadAll(image)) {
+    if (file.Size() <= room && !file.ReadAll(image, room)) {
         Report(streams, "cannot read " + file.Name() + ": " + ErrorText(errno != 0 ? errno : EIO));
         return ExitUsage;
     }
-    if (base + image.size() > kAddressSpace) {
-        Report(streams, file.Name() + " (" + std::to_string(image.size()) + " bytes) at --base " +
-                            Hex(base) + " would pass the last address, 0xFFFFFFFF");
+    if (file.Size() > room || image.size() > room) {
+        Report(streams, file.Name() + " at --base " + Hex(base) +
+                            " would pass the last address, 0xFFFFFFFF");
         return ExitUsage;
     }
 

@@ -520,6 +520,10 @@ const ShellCase kFindCases[] = {
      "four digits to a word; see 'korvane-cli find --help'\n", 2},
     {"LoadsTakesNoPattern", KORVANE_FIND_IMAGE " --loads 1 nop",
      "", "korvane-cli: --loads takes no PATTERN, but got 'nop'; see 'korvane-cli find --help'\n", 2},
+    {"ImagePastTheLastAddress", "head -c 300 /dev/zero | {cli} find --binary - --base 0xFFFFFF00 nop",
+     "", "korvane-cli: standard input at --base 0xffffff00 would pass the last address, 0xFFFFFFFF\n", 2},
+    {"SourcePastTheLastAddress", "head -c 260 /dev/zero | {cli} decode --source --binary - --base 0xFFFFFF00",
+     "", "korvane-cli: standard input runs past the last address, 0xFFFFFFFF\n", 2},
     {"NeedsBinary", "{cli} find nop",
      "", "korvane-cli: find needs --binary FILE, the image to search; see 'korvane-cli find "
      "--help'\n", 2},
