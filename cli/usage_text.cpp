@@ -37,7 +37,8 @@ DESCRIPTION
     Input comes from the arguments, or from standard input when there are
     none or an argument is "-". Each line that is not blank or a "!" remark
     gives one output line, in order: its result, or "----" when it is
-    refused, so that input and output pair up line by line. LF, CR LF and CR
+    refused, so that input and output pair up line by line (decode lists
+    each word of a line of several). LF, CR LF and CR
     end a line; a UTF-8 byte-order mark before the first line is left out.
 
     Numbers, in lines and in options, are decimal or hex: 0x1F, $1F or 1Fh.
