@@ -8,13 +8,16 @@
 - encode: 200,000 lines of assembler, the GNU text of the image's instructions that do not
   count from the PC (sh-elf-as takes PC-relative targets only as labels), by
   `korvane-cli encode` and by `sh-elf-as`;
+- find: the same image with a call through a pool constant (mov.l @(disp,pc),r1; jsr @r1;
+  nop) planted every 64 KiB, searched for by `korvane-cli find --all` with wildcards for the
+  registers and the displacement, and for who loads a constant (`--loads`);
 - start-up: `korvane-cli --version`, launched many times.
 
 Times are CPU seconds (user + system) of the child process, the least of several rounds, so
 that other load on the machine disturbs them as little as possible; korvane-cli and the GNU tool
 run in turn, round by round, so that a slower spell of the machine falls on both; start-up is the wall time
 from launch to exit. The goals: decode at least 20 times objdump's throughput, encode at least
-5 times as's, start-up under 5 ms. Google Benchmark options that scripts/bench.sh hands to every
+5 times as's, find well under a second (goal: under 0.25 s), start-up under 5 ms. Google Benchmark options that scripts/bench.sh hands to every
 benchmark are accepted: --benchmark_filter decides whether this one ("Cli") runs.
 """
 
@@ -32,6 +35,14 @@ import time
 IMAGE_BYTES = 4 << 20
 BASE = 0x06000000
 ENCODE_LINES = 200_000
+FIND_EVERY = 64 << 10
+FIND_CALL = bytes([0xD1, 0x03, 0x41, 0x0B, 0x00, 0x09])  # mov.l @(12,pc),r1; jsr @r1; nop
+FIND_GOAL = 0.25
+
+
+def least_seconds(rounds, command):
+    """The least CPU seconds of several runs of command."""
+    return min(cpu_seconds(command) for _ in range(rounds))
 
 
 def cpu_seconds(command, stdin_path=None):
@@ -133,6 +144,19 @@ def main():
         ours, theirs = least_of_both(options.rounds, [cli, "encode"],
                                      [assembler, "--isa=sh2", "--big", "-o", obj, source], source)
         report("encode", ours, theirs, "sh-elf-as", 5, len(lines), "lines")
+
+        planted = os.path.join(work, "planted.bin")
+        data = bytearray(random.Random(2024).randbytes(IMAGE_BYTES))
+        for offset in range(0, IMAGE_BYTES, FIND_EVERY):
+            data[offset:offset + len(FIND_CALL)] = FIND_CALL
+        with open(planted, "wb") as out:
+            out.write(data)
+        find = [cli, "find", "--all", "--binary", planted, "--base", hex(BASE)]
+        for name, pattern in (("find", ["mov.l @(*,pc),r?", "jsr @r?", "nop"]),
+                              ("find --loads", ["--loads", hex(BASE + 0x10)])):
+            seconds = least_seconds(options.rounds, find + pattern)
+            print(f"{name}: korvane-cli {seconds * 1000:8.1f} ms over {IMAGE_BYTES >> 20} MiB"
+                  f"   (goal < {FIND_GOAL} s: {'met' if seconds < FIND_GOAL else 'NOT met'})")
 
         times = launch_seconds([cli, "--version"], options.launches)
         baseline = launch_seconds(["/bin/true"], options.launches)

@@ -6,6 +6,7 @@
 #include "cli_io.h"
 #include "decode_command.h"
 #include "encode_command.h"
+#include "find_command.h"
 #include "line_input.h"
 #include "message_text.h"
 #include "patch_command.h"
@@ -30,6 +31,9 @@ int RunCommand(std::span<const std::string_view> arguments, const CliStreams& st
     if (command == "decode") {
         return RunDecode(rest, streams);
     }
+    if (command == "find") {
+        return RunFind(rest, streams);
+    }
     if (command == "asm") {
         return RunAsm(rest, streams);
     }
@@ -42,16 +46,18 @@ int RunCommand(std::span<const std::string_view> arguments, const CliStreams& st
             streams.out->Append(MainHelpText());
             return ExitDone;
         }
-        if (rest.size() == 1 && (rest[0] == "encode" || rest[0] == "decode" || rest[0] == "asm" ||
-                                 rest[0] == "patch")) {
+        if (rest.size() == 1 && (rest[0] == "encode" || rest[0] == "decode" || rest[0] == "find" ||
+                                 rest[0] == "asm" || rest[0] == "patch")) {
             streams.out->Append(rest[0] == "encode"   ? EncodeHelpText()
                                 : rest[0] == "decode" ? DecodeHelpText()
+                                : rest[0] == "find"   ? FindHelpText()
                                 : rest[0] == "asm"    ? AsmHelpText()
                                                       : PatchHelpText());
             return ExitDone;
         }
         Report(streams, "no help on " + QuoteText(rest[0]) +
-                            ": the commands are encode, decode, asm and patch" + UsageHint(""));
+                            ": the commands are encode, decode, find, asm and patch" +
+                            UsageHint(""));
         return ExitUsage;
     }
     if (command == "--version") {

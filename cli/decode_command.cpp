@@ -5,13 +5,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
 #include "cli_numbers.h"
+#include "code_file.h"
 #include "hex_digits.h"
+#include "hex_dump_input.h"
+#include "image_source.h"
 #include "line_input.h"
 #include "listing.h"
 #include "message_text.h"
@@ -26,11 +31,15 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // even: words never 
 constexpr std::uint64_t kManyWords = 0x10000;
 // How many bytes ahead the listing is told which word comes (see ListingWriter::Prefetch).
 constexpr std::size_t kLookAhead = 16;
+// How far a remark looks from its word: to the target of a bra or bsr before it (4 KiB either
+// way), and from there to the value a load in its slot reads (1 KiB on).
+constexpr std::size_t kNoteReach = 8192;
 // One past the last address: a listing ends before it.
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
 constexpr KnownOption kOptions[] = {
-    {"--pc", true}, {"--binary", true}, {"--offset", true}, {"--length", true}, {"--base", true},
+    {"--pc", true},     {"--binary", true}, {"--offset", true},
+    {"--length", true}, {"--base", true},   {"--source", false},
 };
 
 int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
@@ -44,6 +53,7 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
     std::uint64_t pc = start;  // wider than an address, so that passing the last one is seen
     int status = ExitDone;
     bool toldEnd = false;
+    HexDumpLine line;
     ListingWriter listing(*streams.out, false);
     const auto refuse = [&](std::size_t number, const std::string& message) {
         if (!message.empty()) {
@@ -58,21 +68,32 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
             if (text.find_first_not_of(" \t\v\f") == std::string_view::npos) {
                 return;
             }
-            if (pc >= kAddressSpace) {
-                refuse(number, toldEnd ? std::string()
-                                       : "past the end of the address space: the word before "
-                                         "stood at 0xFFFFFFFE");
-                toldEnd = true;
-                return;
-            }
             if (const auto column = NulColumn(text)) {
                 refuse(number, NulMessage(*column));
-            } else if (const auto word = ReadCodeWord(text)) {
-                listing.Line(static_cast<std::uint32_t>(pc), *word);
-            } else {
-                refuse(number, QuoteText(text) + " is not a 16-bit hex word");
+                pc += 2;
+                return;
             }
-            pc += 2;
+            ReadHexDumpLine(text, line);
+            if (!line.Error.empty()) {
+                refuse(number, line.Error);
+                pc += 2;
+                return;
+            }
+            if (line.Address && *line.Address != pc) {
+                pc = *line.Address;
+                toldEnd = false;
+            }
+            for (const std::uint16_t word : line.Words) {
+                if (pc >= kAddressSpace) {
+                    refuse(number, toldEnd ? std::string()
+                                           : "past the end of the address space: the word "
+                                             "before stood at 0xFFFFFFFE");
+                    toldEnd = true;
+                    return;
+                }
+                listing.Line(static_cast<std::uint32_t>(pc), word, ImageWindow{});
+                pc += 2;
+            }
         });
     return read ? status : ExitUsage;
 }
@@ -95,76 +116,6 @@ std::string ReadByteCount(const ParsedArguments& parsed, std::string_view option
     }
     return {};
 }
-
-// The file of code: a regular file, a device, a FIFO, or standard input for "-".
-class CodeFile {
-public:
-    CodeFile(std::string_view name, std::FILE* standardInput) {
-        if (name == StandardInputArgument) {
-            file_ = standardInput;
-            name_ = std::string(StandardInputName);
-        } else {
-            file_ = std::fopen(std::string(name).c_str(), "rb");
-            owned_ = file_ != nullptr;
-            name_ = QuoteText(name);
-        }
-        error_ = file_ == nullptr ? errno : 0;
-        struct stat status {};
-        if (file_ != nullptr && fstat(fileno(file_), &status) == 0) {
-            regular_ = S_ISREG(status.st_mode);
-            device_ = S_ISCHR(status.st_mode);
-            // Files under /proc and /sys say 0 whatever they hold: read to their end.
-            if (regular_ && status.st_size > 0) {
-                size_ = static_cast<std::uint64_t>(status.st_size);
-            }
-        }
-    }
-    ~CodeFile() {
-        if (owned_) {
-            std::fclose(file_);
-        }
-    }
-    CodeFile(const CodeFile&) = delete;
-    CodeFile& operator=(const CodeFile&) = delete;
-
-    std::FILE* File() const { return file_; }
-    int OpenError() const { return error_; }
-    const std::string& Name() const { return name_; }
-    // The size where the file tells it; 0 where only reading to the end tells.
-    std::uint64_t Size() const { return size_; }
-    // A character device, such as /dev/zero or a terminal: its end cannot be known.
-    bool Device() const { return device_; }
-
-    // Moves to offset; false when the file ends before it (read then tells how far it got).
-    bool Skip(std::uint64_t offset, std::uint64_t& read) {
-        read = 0;
-        if (regular_ && offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
-            fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0) {
-            read = offset;
-            return true;
-        }
-        std::vector<char> skipped(kChunkBytes);
-        while (read < offset) {
-            const auto want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(skipped.size(), offset - read));
-            const std::size_t got = std::fread(skipped.data(), 1, want, file_);
-            read += got;
-            if (got < want) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-    bool owned_ = false;
-    bool regular_ = false;
-    bool device_ = false;
-    int error_ = 0;
-    std::string name_;
-    std::uint64_t size_ = 0;
-};
 
 struct BinaryOptions {
     std::uint32_t base = 0;
@@ -201,6 +152,44 @@ std::string AddressSpaceError(const BinaryOptions& options) {
     return "the listing would pass the last address, 0xFFFFFFFF: --base 0x" +
            std::string(base, digits) + ", --offset " + std::to_string(options.offset) +
            (options.lengthGiven ? ", --length " + std::to_string(options.length) : "");
+}
+
+// decode --binary --source: the bytes from the offset read whole, then written as source.
+int WriteSource(CodeFile& file, const BinaryOptions& options, const CliStreams& streams) {
+    const std::uint64_t first = std::uint64_t{options.base} + options.offset;
+    if (first % 4 != 0) {
+        Report(streams,
+               "--source needs the first byte at an address aligned to 4 (--base + "
+               "--offset): GNU as lays out a section from such an address, and counts "
+               "PC-relative longwords from it");
+        return ExitUsage;
+    }
+    // No more than reaches the last address, or than --length.
+    const std::uint64_t room = kAddressSpace - first;
+    std::vector<unsigned char> bytes;
+    if (!file.ReadAll(bytes, options.lengthGiven ? std::min(options.length, room) : room)) {
+        Report(streams, "cannot read " + file.Name() + ": " + ErrorText(errno != 0 ? errno : EIO));
+        return ExitUsage;
+    }
+    if (options.lengthGiven && bytes.size() < options.length) {
+        Report(streams, "--length " + std::to_string(options.length) + " runs past the end of " +
+                            file.Name() + ": " + std::to_string(bytes.size()) +
+                            " bytes follow offset " + std::to_string(options.offset));
+        return ExitUsage;
+    }
+    if (options.lengthGiven) {
+        bytes.resize(static_cast<std::size_t>(options.length));
+    }
+    if (bytes.size() > room) {
+        Report(streams, file.Name() + " runs past the last address, 0xFFFFFFFF");
+        return ExitUsage;
+    }
+    WriteImageSource(bytes.data(), bytes.size(), static_cast<std::uint32_t>(first),
+                     [&streams](std::string_view line) {
+                         streams.out->Append(line);
+                         streams.out->EndLine();
+                     });
+    return ExitDone;
 }
 
 int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
@@ -259,54 +248,74 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
         return ExitUsage;
     }
 
+    if (parsed.Has("--source")) {
+        return WriteSource(file, options, streams);
+    }
     int status = ExitDone;
     const std::uint64_t wanted =
         options.lengthGiven ? options.length : std::numeric_limits<std::uint64_t>::max();
-    std::vector<char> chunk(kChunkBytes);
+    // The bytes read so far that a remark may still look at, and those not yet listed.
+    std::vector<unsigned char> data(kChunkBytes + 2 * kNoteReach);
+    std::size_t held = 0;
+    std::size_t listed = 0;                     // where the next word to list starts in data
+    std::uint64_t dataOffset = options.offset;  // the offset in the file of data[0]
     ListingWriter listing(*streams.out, !options.lengthGiven || options.length / 2 >= kManyWords);
-    std::uint64_t address = std::uint64_t{options.base} + options.offset;
     std::uint64_t done = 0;
-    while (done < wanted && !streams.out->Failed()) {
+    bool atEnd = false;
+    while (!atEnd && !streams.out->Failed()) {
         const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), wanted - done));
+            static_cast<std::size_t>(std::min<std::uint64_t>(data.size() - held, wanted - done));
         errno = 0;
-        const std::size_t got = std::fread(chunk.data(), 1, want, file.File());
+        const std::size_t got = std::fread(data.data() + held, 1, want, file.File());
         if (got < want && std::ferror(file.File()) != 0) {
             Report(streams,
                    "cannot read " + file.Name() + ": " + ErrorText(errno != 0 ? errno : EIO));
             return ExitUsage;
         }
-        std::size_t words = got - got % 2;
-        if (address + words > kAddressSpace) {
-            words = static_cast<std::size_t>(kAddressSpace - address);
+        held += got;
+        done += got;
+        atEnd = got < want || done == wanted;
+        // The words whose remarks see all they may look at; at the end, all of them.
+        std::size_t end = atEnd ? held - held % 2 : (held > kNoteReach ? held - kNoteReach : 0);
+        end = std::max(end, listed);
+        const std::uint64_t first = std::uint64_t{options.base} + dataOffset + listed;
+        std::size_t last = end;
+        if (first + (end - listed) > kAddressSpace) {
+            last = listed + static_cast<std::size_t>(kAddressSpace - first);
         }
-        const auto wordAt = [&chunk](std::size_t i) {
-            return static_cast<std::uint16_t>((static_cast<unsigned char>(chunk[i]) << 8) |
-                                              static_cast<unsigned char>(chunk[i + 1]));
+        const ImageWindow image{data.data(), held, options.base + dataOffset};
+        const auto wordAt = [&data](std::size_t i) {
+            return static_cast<std::uint16_t>(data[i] << 8 | data[i + 1]);
         };
-        for (std::size_t i = 0; i < words; i += 2) {
-            if (i + kLookAhead < words) {
+        std::uint64_t address = first;
+        for (std::size_t i = listed; i < last; i += 2) {
+            if (i + kLookAhead < last) {
                 listing.Prefetch(wordAt(i + kLookAhead));
             }
-            listing.Line(static_cast<std::uint32_t>(address), wordAt(i));
+            const std::uint16_t word = wordAt(i);
+            listing.Line(static_cast<std::uint32_t>(address), word, image);
             address += 2;
         }
-        if (words < got - got % 2) {
+        if (last < end) {
             Report(streams, file.Name() + " runs past the last address, 0xFFFFFFFF; what " +
-                                "follows offset " + std::to_string(options.offset + done + words) +
+                                "follows offset " + std::to_string(dataOffset + last) +
                                 " is not listed");
             return ExitRefused;
         }
-        done += got;
-        if (got < want) {
-            if (options.lengthGiven) {
-                Report(streams, "--length " + std::to_string(options.length) +
-                                    " runs past the end of " + file.Name() + ": " +
-                                    std::to_string(done) + " bytes follow offset " +
-                                    std::to_string(options.offset));
-                return ExitUsage;
-            }
-            break;
+        listed = last;
+        if (got < want && options.lengthGiven) {
+            Report(streams, "--length " + std::to_string(options.length) +
+                                " runs past the end of " + file.Name() + ": " +
+                                std::to_string(done) + " bytes follow offset " +
+                                std::to_string(options.offset));
+            return ExitUsage;
+        }
+        if (!atEnd) {
+            const std::size_t keep = listed > kNoteReach ? listed - kNoteReach : 0;
+            std::memmove(data.data(), data.data() + keep, held - keep);
+            held -= keep;
+            listed -= keep;
+            dataOffset += keep;
         }
     }
     if (done % 2 != 0 && !streams.out->Failed()) {
@@ -336,7 +345,7 @@ int RunDecode(std::span<const std::string_view> arguments, const CliStreams& str
     if (parsed.Has("--binary")) {
         return DecodeBinary(parsed, streams);
     }
-    for (const std::string_view option : {"--offset", "--length", "--base"}) {
+    for (const std::string_view option : {"--offset", "--length", "--base", "--source"}) {
         if (parsed.Has(option)) {
             Report(streams, std::string(option) + " needs --binary FILE" + UsageHint("decode"));
             return ExitUsage;

@@ -129,7 +129,8 @@ std::string ManPage(std::string_view version) {
     }
     for (const auto& [command, help] :
          {std::pair{"ENCODE", EncodeHelpText()}, std::pair{"DECODE", DecodeHelpText()},
-          std::pair{"ASM", AsmHelpText()}, std::pair{"PATCH", PatchHelpText()}}) {
+          std::pair{"FIND", FindHelpText()}, std::pair{"ASM", AsmHelpText()},
+          std::pair{"PATCH", PatchHelpText()}}) {
         page += std::string(".SH \"COMMAND ") + command + "\"\n";
         for (const HelpSection& section : SectionsOf(help)) {
             if (section.Heading == "NAME") {

@@ -13,6 +13,8 @@ SYNOPSIS
     korvane-cli encode [--pc ADDR] [--listing] [LINE...]
     korvane-cli decode [--pc ADDR] [WORD...]
     korvane-cli decode --binary FILE [--offset N] [--length N] [--base ADDR]
+    korvane-cli find [--base ADDR] [--all] PATTERN... --binary FILE
+    korvane-cli find [--base ADDR] [--all] --loads VALUE --binary FILE
     korvane-cli asm [--origin ADDR] [--format FORMAT] [-o FILE] [FILE...]
     korvane-cli patch ROM --base ADDR [--origin ADDR] [--expect ADDR=HEX]...
         [--dry-run] [--backup] [--grow] [--ips OUT.ips] SOURCE...
@@ -23,7 +25,9 @@ SYNOPSIS
 DESCRIPTION
     encode turns lines of SH-2 assembler into their 16-bit codes; decode turns
     codes into a listing of address, code and assembler text. Both use
-    Korvane's instruction catalogue. asm assembles a whole routine, with
+    Korvane's instruction catalogue. find lists where a pattern of code
+    stands in an image, or which instructions load a value; see
+    'korvane-cli find --help'. asm assembles a whole routine, with
     labels, directives and literal pools, into a listing, hex words, a
     binary image or Action Replay codes; see 'korvane-cli asm --help'. patch
     puts such a routine into a ROM image, or into an IPS patch of it; see
@@ -37,7 +41,8 @@ DESCRIPTION
     Input comes from the arguments, or from standard input when there are
     none or an argument is "-". Each line that is not blank or a "!" remark
     gives one output line, in order: its result, or "----" when it is
-    refused, so that input and output pair up line by line. LF, CR LF and CR
+    refused, so that input and output pair up line by line (decode lists
+    each word of a line of several). LF, CR LF and CR
     end a line; a UTF-8 byte-order mark before the first line is left out.
 
     Numbers, in lines and in options, are decimal or hex: 0x1F, $1F or 1Fh.
@@ -117,6 +122,8 @@ constexpr std::string_view kDecodeHelp = R"(NAME
 SYNOPSIS
     korvane-cli decode [--pc ADDR] [WORD...]
     korvane-cli decode --binary FILE [--offset N] [--length N] [--base ADDR]
+    korvane-cli decode --source --binary FILE [--offset N] [--length N]
+                       [--base ADDR]
 
 DESCRIPTION
     Prints one line per 16-bit word: address, code and the text GNU's
@@ -124,15 +131,50 @@ DESCRIPTION
         06004012:       8D80    bt.s 0x6003f16
     A word that is no SH-2 instruction reads ".word 0x....".
 
-    Words are one to four hex digits (8D80, 0x8D80, $8D80 or 8D80h), one per
-    argument or per line of standard input (read when there are no words or
-    a word is "-"); they stand one after the other from --pc. A refused word
-    prints "----" and still takes its 2 bytes.
+    A remark may follow the text, after another TAB and a "!":
+        06004000:       D101    mov.l 0x6004008,r1      ! 0x12345678
+        06004010:       0009    nop     ! in the delay slot of rts
+    - a mov.w or mov.l @(disp,pc) gives the value it loads where the listed
+      bytes hold it, as objdump's remark does ("! 12345678"), here with 0x
+      and in all its digits (four for mov.w, eight for mov.l);
+    - the word after a delayed branch (bra, bsr, bt.s, bf.s, braf, bsrf,
+      jmp, jsr, rts, rte) is marked as in its delay slot; a branch or trapa
+      there is flagged slot-illegal, and a PC-relative load or mova there
+      counts from the branch target + 2, not from its own address: the
+      remark gives that address and, after bra or bsr, what it loads.
+    The first three columns stay as objdump's; 'cut -f1-3' leaves out the
+    remarks.
+
+    Words are one to four hex digits (8D80, 0x8D80, $8D80 or 8D80h), one or
+    more per argument or per line of standard input (read when there are no
+    words or a word is "-"); they stand one after the other from --pc. A
+    line may also be
+    - a hex dump line, which gives its own address before a colon: the
+      groups of hex digits after it are read four digits to a word, until
+      two blanks (xxd's text column follows them):
+          06004000: 000b 0009
+          00000010: d101 9102 c701 0009 1234 5678 d1ff a002  ........4Vx....
+          06004000: 00 0b 00 09
+    - a listing line, korvane-cli's or objdump's, whose address and code are
+      taken: a listing reads back as itself.
+    The words after such a line go on from its address. A refused line
+    prints "----" and takes 2 bytes.
 
     With --binary, the words are read big-endian from FILE, as the SH-2
     holds code: a ROM image or a memory dump. FILE may be a regular file, a
     FIFO, a device or "-" for standard input; a device such as /dev/mem or
     a terminal needs --length, since its end cannot be known.
+
+    With --source, the words are written as assembler source that GNU as
+    and ld make into the same bytes again ('sh-elf-as --isa=sh2 --big',
+    then 'sh-elf-ld -Ttext=ADDR'): a label L_ADDRESS before each word that
+    a branch, PC-relative load or mova of the image names, those operands
+    written with the label; ".long" for the longwords mov.l loads, ".word"
+    for the words mov.w loads and for words that are no instruction;
+    ".align 2" before what a mov.l or mova names. An instruction whose
+    target lies outside the image is written as ".word", its text in a
+    remark, since GNU as takes such targets only as labels. The first byte
+    must stand at an address aligned to 4, as a section of GNU as does.
 
 OPTIONS
     --pc ADDR       address of the first word (default 0x06004000)
@@ -141,6 +183,7 @@ OPTIONS
     --length N      read N bytes (even; default: to the end of FILE)
     --base ADDR     address of FILE's first byte (default 0); the word at
                     offset N stands at ADDR + N
+    --source        write assembler source instead of a listing
     --help          print this text
     --version       print the version
 
@@ -149,8 +192,63 @@ OPTIONS
 
 EXAMPLES
     korvane-cli decode --pc 0x06004012 8D80
+    xxd -s 0x4000 -l 64 rom.bin | korvane-cli decode
     korvane-cli decode --binary rom.bin --base 0x06000000 --offset 0x4000 \
         --length 64
+)";
+
+constexpr std::string_view kFindHelp = R"(NAME
+    korvane-cli find - find code in an SH-2 image
+
+SYNOPSIS
+    korvane-cli find [--base ADDR] [--all] PATTERN... --binary FILE
+    korvane-cli find [--base ADDR] [--all] --loads VALUE --binary FILE
+
+DESCRIPTION
+    Reads FILE, a ROM image or a memory dump whose first byte stands at
+    --base, and lists every place where the PATTERNs stand one after the
+    other: a line "at ADDRESS, offset OFFSET:" with the address and the
+    offset in FILE, then the listing of the words the match covers, as
+    decode --binary writes it.
+
+    A PATTERN is either
+    - hex with "?" for any nibble, in words of four digits ("8D?? 6?3C") or
+      bytes of two ("d1 ?? 41 0b"). A pattern all of bytes is looked for at
+      every offset; any other at even offsets, where code stands.
+    - an instruction in GNU syntax, with "r?" for any general register and
+      "*" for any number or any whole operand:
+          'mov.l @(*,pc),r?'  'jsr @r?'  'nop'  'mov #*,r4'  'bsr *'
+      It is matched by its form and fields, not by its text: 'mov.l
+      @(8,pc),r?' finds every mov.l that loads from 8 bytes past its PC, and
+      'bsr 0x6004100' every bsr to that address. A bare number there is
+      decimal: write hex with 0x.
+    Several PATTERNs, each one argument, stand for consecutive words.
+
+    With --loads VALUE: every mov.w or mov.l @(disp,pc) whose target or
+    loaded value is VALUE (mov.w's word also sign-extended), and every mova
+    whose target is VALUE, counting from the branch target + 2 in the
+    delay slot of bra or bsr: who loads that constant or address.
+
+    Without --all the first 20 places are listed and standard error tells
+    how many there are in all; --all lists every one.
+
+OPTIONS
+    --binary FILE   the image: a file, a FIFO or "-" for standard input
+    --base ADDR     address of FILE's first byte (default 0)
+    --loads VALUE   the words that load VALUE, in place of PATTERNs
+    --all           list every place, not only the first 20
+    --help          print this text
+    --version       print the version
+
+EXIT STATUS
+    0 when something was found, 1 when nothing was, 2 for a usage error or a
+    file that cannot be read.
+
+EXAMPLES
+    korvane-cli find --binary rom.bin --base 0x06000000 \
+        'mov.l @(*,pc),r?' 'jsr @r?' 'nop'
+    korvane-cli find --binary rom.bin --base 0x06000000 '8D?? 6?3C'
+    korvane-cli find --binary rom.bin --base 0x06000000 --loads 0x06004000
 )";
 
 constexpr std::string_view kAsmHelp = R"(NAME
@@ -320,6 +418,10 @@ std::string_view MainHelpText() {
 
 std::string_view EncodeHelpText() {
     return kEncodeHelp;
+}
+
+std::string_view FindHelpText() {
+    return kFindHelp;
 }
 
 std::string_view DecodeHelpText() {

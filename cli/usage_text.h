@@ -8,6 +8,7 @@
 std::string_view MainHelpText();
 std::string_view EncodeHelpText();
 std::string_view DecodeHelpText();
+std::string_view FindHelpText();
 std::string_view AsmHelpText();
 std::string_view PatchHelpText();
 std::string VersionText();

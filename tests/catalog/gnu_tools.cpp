@@ -103,7 +103,11 @@ std::map<std::uint32_t, ListingLine> ReadListing(const fs::path& listing) {
         ListingLine line;
         line.bytes = OneBlank(rest.substr(0, tab));
         rest = tab == std::string_view::npos ? std::string_view{} : rest.substr(tab + 1);
-        line.text = OneBlank(rest.substr(0, rest.find('!')));
+        const std::size_t mark = rest.find('!');
+        line.text = OneBlank(rest.substr(0, mark));
+        if (mark != std::string_view::npos) {
+            line.remark = OneBlank(rest.substr(mark + 1));
+        }
         lines[static_cast<std::uint32_t>(std::stoul(address, nullptr, 16))] = std::move(line);
     }
     return lines;

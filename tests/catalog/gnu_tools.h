@@ -40,11 +40,13 @@ bool WriteBigEndian(const fs::path& file, const std::vector<std::uint16_t>& word
 int Run(const std::string& command);
 
 // One line of objdump's disassembly: the bytes as printed ("71 ff") and the instruction text
-// with objdump's "!" comment cut off and every run of blanks and tabs made one blank
+// with objdump's "!" comment cut off (kept apart as the remark) and every run of blanks and tabs
+// made one blank
 // ("add #-1,r1").
 struct ListingLine {
     std::string bytes;
     std::string text;
+    std::string remark;  // what follows the "!", one blank each run ("12345678"), or empty
 };
 
 // Reads `sh-elf-objdump -D` output, keyed by address.

@@ -273,7 +273,9 @@ TEST(CliPinsReader, TerminalLinesAreAnsweredOneByOne) {
 
 // Small images listed beside objdump's listing of them at the bottom and the top of the
 // address space: every line's address and text are the same, targets below 0x10 and near
-// 0xFFFFFFFF included.
+// 0xFFFFFFFF included, and so is the value each PC-relative load reads where the image holds
+// it (objdump's "! 12345678", korvane-cli's "! 0x12345678"), outside delay slots, where objdump
+// counts from the load's own address as if no branch stood before it.
 TEST(CliPinsObjdump, SmallImagesAtTheEndsOfTheAddressSpace) {
     const auto objdump = FindOnPath("sh-elf-objdump");
     if (!objdump) {
@@ -303,28 +305,10 @@ TEST(CliPinsObjdump, SmallImagesAtTheEndsOfTheAddressSpace) {
                                  " --base " + vma + " > " + Quoted(ours)),
                   0)
             << base;
-        const auto listing = ReadListing(theirs);
-        std::ifstream in(ours);
-        std::string line;
-        std::size_t lines = 0;
-        int mismatches = 0;
-        while (std::getline(in, line)) {
-            ++lines;
-            const auto address = static_cast<std::uint32_t>(
-                std::stoul(line.substr(0, line.find(":\t")), nullptr, 16));
-            const std::string text = line.substr(line.rfind('\t') + 1);
-            const auto theirsLine = listing.find(address);
-            if (theirsLine == listing.end() || theirsLine->second.text != text) {
-                if (++mismatches <= 10) {
-                    ADD_FAILURE() << "base " << base << ": " << line << " / objdump: "
-                                  << (theirsLine == listing.end() ? std::string("none")
-                                                                  : theirsLine->second.text);
-                }
-            }
-        }
-        EXPECT_EQ(lines, words.size()) << base;
-        EXPECT_EQ(mismatches, 0) << base;
+        const ListingComparison comparison = CompareWithObjdump(ours, theirs);
+        EXPECT_EQ(comparison.lines, words.size()) << base;
+        EXPECT_EQ(comparison.mismatches, 0) << "base " << base << ":\n" << comparison.failures;
+        EXPECT_GT(comparison.remarks, 0U) << base;
     }
 }
-
 }  // namespace

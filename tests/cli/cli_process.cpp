@@ -1,5 +1,6 @@
 #include "cli_process.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,49 @@ std::string ShellQuoted(const std::string& text) {
 std::string Program() {
     const char* other = std::getenv("KORVANE_CLI");
     return other != nullptr && *other != '\0' ? other : KORVANE_CLI;
+}
+
+ListingComparison CompareWithObjdump(const gnu_tools::fs::path& ours,
+                                     const gnu_tools::fs::path& objdumps) {
+    const auto listing = gnu_tools::ReadListing(objdumps);
+    ListingComparison comparison;
+    std::ifstream in(ours);
+    std::string line;
+    while (std::getline(in, line)) {
+        ++comparison.lines;
+        // Address, code, text and a remark, split at the TABs.
+        std::istringstream columns(line);
+        std::string column;
+        std::string address;
+        std::string text;
+        std::string remark;
+        for (int i = 0; std::getline(columns, column, '\t'); ++i) {
+            (i == 0 ? address : i == 2 ? text : i == 3 ? remark : column) = column;
+        }
+        const auto theirs =
+            listing.find(static_cast<std::uint32_t>(std::stoul(address, nullptr, 16)));
+        const bool inSlot = remark.find("delay slot") != std::string::npos;
+        // objdump writes the value in as few digits as it can, korvane-cli in all of them.
+        std::string theirRemark;
+        if (theirs != listing.end() && !theirs->second.remark.empty()) {
+            const std::string& digits = theirs->second.remark;
+            const std::size_t width = text.starts_with("mov.w") ? 4 : 8;
+            theirRemark =
+                "! 0x" + std::string(width - std::min(width, digits.size()), '0') + digits;
+        }
+        comparison.remarks += !inSlot && !remark.empty() ? 1 : 0;
+        if (theirs == listing.end() || theirs->second.text != text ||
+            (!inSlot && remark != theirRemark)) {
+            if (++comparison.mismatches <= 10) {
+                comparison.failures +=
+                    line + " / objdump: " +
+                    (theirs == listing.end() ? std::string("none")
+                                             : theirs->second.text + " " + theirRemark) +
+                    "\n";
+            }
+        }
+    }
+    return comparison;
 }
 
 }  // namespace cli_process

@@ -36,6 +36,19 @@ inline void PrintTo(const ShellCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// korvane-cli's listing of an image beside objdump's (sh-elf-objdump -D) of the same image:
+// the lines whose address or text differ, or whose remark outside a delay slot gives another
+// value than objdump's "!" remark (objdump counts a load in a delay slot from its own address,
+// as if no branch stood before it); the first ten of them described in failures.
+struct ListingComparison {
+    std::size_t lines = 0;
+    std::size_t remarks = 0;  // the values compared
+    int mismatches = 0;
+    std::string failures;
+};
+ListingComparison CompareWithObjdump(const gnu_tools::fs::path& ours,
+                                     const gnu_tools::fs::path& objdumps);
+
 // The bytes of the tests' binary file: bt.s, nop, a word that is no instruction.
 inline const std::string kCode("\x8D\x80\x00\x09\xFF\xFF", 6);
 

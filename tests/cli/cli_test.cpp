@@ -122,13 +122,13 @@ const CliCase kCases[] = {
     {"EncodeDecimalPc", {"encode", "--pc", "100679680", "bra 0x06004000"}, "",
      "AFFE\n", "", 0},
     {"DecodeWords", {"decode", "--pc", "0x06004012", "8D80", "$0009", "ffffh"}, "",
-     "06004012:\t8D80\tbt.s 0x6003f16\n06004014:\t0009\tnop\n06004016:\tFFFF\t.word 0xffff\n", "", 0},
+     "06004012:\t8D80\tbt.s 0x6003f16\n06004014:\t0009\tnop\t! in the delay slot of bt.s\n06004016:\tFFFF\t.word 0xffff\n", "", 0},
     {"DecodeStdinSkipsBlankLines", {"decode"}, "8d80\n\n0x0009\n",
-     "06004000:\t8D80\tbt.s 0x6003f04\n06004002:\t0009\tnop\n", "", 0},
+     "06004000:\t8D80\tbt.s 0x6003f04\n06004002:\t0009\tnop\t! in the delay slot of bt.s\n", "", 0},
     {"DecodeRefusedWord", {"decode", "zz", "0009"}, "",
      "----\n06004002:\t0009\tnop\n", "korvane-cli: line 1: 'zz' is not a 16-bit hex word\n", 1},
     {"DecodeBinary", {"decode", "--binary", "{code}", "--base", "0x06004012"}, "",
-     "06004012:\t8D80\tbt.s 0x6003f16\n06004014:\t0009\tnop\n06004016:\tFFFF\t.word 0xffff\n", "", 0},
+     "06004012:\t8D80\tbt.s 0x6003f16\n06004014:\t0009\tnop\t! in the delay slot of bt.s\n06004016:\tFFFF\t.word 0xffff\n", "", 0},
     {"DecodeBinaryOffsetLength", {"decode", "--binary", "{code}", "--offset", "2", "--length=2"}, "",
      "00000002:\t0009\tnop\n", "", 0},
     {"DecodeBinaryOddTail", {"decode", "--binary", "{odd}"}, "",
@@ -174,6 +174,59 @@ const CliCase kCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Runs, CliTable, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<CliCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// Lines of several words and hex dumps read by decode, the address taken from the line where it
+// gives one.
+// clang-format off
+const CliCase kHexDumpCases[] = {
+    {"SeveralWordsALine", {"decode", "000B 0x0009  $0009"}, "",
+     "06004000:\t000B\trts\n06004002:\t0009\tnop\t! in the delay slot of rts\n06004004:\t0009\tnop\n", "", 0},
+    {"DumpLineGivesTheAddress", {"decode"}, "06004100: 000b 0009\n0009\n",
+     "06004100:\t000B\trts\n06004102:\t0009\tnop\t! in the delay slot of rts\n06004104:\t0009\tnop\n", "", 0},
+    {"XxdTextColumnIsNoCode", {"decode"},
+     "00000000: 6162 6364  abcd\n00000004: 0009                                     .\n",
+     "00000000:\t6162\tmov.l @r6,r1\n00000002:\t6364\tmov.b @r6+,r3\n00000004:\t0009\tnop\n", "", 0},
+    {"XxdBytes", {"decode"}, "06004000: 00 0b 00 09  ....\n",
+     "06004000:\t000B\trts\n06004002:\t0009\tnop\t! in the delay slot of rts\n", "", 0},
+    {"XxdLongwords", {"decode"}, "06004000: 000b0009  ....\n",
+     "06004000:\t000B\trts\n06004002:\t0009\tnop\t! in the delay slot of rts\n", "", 0},
+    {"KorvaneListingLine", {"decode"}, "06004000:\tD101\tmov.l 0x6004008,r1\t! 0x12345678\n",
+     "06004000:\tD101\tmov.l 0x6004008,r1\n", "", 0},
+    {"ObjdumpListingLine", {"decode"}, " 6004000:\td1 01       \tmov.l\t0x6004008,r1\t! 12345678\n",
+     "06004000:\tD101\tmov.l 0x6004008,r1\n", "", 0},
+    {"LogRow", {"decode"}, "000B\tRTS\n", "06004000:\t000B\trts\n", "", 0},
+    {"WordsAfterAnAddressElsewhereAreNoSlot", {"decode", "000B", "06005000: 0009"}, "",
+     "06004000:\t000B\trts\n06005000:\t0009\tnop\n", "", 0},
+    {"BadWordRefusesTheLine", {"decode", "0009 zz 0009", "0009"}, "",
+     "----\n06004002:\t0009\tnop\n", "korvane-cli: line 1: 'zz' is not a 16-bit hex word\n", 1},
+    {"OddAddress", {"decode", "06004001: 0009"}, "",
+     "----\n", "korvane-cli: line 1: the address '06004001' is odd: every word stands at an even address\n", 1},
+    {"OddAddressOfListingLine", {"decode"}, "06004001:\t0009\tnop\n",
+     "----\n", "korvane-cli: line 1: the address '06004001' is odd: every word stands at an even address\n", 1},
+    {"DigitsLeftOver", {"decode", "06004000: 0009 0b"}, "",
+     "----\n", "korvane-cli: line 1: the hex digits after the address do not make whole 16-bit words: 2 left over\n", 1},
+    {"BadGroup", {"decode", "06004000: 0009 0g09"}, "",
+     "----\n", "korvane-cli: line 1: '0g09' is no group of hex digits\n", 1},
+    {"NoCodeAfterAddress", {"decode", "06004000:"}, "",
+     "----\n", "korvane-cli: line 1: no code after the address\n", 1},
+    {"SourceOfTheTestFile", {"decode", "--source", "--binary", "{code}", "--base", "0x06004000"}, "",
+     "! 6 bytes from 0x06004000: sh-elf-as --isa=sh2 --big, then sh-elf-ld -Ttext=0x06004000\n"
+     "\t.text\n\t.word\t0x8d80\t! bt.s 0x6003f04\n\tnop\n\t.word 0xffff\n", "", 0},
+    {"SourceNeedsAnAlignedStart", {"decode", "--source", "--binary", "{code}", "--base", "0x06004002"}, "",
+     "", "korvane-cli: --source needs the first byte at an address aligned to 4 (--base + --offset): "
+     "GNU as lays out a section from such an address, and counts PC-relative longwords from it\n", 2},
+    {"SourceNeedsBinary", {"decode", "--source", "0009"}, "",
+     "", "korvane-cli: --source needs --binary FILE; see 'korvane-cli decode --help'\n", 2},
+    {"DumpLinePastTheLastAddress", {"decode", "FFFFFFFE: 0009 0009", "0: 0009"}, "",
+     "FFFFFFFE:\t0009\tnop\n----\n00000000:\t0009\tnop\n",
+     "korvane-cli: line 1: past the end of the address space: the word before stood at 0xFFFFFFFE\n", 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(HexDumps, CliTable, testing::ValuesIn(kHexDumpCases),
                          [](const testing::TestParamInfo<CliCase>& row) {
                              return std::string(row.param.name);
                          });
@@ -257,15 +310,15 @@ const ShellCase kShellCases[] = {
     {"BinaryPipeOffsetPastEnd", "cat {code} | {cli} decode --binary - --offset 8",
      "", "korvane-cli: --offset 8 is past the end of standard input (6 bytes)\n", 2},
     {"BinaryPipeLengthPastEnd", "cat {code} | {cli} decode --binary - --length 8",
-     "00000000:\t8D80\tbt.s 0xffffff04\n00000002:\t0009\tnop\n00000004:\tFFFF\t.word 0xffff\n",
+     "00000000:\t8D80\tbt.s 0xffffff04\n00000002:\t0009\tnop\t! in the delay slot of bt.s\n00000004:\tFFFF\t.word 0xffff\n",
      "korvane-cli: --length 8 runs past the end of standard input: 6 bytes follow offset 0\n", 2},
     {"BinaryPipeOddTail", "cat {odd} | {cli} decode --binary -",
      "00000000:\t8D80\tbt.s 0xffffff04\n",
      "korvane-cli: standard input ends in a single byte at offset 2, which is no word\n", 1},
     // Help and version.
     {"HelpOnUnknownCommand", "{cli} help bogus",
-     "", "korvane-cli: no help on 'bogus': the commands are encode, decode, asm and patch; see "
-     "'korvane-cli --help'\n", 2},
+     "", "korvane-cli: no help on 'bogus': the commands are encode, decode, find, asm and patch; "
+     "see 'korvane-cli --help'\n", 2},
     {"HelpBeforeCommand", "{cli} --help encode | head -n 2",
      "NAME\n    korvane-cli encode - assemble SH-2 instructions, one line each\n", "", 0},
     // Messages and results in the order they were made, under 2>&1.
@@ -306,7 +359,7 @@ const ShellCase kShellCases[] = {
      "", "korvane-cli: the listing would pass the last address, 0xFFFFFFFF: --base 0xFFFFFFFE, "
      "--offset 0, --length 6\n", 2},
     {"BinaryStreamPastLastAddress", "cat {code} | {cli} decode --binary - --base 0xFFFFFFFC",
-     "FFFFFFFC:\t8D80\tbt.s 0xffffff00\nFFFFFFFE:\t0009\tnop\n",
+     "FFFFFFFC:\t8D80\tbt.s 0xffffff00\nFFFFFFFE:\t0009\tnop\t! in the delay slot of bt.s\n",
      "korvane-cli: standard input runs past the last address, 0xFFFFFFFF; what follows offset 4 "
      "is not listed\n", 1},
     // Messages name what is wrong, in the user's own spelling.
@@ -370,6 +423,126 @@ const ShellCase kShellCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Shell, CliShellTable, testing::ValuesIn(kShellCases),
+                         [](const testing::TestParamInfo<ShellCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// The remarks after a listing's text: the word in each delay slot, a slot-illegal instruction
+// there, and a PC-relative load there, which counts from the branch target + 2.
+// clang-format off
+const ShellCase kSlotCases[] = {
+    {"SlotOfRts", R"(printf '\x00\x0b\x00\x09' | {cli} decode --binary - --base 0x06004000)",
+     "06004000:\t000B\trts\n06004002:\t0009\tnop\t! in the delay slot of rts\n", "", 0},
+    {"BranchInSlotIsIllegal", R"(printf '\x41\x2b\xa0\x00' | {cli} decode --binary - --base 0x06004000)",
+     "06004000:\t412B\tjmp @r1\n06004002:\tA000\tbra 0x6004006\t! in the delay slot of jmp: "
+     "slot-illegal, the processor raises an exception instead of running it\n", "", 0},
+    {"TrapaInSlotIsIllegal", "{cli} decode 000B C301",
+     "06004000:\t000B\trts\n06004002:\tC301\ttrapa #1\t! in the delay slot of rts: "
+     "slot-illegal, the processor raises an exception instead of running it\n", "", 0},
+    {"LoadInSlotOfBraCountsFromTarget",
+     R"(printf '\xa0\x01\xd1\x00\x00\x09\x00\x09\x12\x34\x56\x78' | {cli} decode --binary - --base 0x06004000)",
+     "06004000:\tA001\tbra 0x6004006\n"
+     "06004002:\tD100\tmov.l 0x6004004,r1\t! in the delay slot of bra: PC-relative from its "
+     "target + 2, 0x6004008: loads 0x12345678 from 0x6004008\n"
+     "06004004:\t0009\tnop\n06004006:\t0009\tnop\n"
+     "06004008:\t1234\tmov.l r3,@(16,r2)\n0600400A:\t5678\tmov.l @(32,r7),r6\n", "", 0},
+    {"MovaInSlotOfBsr", R"(printf '\xb0\x01\xc7\x00' | {cli} decode --binary - --base 0x06004000)",
+     "06004000:\tB001\tbsr 0x6004006\n06004002:\tC700\tmova 0x6004004,r0\t! in the delay slot "
+     "of bsr: PC-relative from its target + 2, 0x6004008: r0 = 0x6004008\n", "", 0},
+    {"LoadInSlotOfBraOutsideImage", R"(printf '\xa7\xff\xd1\x00' | {cli} decode --binary - --base 0x06004000)",
+     "06004000:\tA7FF\tbra 0x6005002\n06004002:\tD100\tmov.l 0x6004004,r1\t! in the delay slot "
+     "of bra: PC-relative from its target + 2, 0x6005004: loads from 0x6005004, outside the "
+     "image\n", "", 0},
+    {"LoadInSlotOfBtS", "{cli} decode 8D01 9100",
+     "06004000:\t8D01\tbt.s 0x6004006\n06004002:\t9100\tmov.w 0x6004006,r1\t! in the delay slot "
+     "of bt.s: PC-relative from the target + 2 when taken, 0x6004008, else from its own "
+     "address\n", "", 0},
+    {"LoadInSlotOfJsr", "{cli} decode 410B D100",
+     "06004000:\t410B\tjsr @r1\n06004002:\tD100\tmov.l 0x6004004,r1\t! in the delay slot of "
+     "jsr: PC-relative from the branch target + 2, which is in a register\n", "", 0},
+    {"BtHasNoSlot", "{cli} decode 8901 0009",
+     "06004000:\t8901\tbt 0x6004006\n06004002:\t0009\tnop\n", "", 0},
+    {"ListingReadBack", "{cli} decode --pc 0x06004100 000B 0009 A000 0009 | {cli} decode",
+     "06004100:\t000B\trts\n06004102:\t0009\tnop\t! in the delay slot of rts\n"
+     "06004104:\tA000\tbra 0x6004108\n06004106:\t0009\tnop\t! in the delay slot of bra\n", "", 0},
+    {"RefusedWordEndsTheSlot", "{cli} decode 000B zz 0009",
+     "06004000:\t000B\trts\n----\n06004004:\t0009\tnop\n",
+     "korvane-cli: line 2: 'zz' is not a 16-bit hex word\n", 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Slots, CliShellTable, testing::ValuesIn(kSlotCases),
+                         [](const testing::TestParamInfo<ShellCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// find over a small image: mov.l @(12,pc),r1; jsr @r1; nop; bt.s; extu.b r3,r1;
+// mov.w @(6,pc),r0; bra; mova in its slot; the longword 0x06004000; the word 0xFFFE; nop.
+#define KORVANE_FIND_IMAGE \
+    R"(printf '\xd1\x03\x41\x0b\x00\x09\x8d\x12\x61\x3c\x90\x03\xa0\x01\xc7\x00\x06\x00\x40\x00\xff\xfe\x00\x09' | {cli} find --binary - --base 0x06004000)"
+// clang-format off
+const ShellCase kFindCases[] = {
+    {"InstructionSequence", KORVANE_FIND_IMAGE " 'mov.l @(*,pc),r?' 'jsr @r?' 'nop'",
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x06004000\n"
+     "06004002:\t410B\tjsr @r1\n06004004:\t0009\tnop\t! in the delay slot of jsr\n", "", 0},
+    {"InstructionInCapitals", KORVANE_FIND_IMAGE " 'MOV.L @(*,PC),R?'",
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x06004000\n", "", 0},
+    {"FieldsMatch", KORVANE_FIND_IMAGE " 'mov.l @(12,pc),r1'",
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x06004000\n", "", 0},
+    {"OtherFieldsDoNot", KORVANE_FIND_IMAGE " 'mov.l @(8,pc),r?'",
+     "", "korvane-cli: no match in standard input\n", 1},
+    {"TargetAtTheWordsAddress", KORVANE_FIND_IMAGE " 'bra 0x6004012'",
+     "at 0x0600400C, offset 0xc:\n0600400C:\tA001\tbra 0x6004012\n", "", 0},
+    {"OtherTargetDoesNot", KORVANE_FIND_IMAGE " 'bra 0x6004014'",
+     "", "korvane-cli: no match in standard input\n", 1},
+    {"WholeOperandWildcard", KORVANE_FIND_IMAGE " 'mova *,r0'",
+     "at 0x0600400E, offset 0xe:\n0600400E:\tC700\tmova 0x6004010,r0\t! in the delay slot of bra: "
+     "PC-relative from its target + 2, 0x6004014: r0 = 0x6004014\n", "", 0},
+    {"IndexRegisterWildcard", R"(printf '\x01\x24' | {cli} find --binary - 'mov.b r?,@(r?,r?)')",
+     "at 0x00000000, offset 0x0:\n00000000:\t0124\tmov.b r2,@(r0,r1)\n", "", 0},
+    {"HexWordsWithWildcards", KORVANE_FIND_IMAGE " '8D?? 6?3C'",
+     "at 0x06004006, offset 0x6:\n06004006:\t8D12\tbt.s 0x600402e\n"
+     "06004008:\t613C\textu.b r3,r1\t! in the delay slot of bt.s\n", "", 0},
+    {"HexBytesAtAnyOffset", KORVANE_FIND_IMAGE " '0b 00'",
+     "at 0x06004003, offset 0x3:\n06004002:\t410B\tjsr @r1\n"
+     "06004004:\t0009\tnop\t! in the delay slot of jsr\n", "", 0},
+    {"LoadsConstant", KORVANE_FIND_IMAGE " --loads 0x06004000",
+     "at 0x06004000, offset 0x0:\n06004000:\tD103\tmov.l 0x6004010,r1\t! 0x06004000\n", "", 0},
+    {"LoadsSignExtendedWord", KORVANE_FIND_IMAGE " --loads 0xFFFFFFFE",
+     "at 0x0600400A, offset 0xa:\n0600400A:\t9003\tmov.w 0x6004014,r0\t! 0xfffe\n", "", 0},
+    {"LoadsTargetAndMovaInSlot", KORVANE_FIND_IMAGE " --loads 0x6004014",
+     "at 0x0600400A, offset 0xa:\n0600400A:\t9003\tmov.w 0x6004014,r0\t! 0xfffe\n"
+     "at 0x0600400E, offset 0xe:\n0600400E:\tC700\tmova 0x6004010,r0\t! in the delay slot of bra: "
+     "PC-relative from its target + 2, 0x6004014: r0 = 0x6004014\n", "", 0},
+    {"FirstTwentyWithoutAll",
+     R"(head -c 44 /dev/zero | tr '\0' '\11' | {cli} find --binary - '0909' | grep -c '^at')",
+     "20\n", "korvane-cli: 22 places; the first 20 are listed, --all lists every one\n", 0},
+    {"AllListsEvery",
+     R"(head -c 44 /dev/zero | tr '\0' '\11' | {cli} find --all --binary - '0909' | grep -c '^at')",
+     "22\n", "", 0},
+    {"UnknownInstruction", KORVANE_FIND_IMAGE " 'mov.q r1'",
+     "", "korvane-cli: 'mov.q r1' is neither hex (groups of 2 or 4 digits and ?) nor a known "
+     "instruction; see 'korvane-cli find --help'\n", 2},
+    {"OperandsOfNoForm", KORVANE_FIND_IMAGE " 'mov.l r1'",
+     "", "korvane-cli: no form of mov.l takes the operands of 'mov.l r1'; see 'korvane-cli find "
+     "--help'\n", 2},
+    {"HexBesideInstructionsInWords", KORVANE_FIND_IMAGE " '0b' 'nop'",
+     "", "korvane-cli: '0b' does not make whole 16-bit words: beside instructions, hex is read "
+     "four digits to a word; see 'korvane-cli find --help'\n", 2},
+    {"LoadsTakesNoPattern", KORVANE_FIND_IMAGE " --loads 1 nop",
+     "", "korvane-cli: --loads takes no PATTERN, but got 'nop'; see 'korvane-cli find --help'\n", 2},
+    {"ImagePastTheLastAddress", "head -c 300 /dev/zero | {cli} find --binary - --base 0xFFFFFF00 nop",
+     "", "korvane-cli: standard input at --base 0xffffff00 would pass the last address, 0xFFFFFFFF\n", 2},
+    {"SourcePastTheLastAddress", "head -c 260 /dev/zero | {cli} decode --source --binary - --base 0xFFFFFF00",
+     "", "korvane-cli: standard input runs past the last address, 0xFFFFFFFF\n", 2},
+    {"NeedsBinary", "{cli} find nop",
+     "", "korvane-cli: find needs --binary FILE, the image to search; see 'korvane-cli find "
+     "--help'\n", 2},
+};
+// clang-format on
+#undef KORVANE_FIND_IMAGE
+
+INSTANTIATE_TEST_SUITE_P(Find, CliShellTable, testing::ValuesIn(kFindCases),
                          [](const testing::TestParamInfo<ShellCase>& row) {
                              return std::string(row.param.name);
                          });
@@ -461,15 +634,16 @@ TEST(Cli, LongInputAnswersAsItsLinesDoAlone) {
     }
 }
 
-// A listing compares with objdump's line by line: address and text are the same. The image is
-// large enough for the listing to remember the texts of the words it has written.
+// A listing compares with objdump's line by line: address and text are the same, and so are
+// the values of loads. The image is large enough for the listing to remember the texts of the
+// words it has written, and to be read in more than one block.
 TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
     const auto objdump = FindOnPath("sh-elf-objdump");
     if (!objdump) {
         GTEST_SKIP() << "sh-elf-objdump not found on PATH; install binutils-sh-elf";
     }
     ScratchDir scratch("cli-objdump");
-    std::vector<std::uint16_t> words(0x20000);
+    std::vector<std::uint16_t> words(0xA0000);
     std::uint32_t seed = 12345;
     for (std::uint16_t& word : words) {
         seed = seed * 1103515245U + 12345U;
@@ -486,25 +660,68 @@ TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
     ASSERT_EQ(gnu_tools::Run(ShellQuoted(Program()) + " decode --binary " + Quoted(image) +
                              " --base 0x06010000 > " + Quoted(ours)),
               0);
-    const auto listing = ReadListing(theirs);
-    std::ifstream in(ours);
-    std::string line;
-    std::size_t lines = 0;
-    int mismatches = 0;
-    while (std::getline(in, line)) {
-        ++lines;
-        const std::size_t colon = line.find(":\t");
-        const auto address =
-            static_cast<std::uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16));
-        const std::string text = line.substr(line.rfind('\t') + 1);
-        const auto theirsLine = listing.find(address);
-        if ((theirsLine == listing.end() || theirsLine->second.text != text) &&
-            ++mismatches <= 10) {
-            ADD_FAILURE() << line;
+    const ListingComparison comparison = CompareWithObjdump(ours, theirs);
+    EXPECT_EQ(comparison.lines, words.size());
+    EXPECT_EQ(comparison.mismatches, 0) << comparison.failures;
+    EXPECT_GT(comparison.remarks, 0U);
+}
+
+// decode --source gives what GNU as and ld make into the same bytes again: real routines
+// (tests/catalog/routines, assembled by korvane-cli asm) and random images, where words are
+// code and data alike and targets fall anywhere.
+TEST(Cli, SourceReassemblesIntoTheSameBytes) {
+    const auto as = FindOnPath("sh-elf-as");
+    const auto ld = FindOnPath("sh-elf-ld");
+    const auto objcopy = FindOnPath("sh-elf-objcopy");
+    if (!as || !ld || !objcopy) {
+        GTEST_SKIP() << "sh-elf-as, sh-elf-ld or sh-elf-objcopy not found; install binutils-sh-elf";
+    }
+    ScratchDir scratch("cli-source");
+    std::vector<fs::path> images;
+    for (const auto& routine : fs::directory_iterator(KORVANE_ROUTINES_DIR)) {
+        const fs::path image = scratch.Path() / (routine.path().stem().string() + ".bin");
+        ASSERT_EQ(gnu_tools::Run(ShellQuoted(Program()) + " asm --format binary -o " +
+                                 Quoted(image) + " " + Quoted(routine.path())),
+                  0)
+            << routine.path();
+        images.push_back(image);
+    }
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::uint16_t> words(0x2000);
+        for (std::uint16_t& word : words) {
+            seed = seed * 1103515245U + 12345U;
+            word = static_cast<std::uint16_t>(seed >> 16);
+        }
+        images.push_back(scratch.Path() / ("random" + std::to_string(i) + ".bin"));
+        ASSERT_TRUE(WriteBigEndian(images.back(), words));
+    }
+    for (const fs::path& image : images) {
+        for (const std::string base : {"0x06004000", "0"}) {
+            const fs::path source = scratch.Path() / "image.s";
+            const fs::path object = scratch.Path() / "image.o";
+            const fs::path linked = scratch.Path() / "image.elf";
+            const fs::path bytes = scratch.Path() / "image.out";
+            ASSERT_EQ(gnu_tools::Run(ShellQuoted(Program()) + " decode --source --binary " +
+                                     Quoted(image) + " --base " + base + " > " + Quoted(source)),
+                      0)
+                << image;
+            ASSERT_EQ(gnu_tools::Run(Quoted(*as) + " --isa=sh2 --big -o " + Quoted(object) + " " +
+                                     Quoted(source)),
+                      0)
+                << image << " at " << base;
+            ASSERT_EQ(
+                gnu_tools::Run(Quoted(*ld) + " -Ttext=" + base + " -e 0 -o " + Quoted(linked) +
+                               " " + Quoted(object) + " && " + Quoted(*objcopy) +
+                               " -O binary -j .text " + Quoted(linked) + " " + Quoted(bytes)),
+                0)
+                << image << " at " << base;
+            const std::string original = ReadAll(image);
+            // GNU as pads the section to its alignment.
+            EXPECT_EQ(ReadAll(bytes).substr(0, original.size()), original)
+                << image << " at " << base;
         }
     }
-    EXPECT_EQ(lines, words.size());
-    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
