@@ -117,6 +117,11 @@ void ReadHexDumpLine(std::string_view line, HexDumpLine& out) {
             return;
         }
         out.Address = address;
+        // A listing line whose code column is empty: a label or a directive, which lists no
+        // code ("06004000:<TAB><TAB>loop:", as korvane-cli asm writes it).
+        if (rest == "\t" || rest.starts_with("\t\t")) {
+            return;
+        }
         ReadGroups(rest, out);
         return;
     }

@@ -14,6 +14,7 @@
 //   a listing line, its code column        "06004000:\t000B\trts" (korvane-cli)
 //                                          " 6004000:\t00 0b       \trts" (objdump)
 //                                          "000B\tRTS" (a row of the log)
+//     or no code at all, its column empty  "06004000:\t\tloop:" (korvane-cli asm)
 // In a dump line two blanks after the groups end them: xxd's text column follows.
 struct HexDumpLine {
     std::optional<std::uint32_t> Address;

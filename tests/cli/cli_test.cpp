@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -198,6 +199,12 @@ const CliCase kHexDumpCases[] = {
     {"ObjdumpListingLine", {"decode"}, " 6004000:\td1 01       \tmov.l\t0x6004008,r1\t! 12345678\n",
      "06004000:\tD101\tmov.l 0x6004008,r1\n", "", 0},
     {"LogRow", {"decode"}, "000B\tRTS\n", "06004000:\t000B\trts\n", "", 0},
+    // asm's listing: a line of a label or a directive lists no code, a line of data several words.
+    {"AsmListingLines", {"decode"},
+     "06004000:\t\tloop:\n06004000:\tE000\tmov\t#0,r0\n06004002:\t\n"
+     "06004002:\t000B 0009\t(literal pool)\n",
+     "06004000:\tE000\tmov #0,r0\n06004002:\t000B\trts\n"
+     "06004004:\t0009\tnop\t! in the delay slot of rts\n", "", 0},
     {"WordsAfterAnAddressElsewhereAreNoSlot", {"decode", "000B", "06005000: 0009"}, "",
      "06004000:\t000B\trts\n06005000:\t0009\tnop\n", "", 0},
     {"BadWordRefusesTheLine", {"decode", "0009 zz 0009", "0009"}, "",
@@ -720,6 +727,71 @@ TEST(Cli, SourceReassemblesIntoTheSameBytes) {
             // GNU as pads the section to its alignment.
             EXPECT_EQ(ReadAll(bytes).substr(0, original.size()), original)
                 << image << " at " << base;
+        }
+    }
+}
+
+// asm's listing read back: decode takes its lines (one of a label or a directive lists no code)
+// and gives each word of the image at its address, with the text objdump gives for the same
+// image. Only lines of lone bytes (strings, .byte) hold no whole words.
+TEST(Cli, AsmListingReadsBackAsTheImage) {
+    const auto objdump = FindOnPath("sh-elf-objdump");
+    if (!objdump) {
+        GTEST_SKIP() << "sh-elf-objdump not found on PATH; install binutils-sh-elf";
+    }
+    ScratchDir scratch("cli-asm-listing");
+    constexpr std::uint32_t kOrigin = 0x06004000;
+    for (const auto& routine : fs::directory_iterator(KORVANE_ROUTINES_DIR)) {
+        const fs::path image = scratch.Path() / "image.bin";
+        const fs::path decoded = scratch.Path() / "decoded.txt";
+        const fs::path theirs = scratch.Path() / "objdump.txt";
+        const std::string asmCommand =
+            ShellQuoted(Program()) + " asm --origin 0x06004000 " + Quoted(routine.path());
+        ASSERT_EQ(gnu_tools::Run(asmCommand + " --format binary -o " + Quoted(image)), 0);
+        gnu_tools::Run(asmCommand + " | " + ShellQuoted(Program()) + " decode > " +
+                       Quoted(decoded) + " 2> /dev/null");
+        ASSERT_EQ(gnu_tools::Run(Quoted(*objdump) +
+                                 " -D -z -b binary -m sh2 -EB --adjust-vma=0x06004000 " +
+                                 Quoted(image) + " > " + Quoted(theirs)),
+                  0);
+        const std::string bytes = ReadAll(image);
+        const auto listing = gnu_tools::ReadListing(theirs);
+        std::set<std::uint32_t> seen;
+        std::ifstream in(decoded);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line == "----") {
+                continue;  // a line of lone bytes
+            }
+            std::istringstream columns(line);
+            std::string address;
+            std::string code;
+            std::string text;
+            std::getline(columns, address, '\t');
+            std::getline(columns, code, '\t');
+            std::getline(columns, text, '\t');
+            const auto at = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+            const std::size_t offset = at - kOrigin;
+            ASSERT_LT(offset + 1, bytes.size()) << routine.path() << ": " << line;
+            const auto word =
+                static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) << 8 |
+                                           static_cast<unsigned char>(bytes[offset + 1]));
+            EXPECT_EQ(std::stoul(code, nullptr, 16), word) << routine.path() << ": " << line;
+            const auto objdumps = listing.find(at);
+            ASSERT_NE(objdumps, listing.end()) << routine.path() << ": " << line;
+            EXPECT_EQ(text, objdumps->second.text) << routine.path() << ": " << line;
+            EXPECT_TRUE(seen.insert(at).second) << routine.path() << ": twice " << line;
+        }
+        // No word missing up to the last one listed; after it, at most the padding to the
+        // section's alignment, which the listing leaves out.
+        const std::string name = routine.path().filename().string();
+        ASSERT_FALSE(seen.empty()) << name;
+        const std::size_t listedWords = (*seen.rbegin() - kOrigin) / 2 + 1;
+        EXPECT_LE(bytes.size() - 2 * listedWords, 2U) << name;
+        if (name != "strings.s" && name != "statements.s") {
+            EXPECT_EQ(seen.size(), listedWords) << name << ": every word read back";
+        } else {
+            EXPECT_GT(seen.size(), listedWords / 2) << name;
         }
     }
 }
