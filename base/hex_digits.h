@@ -54,6 +54,17 @@ inline std::size_t FormatHexTo(char* buffer, std::uint32_t value, int minDigits,
     return static_cast<std::size_t>(length);
 }
 
+// Each byte's two hex digits, for writers that put out many bytes: HexPairs(...)[0xAB] is
+// {'A', 'B'} (or {'a', 'b'}).
+constexpr std::array<std::array<char, 2>, 256> HexPairs(HexLetters letters) {
+    const char* digits = letters == HexLetters::Lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
+        pairs[byte] = {digits[byte >> 4], digits[byte & 0xF]};
+    }
+    return pairs;
+}
+
 // The most characters a 32-bit value takes in decimal, sign included.
 inline constexpr int kMaxDecimalChars = 11;
 

@@ -27,15 +27,7 @@ struct SlotRemark {
     std::size_t Length = 0;
 };
 
-// Each byte's two lower-case hex digits.
-constexpr auto kLowerHexPairs = [] {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
-        pairs[byte] = {kDigits[byte >> 4], kDigits[byte & 0xF]};
-    }
-    return pairs;
-}();
+constexpr auto kLowerHexPairs = HexPairs(HexLetters::Lower);
 
 const OperandPattern* PcRelativeOperand(const InstrForm& form) {
     for (int i = 0; i < form.GnuOperandCount; ++i) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gnu_code_text.h"
+#include "hex_digits.h"
 
 namespace {
 
@@ -15,15 +16,7 @@ constexpr std::size_t kWordCount = 0x10000;
 constexpr std::uint8_t kRememberedDelayedBranch = 0x80;
 constexpr std::uint8_t kRememberedLength = 0x7F;
 
-// Each byte's two upper-case hex digits.
-constexpr auto kHexPairs = [] {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
-        pairs[byte] = {kDigits[byte >> 4], kDigits[byte & 0xF]};
-    }
-    return pairs;
-}();
+constexpr auto kHexPairs = HexPairs(HexLetters::Upper);
 
 char* PutHex(char* at, std::uint32_t value, std::size_t digits) {
     for (std::size_t i = digits; i > 0; i -= 2) {

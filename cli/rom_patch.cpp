@@ -159,13 +159,7 @@ std::string PatchListingText(const AssembledRoutine& routine, std::uint32_t base
             out.append(AddressText(address).substr(2)).append(":\t");
             out.append(FileWords(original, base, address, count)).append("\t");
             out.append(FileWords(patched, base, address, count));
-            if (first) {
-                out.append("\t").append(line.Text);
-                if (!line.Note.empty()) {
-                    out.append("\t! ").append(line.Note);
-                }
-            }
-            out.push_back('\n');
+            AppendListingSource(out, line, first);
             first = false;
             at = end;
         }

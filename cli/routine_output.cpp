@@ -39,6 +39,16 @@ std::string AddressText(std::uint32_t address) {
     return text;
 }
 
+void AppendListingSource(std::string& out, const RoutineListingLine& line, bool firstRow) {
+    if (firstRow) {
+        out.append("\t").append(line.Text);
+        if (!line.Note.empty()) {
+            out.append("\t! ").append(line.Note);
+        }
+    }
+    out.push_back('\n');
+}
+
 std::string RoutineListingText(const AssembledRoutine& routine) {
     std::string out;
     for (const RoutineListingLine& line : routine.Listing) {
@@ -51,13 +61,7 @@ std::string RoutineListingText(const AssembledRoutine& routine) {
             AppendHex(out, address, 8);
             out.append(":\t");
             AppendCodeWords(out, routine.Bytes, at, end, address);
-            if (first) {
-                out.append("\t").append(line.Text);
-                if (!line.Note.empty()) {
-                    out.append("\t! ").append(line.Note);
-                }
-            }
-            out.push_back('\n');
+            AppendListingSource(out, line, first);
             first = false;
             at = end;
         } while (at < line.End);

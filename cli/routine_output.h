@@ -8,6 +8,10 @@
 
 // The forms an assembled routine is written in.
 
+// The end of a listing row: on a source line's first row, a TAB and its text, and its note
+// after "!"; then the line break.
+void AppendListingSource(std::string& out, const RoutineListingLine& line, bool firstRow);
+
 // Address, code words and source line for each source line, objdump's way: "06004000:",
 // a tab, the words (four at most a line), a tab, the source text; a remark after "!" where the
 // assembler counted a delay slot.
