@@ -25,8 +25,14 @@ void CheckAnyLine(const std::string& line) {
     HexDumpLine read;
     ReadHexDumpLine(line, read);
     if (read.Error.empty()) {
-        FuzzCheck(!read.Words.empty() || line.find_first_not_of(" \t") == std::string::npos,
-                  "a line read without error gives words, unless it is blank");
+        // A listing line may name an address and leave its code column empty (a label).
+        const std::size_t colon = line.find(':');
+        const bool emptyCodeColumn = read.Address && colon != std::string::npos &&
+                                     (line.compare(colon + 1, std::string::npos, "\t") == 0 ||
+                                      line.compare(colon + 1, 2, "\t\t") == 0);
+        FuzzCheck(!read.Words.empty() || emptyCodeColumn ||
+                      line.find_first_not_of(" \t") == std::string::npos,
+                  "a line read without error gives words, unless it is blank or lists none");
         FuzzCheck(!read.Address || *read.Address % 2 == 0, "a line's address is even");
     }
 }

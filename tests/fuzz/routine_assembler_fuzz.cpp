@@ -17,7 +17,9 @@ namespace {
 
 // A line that is one instruction and nothing else: no label, directive, ';' or pool load.
 bool IsPlainInstruction(std::string_view text) {
-    if (text.empty() || text.front() == '.' || text.front() == '#' || text.front() == '!') {
+    // "(literal pool)" and the like: what the assembler added, not a source line.
+    if (text.empty() || text.front() == '.' || text.front() == '#' || text.front() == '!' ||
+        text.front() == '(') {
         return false;
     }
     return text.find_first_of(":;=#\"'") == std::string_view::npos;
