@@ -76,15 +76,15 @@ void ReadStatement(std::string_view text, std::size_t lineIndex,
     }
     if (nameEnd > 0 && equals < text.size() && text[equals] == '=' &&
         (equals + 1 >= text.size() || text[equals + 1] != '=')) {
-        statement.AssignedName = std::string(text.substr(0, nameEnd));
-        statement.Operands = std::string(TrimStatement(text.substr(equals + 1)));
+        statement.AssignedName = text.substr(0, nameEnd);
+        statement.Operands = TrimStatement(text.substr(equals + 1));
         statements.push_back(std::move(statement));
         return;
     }
     for (const char c : text.substr(0, word)) {
         statement.Operation.push_back(Lower(c));
     }
-    statement.Operands = std::string(TrimStatement(text.substr(after)));
+    statement.Operands = TrimStatement(text.substr(after));
     if (!statement.Labels.empty() || !statement.Operation.empty()) {
         statements.push_back(std::move(statement));
     }

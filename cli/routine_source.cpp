@@ -1,5 +1,6 @@
 #include "routine_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -79,9 +80,15 @@ std::vector<RoutineSourceLine> RoutineLines(const std::vector<RoutineSource>& so
         if (text.starts_with(kByteOrderMark)) {
             text.remove_prefix(kByteOrderMark.size());
         }
+        lines.reserve(lines.size() +
+                      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
         std::size_t number = 1;
         while (!text.empty()) {
-            const std::size_t end = text.find_first_of("\r\n");
+            const auto lineEnd = std::find_if(text.begin(), text.end(),
+                                              [](char c) { return c == '\n' || c == '\r'; });
+            const std::size_t end = lineEnd == text.end()
+                                        ? std::string_view::npos
+                                        : static_cast<std::size_t>(lineEnd - text.begin());
             lines.push_back({source.Name, number++, text.substr(0, end)});
             if (end == std::string_view::npos) {
                 break;
