@@ -25,6 +25,11 @@ constexpr std::uint32_t kLongPoolReach = 1020;
 constexpr std::uint32_t kWordPoolReach = 510;
 
 std::string Hex(std::uint64_t value) {
+    if (value <= 0xFFFFFFFF) {
+        char digits[kMaxHexDigits];
+        return std::string("0x").append(
+            digits, FormatHexTo(digits, static_cast<std::uint32_t>(value), kMaxHexDigits));
+    }
     char text[24];
     std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
     return text;
@@ -169,10 +174,11 @@ struct PreparedStatement {
 PreparedStatement Prepare(const RoutineStatement& statement,
                           std::vector<std::string_view>& allOperands) {
     PreparedStatement prepared;
-    const std::vector<std::string_view> operands = SplitOperands(statement.Operands);
     prepared.FirstOperand = static_cast<std::uint32_t>(allOperands.size());
-    prepared.OperandCount = static_cast<std::uint32_t>(operands.size());
-    allOperands.insert(allOperands.end(), operands.begin(), operands.end());
+    SplitOperands(statement.Operands, allOperands);
+    prepared.OperandCount = static_cast<std::uint32_t>(allOperands.size() - prepared.FirstOperand);
+    const std::span<const std::string_view> operands =
+        std::span(allOperands).subspan(prepared.FirstOperand);
     if (!statement.AssignedName.empty() || statement.Operation.empty()) {
         return prepared;
     }
@@ -224,6 +230,9 @@ struct DelayedBranch {
     std::size_t SlotPosition = 0;
     std::int64_t Target = 0;
 };
+
+// Symbol names, looked up by a view of one as well.
+using Names = std::set<std::string, std::less<>>;
 
 struct Symbols {
     std::map<std::string, std::int64_t, std::less<>> Values;
@@ -288,9 +297,27 @@ public:
     Symbols& Defined() { return defined_; }
 
 private:
-    std::span<const std::string_view> Operands() const {
-        const PreparedStatement& prepared = prepared_[current_];
+    std::span<const std::string_view> OperandsOf(std::size_t statement) const {
+        const PreparedStatement& prepared = prepared_[statement];
         return std::span(operands_).subspan(prepared.FirstOperand, prepared.OperandCount);
+    }
+    std::span<const std::string_view> Operands() const { return OperandsOf(current_); }
+
+    // The last statement that defines the symbol, a label or an equate, on a pass that found
+    // no error (asked only when the symbols do not settle).
+    std::size_t DefiningStatement(std::string_view name) const {
+        for (std::size_t i = statements_.size(); i-- > 0;) {
+            const RoutineStatement& statement = statements_[i];
+            const DirectiveName* directive = prepared_[i].Directive;
+            const bool equate = directive != nullptr && directive->Kind == DirectiveKind::Equate &&
+                                !OperandsOf(i).empty() && OperandsOf(i)[0] == name;
+            if (equate || statement.AssignedName == name ||
+                std::find(statement.Labels.begin(), statement.Labels.end(), name) !=
+                    statement.Labels.end()) {
+                return i;
+            }
+        }
+        return 0;
     }
 
 public:
@@ -304,7 +331,7 @@ public:
             const auto before = previous.Values.find(name);
             if (before == previous.Values.end() || before->second != value) {
                 ErrorAt(
-                    definedAt_.at(name),
+                    DefiningStatement(name),
                     equates_.contains(name)
                         ? "the value of " + Quote(name) + " does not settle: it depends on itself"
                         : "the address of label " + Quote(name) + " does not settle");
@@ -445,11 +472,11 @@ private:
             return std::nullopt;
         }
         if (const auto found = defined_.Values.find(name); found != defined_.Values.end()) {
-            usedLabel_ = usedLabel_ || !equates_.contains(std::string(name));
+            usedLabel_ = usedLabel_ || !equates_.contains(name);
             return found->second;
         }
         if (const auto found = previous_.Values.find(name); found != previous_.Values.end()) {
-            usedLabel_ = usedLabel_ || !previousEquates_.contains(std::string(name));
+            usedLabel_ = usedLabel_ || !previousEquates_.contains(name);
             return found->second;
         }
         return std::nullopt;
@@ -544,7 +571,6 @@ private:
             }
             found->second = value;
         }
-        definedAt_[name] = current_;
         if (redefinable) {
             equates_.insert(name);
         }
@@ -1228,11 +1254,10 @@ private:
     bool layout_;
     bool listed_;
     Symbols defined_;
-    std::set<std::string> equates_;
-    std::set<std::string> fixedEquates_;
-    std::set<std::string> previousEquates_;
+    Names equates_;
+    Names fixedEquates_;
+    Names previousEquates_;
     std::size_t current_ = 0;
-    std::map<std::string, std::size_t, std::less<>> definedAt_;  // the statement of each symbol
     bool usedLabel_ = false;
     bool stopped_ = false;
     std::vector<std::uint8_t> bytes_;
@@ -1246,10 +1271,8 @@ private:
     std::uint64_t largestAlignment_ = 1;
 
 public:
-    void SetPreviousEquates(std::set<std::string> equates) {
-        previousEquates_ = std::move(equates);
-    }
-    const std::set<std::string>& Equates() const { return equates_; }
+    void SetPreviousEquates(Names equates) { previousEquates_ = std::move(equates); }
+    const Names& Equates() const { return equates_; }
 };
 
 }  // namespace
@@ -1296,7 +1319,7 @@ AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, st
     // from the same symbols before it.
     const std::size_t limit = std::min(maxBytes, MaxRoutineBytes);
     Symbols previous;
-    std::set<std::string> previousEquates;
+    Names previousEquates;
     for (int pass = 1;; ++pass) {
         const bool last = pass == kMaxPasses;
         RoutinePass run(lines, statements, prepared, operands, origin, limit, previous, !last,

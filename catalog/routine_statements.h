@@ -25,5 +25,7 @@ void ReadStatements(std::string_view line, std::size_t lineIndex,
 // The operands cut at the commas that stand outside parentheses, strings and character
 // constants, each without blanks at either end. None for a text of blanks.
 std::vector<std::string_view> SplitOperands(std::string_view operands);
+// The same, added to parts.
+void SplitOperands(std::string_view operands, std::vector<std::string_view>& parts);
 
 std::string_view TrimStatement(std::string_view text);

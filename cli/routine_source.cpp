@@ -84,11 +84,9 @@ std::vector<RoutineSourceLine> RoutineLines(const std::vector<RoutineSource>& so
                       static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
         std::size_t number = 1;
         while (!text.empty()) {
-            const auto lineEnd = std::find_if(text.begin(), text.end(),
-                                              [](char c) { return c == '\n' || c == '\r'; });
-            const std::size_t end = lineEnd == text.end()
-                                        ? std::string_view::npos
-                                        : static_cast<std::size_t>(lineEnd - text.begin());
+            // LF, CR LF or CR alone: the LF found first (memchr), then a CR before it.
+            const std::size_t newline = text.find('\n');
+            const std::size_t end = std::min(newline, text.substr(0, newline).find('\r'));
             lines.push_back({source.Name, number++, text.substr(0, end)});
             if (end == std::string_view::npos) {
                 break;
