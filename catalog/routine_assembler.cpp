@@ -74,8 +74,9 @@ std::string GnuMnemonic(std::string mnemonic) {
 }
 
 bool IsPoolLoad(const RoutineStatement& statement, std::span<const std::string_view> operands) {
-    return (statement.Operation == "mov.l" || statement.Operation == "mov.w") &&
-           operands.size() == 2 && operands[0].starts_with('#');
+    const std::string_view operation = statement.Operation;
+    return (operation == "mov.l" || operation == "mov.w") && operands.size() == 2 &&
+           operands[0].starts_with('#');
 }
 
 // The value of an expression that names no symbol: the same on every pass.
@@ -1314,30 +1315,32 @@ AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, st
         prepared.push_back(Prepare(statement, operands));
     }
     // Each pass takes the symbols of the pass before for what is defined further on; the
-    // addresses have settled when a pass defines every symbol as the one before did. Layout
-    // passes until then; the pass that makes the routine defines them as the settled pass did,
-    // from the same symbols before it.
+    // addresses have settled when a pass defines every symbol as the one before did. The first
+    // pass only lays the routine out, as nothing is known before it; most routines settle on the
+    // second, which makes them. One that settles on the first (it defines no symbol) is made
+    // by a pass from the same symbols.
     const std::size_t limit = std::min(maxBytes, MaxRoutineBytes);
     Symbols previous;
     Names previousEquates;
     for (int pass = 1;; ++pass) {
-        const bool last = pass == kMaxPasses;
-        RoutinePass run(lines, statements, prepared, operands, origin, limit, previous, !last,
+        const bool layout = pass == 1;
+        RoutinePass run(lines, statements, prepared, operands, origin, limit, previous, layout,
                         listed);
         run.SetPreviousEquates(previousEquates);
         run.Run();
-        if (last) {
-            if (!(run.Defined() == previous)) {
+        const bool settled = run.Defined() == previous;
+        if (settled && layout) {
+            RoutinePass made(lines, statements, prepared, operands, origin, limit, previous, false,
+                             listed);
+            made.SetPreviousEquates(std::move(previousEquates));
+            made.Run();
+            return made.Result();
+        }
+        if (settled || pass == kMaxPasses) {
+            if (!settled) {
                 run.ReportUnsettled(previous);
             }
             return run.Result();
-        }
-        if (run.Defined() == previous) {
-            RoutinePass final(lines, statements, prepared, operands, origin, limit, previous, false,
-                              listed);
-            final.SetPreviousEquates(std::move(previousEquates));
-            final.Run();
-            return final.Result();
         }
         previous = std::move(run.Defined());
         previousEquates = run.Equates();

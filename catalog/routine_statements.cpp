@@ -81,7 +81,7 @@ void ReadStatement(std::string_view text, std::size_t lineIndex,
         statements.push_back(std::move(statement));
         return;
     }
-    statement.Operation = text.substr(0, word);
+    statement.Operation = std::string(text.substr(0, word));
     for (char& c : statement.Operation) {
         c = Lower(c);
     }

@@ -1,5 +1,7 @@
 #include "routine_source.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +20,11 @@ struct FileCloser {
 
 // The whole of a stream; false, with the reason in error, when a read fails.
 bool ReadAll(std::FILE* file, std::string& text, int& error) {
+    // A regular file says its size (one under /proc says 0): room for all of it at once.
+    if (struct stat status{};
+        fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        text.reserve(std::min(static_cast<std::size_t>(status.st_size), kMaxSourceBytes) + 1);
+    }
     char block[1 << 16];
     for (;;) {
         const std::size_t count = std::fread(block, 1, sizeof block, file);
