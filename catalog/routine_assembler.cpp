@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <unordered_map>
 
 #include "asm_expression.h"
 #include "asm_messages.h"
@@ -235,8 +236,17 @@ struct DelayedBranch {
 // Symbol names, looked up by a view of one as well.
 using Names = std::set<std::string, std::less<>>;
 
+// Hashes a symbol's name, given as a string or a view of one.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
 struct Symbols {
-    std::map<std::string, std::int64_t, std::less<>> Values;
+    // Looked up for every label an operand names, so hashed rather than sorted.
+    std::unordered_map<std::string, std::int64_t, NameHash, std::equal_to<>> Values;
     // Numeric labels: for each number, where it is defined (statement index, value).
     std::map<std::string, std::vector<std::pair<std::size_t, std::int64_t>>, std::less<>> Numeric;
     bool operator==(const Symbols&) const = default;
@@ -328,16 +338,21 @@ public:
         if (!errors_.empty() || statements_.empty()) {
             return;
         }
+        const std::string* moved = nullptr;  // the first in the order of names
         for (const auto& [name, value] : defined_.Values) {
             const auto before = previous.Values.find(name);
-            if (before == previous.Values.end() || before->second != value) {
-                ErrorAt(
-                    DefiningStatement(name),
+            if ((before == previous.Values.end() || before->second != value) &&
+                (moved == nullptr || name < *moved)) {
+                moved = &name;
+            }
+        }
+        if (moved != nullptr) {
+            const std::string& name = *moved;
+            ErrorAt(DefiningStatement(name),
                     equates_.contains(name)
                         ? "the value of " + Quote(name) + " does not settle: it depends on itself"
                         : "the address of label " + Quote(name) + " does not settle");
-                return;
-            }
+            return;
         }
         for (const auto& [name, places] : defined_.Numeric) {
             const auto before = previous.Numeric.find(name);
@@ -817,9 +832,9 @@ private:
                 return;
             }
             DataEmitted();
-            for (int i = size - 1; i >= 0; --i) {
-                Byte(static_cast<std::uint8_t>((static_cast<std::uint64_t>(value) >> (8 * i)) &
-                                               0xFF));
+            for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) {
+                Byte(
+                    static_cast<std::uint8_t>((static_cast<std::uint64_t>(value) >> shift) & 0xFF));
             }
         }
     }
