@@ -145,24 +145,40 @@ enum class DirectiveKind : std::uint8_t {
 struct DirectiveName {
     std::string_view Name;
     DirectiveKind Kind;
-    int Size = 0;  // of each value of data; 1 for a string ended by a zero, an equate not redefined
+    int Size = 0;              // of each value, for data
+    bool ZeroEnded = false;    // a string with a zero byte after it
+    bool DefinedOnce = false;  // an equate whose symbol may not be set again
 };
 
 constexpr DirectiveName kDirectives[] = {
-    {".text", DirectiveKind::NoEffect},     {".global", DirectiveKind::NoEffect},
-    {".globl", DirectiveKind::NoEffect},    {".type", DirectiveKind::NoEffect},
-    {".size", DirectiveKind::NoEffect},     {".file", DirectiveKind::NoEffect},
-    {".ident", DirectiveKind::NoEffect},    {".end", DirectiveKind::NoEffect},
-    {".section", DirectiveKind::Section},   {".equ", DirectiveKind::Equate, 1},
-    {".set", DirectiveKind::Equate},        {".align", DirectiveKind::Align},
-    {".p2align", DirectiveKind::Align},     {".balign", DirectiveKind::Align},
-    {".org", DirectiveKind::Org},           {".at", DirectiveKind::At},
-    {".expect", DirectiveKind::Expect},     {".byte", DirectiveKind::Data, 1},
-    {".word", DirectiveKind::Data, 2},      {".short", DirectiveKind::Data, 2},
-    {".long", DirectiveKind::Data, 4},      {".int", DirectiveKind::Data, 4},
-    {".ascii", DirectiveKind::Strings},     {".asciz", DirectiveKind::Strings, 1},
-    {".string", DirectiveKind::Strings, 1}, {".space", DirectiveKind::Space},
-    {".skip", DirectiveKind::Space},        {".fill", DirectiveKind::Fill},
+    {".text", DirectiveKind::NoEffect},
+    {".global", DirectiveKind::NoEffect},
+    {".globl", DirectiveKind::NoEffect},
+    {".type", DirectiveKind::NoEffect},
+    {".size", DirectiveKind::NoEffect},
+    {".file", DirectiveKind::NoEffect},
+    {".ident", DirectiveKind::NoEffect},
+    {".end", DirectiveKind::NoEffect},
+    {".section", DirectiveKind::Section},
+    {".equ", DirectiveKind::Equate, 0, false, true},
+    {".set", DirectiveKind::Equate},
+    {".align", DirectiveKind::Align},
+    {".p2align", DirectiveKind::Align},
+    {".balign", DirectiveKind::Align},
+    {".org", DirectiveKind::Org},
+    {".at", DirectiveKind::At},
+    {".expect", DirectiveKind::Expect},
+    {".byte", DirectiveKind::Data, 1},
+    {".word", DirectiveKind::Data, 2},
+    {".short", DirectiveKind::Data, 2},
+    {".long", DirectiveKind::Data, 4},
+    {".int", DirectiveKind::Data, 4},
+    {".ascii", DirectiveKind::Strings},
+    {".asciz", DirectiveKind::Strings, 0, true},
+    {".string", DirectiveKind::Strings, 0, true},
+    {".space", DirectiveKind::Space},
+    {".skip", DirectiveKind::Space},
+    {".fill", DirectiveKind::Fill},
     {".pool", DirectiveKind::Pool},
 };
 
@@ -317,31 +333,6 @@ public:
 
     Symbols& Defined() { return defined_; }
 
-private:
-    std::span<const std::string_view> OperandsOf(std::size_t statement) const {
-        const PreparedStatement& prepared = prepared_[statement];
-        return std::span(operands_).subspan(prepared.FirstOperand, prepared.OperandCount);
-    }
-    std::span<const std::string_view> Operands() const { return OperandsOf(current_); }
-
-    // The last statement that defines the symbol, a label or an equate, on a pass that found
-    // no error (asked only when the symbols do not settle).
-    std::size_t DefiningStatement(std::string_view name) const {
-        for (std::size_t i = statements_.size(); i-- > 0;) {
-            const RoutineStatement& statement = statements_[i];
-            const DirectiveName* directive = prepared_[i].Directive;
-            const bool equate = directive != nullptr && directive->Kind == DirectiveKind::Equate &&
-                                !OperandsOf(i).empty() && OperandsOf(i)[0] == name;
-            if (equate || statement.AssignedName == name ||
-                std::find(statement.Labels.begin(), statement.Labels.end(), name) !=
-                    statement.Labels.end()) {
-                return i;
-            }
-        }
-        return 0;
-    }
-
-public:
     // After the last pass allowed: names the first symbol whose value still moved from the pass
     // before, at the line that defines it (a value that depends on itself never settles).
     void ReportUnsettled(const Symbols& previous) {
@@ -387,6 +378,29 @@ public:
     }
 
 private:
+    std::span<const std::string_view> OperandsOf(std::size_t statement) const {
+        const PreparedStatement& prepared = prepared_[statement];
+        return operands_.subspan(prepared.FirstOperand, prepared.OperandCount);
+    }
+    std::span<const std::string_view> Operands() const { return OperandsOf(current_); }
+
+    // The last statement that defines the symbol, a label or an equate, on a pass that found
+    // no error (asked only when the symbols do not settle).
+    std::size_t DefiningStatement(std::string_view name) const {
+        for (std::size_t i = statements_.size(); i-- > 0;) {
+            const RoutineStatement& statement = statements_[i];
+            const DirectiveName* directive = prepared_[i].Directive;
+            const bool equate = directive != nullptr && directive->Kind == DirectiveKind::Equate &&
+                                !OperandsOf(i).empty() && OperandsOf(i)[0] == name;
+            if (equate || statement.AssignedName == name ||
+                std::find(statement.Labels.begin(), statement.Labels.end(), name) !=
+                    statement.Labels.end()) {
+                return i;
+            }
+        }
+        return 0;
+    }
+
     // Where the next byte stands: never past 0xFFFFFFFF + 1, which Room() keeps it from.
     std::int64_t Position() const {
         return std::int64_t{pieces_.back().Address} +
@@ -645,7 +659,7 @@ private:
                     return;
                 }
                 Define(std::string(operands[0]), EvaluateOrZero(operands[1]), true);
-                if (directive->Size != 0) {
+                if (directive->DefinedOnce) {
                     fixedEquates_.insert(std::string(operands[0]));
                 }
                 return;
@@ -665,7 +679,7 @@ private:
                 Data(operands, directive->Size, name);
                 return;
             case DirectiveKind::Strings:
-                Strings(operands, directive->Size != 0);
+                Strings(operands, directive->ZeroEnded);
                 return;
             case DirectiveKind::Space:
                 Space(operands, name);
