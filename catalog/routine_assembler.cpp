@@ -145,7 +145,7 @@ enum class DirectiveKind : std::uint8_t {
 struct DirectiveName {
     std::string_view Name;
     DirectiveKind Kind;
-    int Size = 0;              // of each value, for data
+    std::uint8_t Size = 0;     // of each value, for data
     bool ZeroEnded = false;    // a string with a zero byte after it
     bool DefinedOnce = false;  // an equate whose symbol may not be set again
 };
