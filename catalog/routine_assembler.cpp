@@ -66,14 +66,6 @@ bool IsPc(std::string_view text) {
            (text[1] == 'c' || text[1] == 'C');
 }
 
-// Hashes a text (a symbol's name, an instruction), given as a string or a view of one.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-
 // The mnemonic as GNU spells it: "bt/s" is "bt.s".
 std::string GnuMnemonic(std::string mnemonic) {
     if (mnemonic.ends_with("/s")) {
@@ -197,13 +189,8 @@ struct PreparedStatement {
     std::optional<std::uint16_t> FixedCode;
 };
 
-// The code of each instruction text encoded so far, or nothing when the encoder refused it: a
-// routine repeats many instructions.
-using KnownCodes =
-    std::unordered_map<std::string, std::optional<std::uint16_t>, TextHash, std::equal_to<>>;
-
 PreparedStatement Prepare(const RoutineStatement& statement,
-                          std::vector<std::string_view>& allOperands, KnownCodes& knownCodes) {
+                          std::vector<std::string_view>& allOperands) {
     PreparedStatement prepared;
     prepared.FirstOperand = static_cast<std::uint32_t>(allOperands.size());
     SplitOperands(statement.Operands, allOperands);
@@ -234,14 +221,9 @@ PreparedStatement Prepare(const RoutineStatement& statement,
         }
         text += (i == 0 ? " " : ",") + *written;
     }
-    if (const auto known = knownCodes.find(text); known != knownCodes.end()) {
-        prepared.FixedCode = known->second;
-        return prepared;
-    }
     if (const EncodedLine encoded = EncodeLine(text, 0); encoded.Status == EncodeStatus::Encoded) {
         prepared.FixedCode = encoded.Code;
     }
-    knownCodes.emplace(std::move(text), prepared.FixedCode);
     return prepared;
 }
 
@@ -270,9 +252,17 @@ struct DelayedBranch {
 // Symbol names, looked up by a view of one as well.
 using Names = std::set<std::string, std::less<>>;
 
+// Hashes a symbol's name, given as a string or a view of one.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
 struct Symbols {
     // Looked up for every label an operand names, so hashed rather than sorted.
-    std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> Values;
+    std::unordered_map<std::string, std::int64_t, NameHash, std::equal_to<>> Values;
     // Numeric labels: for each number, where it is defined (statement index, value).
     std::map<std::string, std::vector<std::pair<std::size_t, std::int64_t>>, std::less<>> Numeric;
     bool operator==(const Symbols&) const = default;
@@ -1348,11 +1338,10 @@ AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, st
     }
     std::vector<PreparedStatement> prepared;
     std::vector<std::string_view> operands;
-    KnownCodes knownCodes;
     prepared.reserve(statements.size());
     operands.reserve(2 * statements.size());
     for (const RoutineStatement& statement : statements) {
-        prepared.push_back(Prepare(statement, operands, knownCodes));
+        prepared.push_back(Prepare(statement, operands));
     }
     // Each pass takes the symbols of the pass before for what is defined further on; the
     // addresses have settled when a pass defines every symbol as the one before did. The first
