@@ -9,8 +9,6 @@ constexpr int kOctal = 8;
 constexpr int kDecimal = 10;
 constexpr int kHex = 16;
 constexpr std::size_t kCodeDigits = 4;
-constexpr std::size_t kShortDecimalDigits = 9;
-constexpr unsigned kLargestDigit = 9;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -76,21 +74,10 @@ int TakeRadixMark(std::string_view& digits) {
 }  // namespace
 
 NumberReading ReadNumber(std::string_view text, std::uint64_t limit) {
-    // Most numbers are a few decimal digits: read in one pass, too few to pass what 64 bits
-    // hold, and checked against the limit once.
-    if (const std::size_t size = text.size();
-        size > 0 && size <= kShortDecimalDigits && (text[0] != '0' || size == 1)) {
-        std::uint64_t value = 0;
-        bool allDigits = true;
-        for (const char c : text) {
-            const auto digit = static_cast<unsigned>(c - '0');  // a character below '0' wraps
-            allDigits &= digit <= kLargestDigit;
-            value = value * kDecimal + digit;
-        }
-        if (allDigits) {
-            return value <= limit ? NumberReading{value, NumberFault::None}
-                                  : NumberReading{0, NumberFault::TooLarge};
-        }
+    // Most numbers are a few decimal digits, checked against the limit once.
+    if (const auto value = ReadShortDecimal(text)) {
+        return *value <= limit ? NumberReading{*value, NumberFault::None}
+                               : NumberReading{0, NumberFault::TooLarge};
     }
     std::string_view digits = text;
     const int base = TakeRadixMark(digits);

@@ -28,6 +28,27 @@ struct NumberReading {
 // the same either way and are taken.
 NumberReading ReadNumber(std::string_view text, std::uint64_t limit);
 
+// The common case of ReadNumber, inline for the encoder's hot path: up to nine decimal digits
+// without a leading 0 (too few to pass what 64 bits hold), read in one pass; nothing for any
+// other text, which ReadNumber reads (or refuses) in full.
+inline std::optional<std::uint64_t> ReadShortDecimal(std::string_view text) {
+    constexpr std::size_t kShortDecimalDigits = 9;
+    constexpr unsigned kLargestDigit = 9;
+    constexpr std::uint64_t kDecimal = 10;
+    const std::size_t size = text.size();
+    if (size == 0 || size > kShortDecimalDigits || (text[0] == '0' && size > 1)) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    bool allDigits = true;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned>(c - '0');  // a character below '0' wraps
+        allDigits &= digit <= kLargestDigit;
+        value = value * kDecimal + digit;
+    }
+    return allDigits ? std::optional(value) : std::nullopt;
+}
+
 // Why ReadNumber refused the text, as a message: "'010' is ambiguous: ..." shows both
 // readings of a leading zero. limitText names the limit ("32 bits").
 std::string NumberFaultMessage(std::string_view text, NumberFault fault,

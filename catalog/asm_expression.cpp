@@ -1,5 +1,7 @@
 #include "asm_expression.h"
 
+#include <algorithm>
+
 #include "asm_messages.h"
 #include "number_text.h"
 
@@ -14,7 +16,11 @@ public:
 
     ExpressionValue Read() {
         result_.Known = true;
-        const std::int64_t value = Sum(0);
+        // A number or a symbol alone, as most operands are, is read as a term at once: no
+        // operator stands in it.
+        const bool lone =
+            !text_.empty() && std::all_of(text_.begin(), text_.end(), IsSymbolCharacter);
+        const std::int64_t value = lone ? Term() : Sum(0);
         SkipBlanks();
         if (result_.Error.empty() && at_ < text_.size()) {
             Refuse("unexpected " + Quote(text_.substr(at_)) + " in expression " + Quote(text_));

@@ -304,6 +304,11 @@ bool ParseNumber(std::string_view text, std::int64_t& value, std::string& error)
     if (negative || digits.starts_with('+')) {
         digits.remove_prefix(1);
     }
+    if (const auto decimal = ReadShortDecimal(digits)) {  // nine digits stay below the limit
+        const auto magnitude = static_cast<std::int64_t>(*decimal);
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
     const NumberReading reading = ReadNumber(digits, kLargestNumber);
     switch (reading.Fault) {
         case NumberFault::None: {

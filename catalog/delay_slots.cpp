@@ -9,9 +9,13 @@ constexpr std::string_view kConditional[] = {"bt.s", "bf.s"};
 constexpr std::string_view kUnknownTarget[] = {"braf", "bsrf", "jmp", "jsr", "rts", "rte"};
 constexpr std::string_view kSlotIllegalOthers[] = {"bt", "bf", "trapa"};
 
+// The first letters compared before the rest: few mnemonics get past them.
 template <std::size_t N>
 bool Names(const std::string_view (&list)[N], std::string_view mnemonic) {
-    return std::find(std::begin(list), std::end(list), mnemonic) != std::end(list);
+    return std::any_of(std::begin(list), std::end(list), [mnemonic](std::string_view name) {
+        return name.size() == mnemonic.size() && name.front() == mnemonic.front() &&
+               name == mnemonic;
+    });
 }
 
 }  // namespace

@@ -416,38 +416,30 @@ bool HasStatementSeparator(std::string_view line) {
     return line.substr(0, line.find('!')).find(';') != std::string_view::npos;
 }
 
-EncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc);
-
-// The message of a refused line, told in the line's own terms.
-void ExplainRefusal(EncodedLine& line, std::string_view text) {
+// A refused line, its message told in the line's own terms.
+EncodedLine RefusedLine(std::string message, std::string_view text) {
+    EncodedLine line = Refused(std::move(message));
     line.Message = HasStatementSeparator(text)
                        ? "';' parts two statements, as GNU as reads it: give one "
                          "instruction per line, and '!' before a remark"
                        : AsTyped(std::move(line.Message), text);
+    return line;
 }
 
 }  // namespace
 
+// Each refusal goes through RefusedLine: one function from the line to its code, with no
+// wrapper around it to look at the result, as this runs once for every line encode reads.
 EncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
-    EncodedLine line = EncodeLineAsRead(text, pc);
-    if (line.Status == EncodeStatus::Refused) {
-        ExplainRefusal(line, text);
-    }
-    return line;
-}
-
-namespace {
-
-EncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
     ParsedLine parsed;
     std::string error;
     if (!ParseAsmLine(text, parsed, error)) {
         // The mnemonic first: an unknown one makes whatever follows it no operands.
         if (!parsed.Mnemonic.empty() && FormsNamed(MnemonicKeyOf(parsed)).empty() &&
             parsed.MnemonicKey != PackMnemonic(kWordDirective)) {
-            return Refused(UnknownInstruction(parsed.Mnemonic));
+            return RefusedLine(UnknownInstruction(parsed.Mnemonic), text);
         }
-        return Refused(std::move(error));
+        return RefusedLine(std::move(error), text);
     }
     if (parsed.Empty) {
         EncodedLine line;
@@ -483,7 +475,7 @@ EncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
             if ((ShapeBit(pattern.Shape) & kShapesOfRegisterAlone) != 0) {
                 SetRegister(pattern, operand.Register, fields);  // nothing to check
             } else if (!FillFields(form, pattern, operand, pc, fields, error)) {
-                return Refused(std::move(error));
+                return RefusedLine(std::move(error), text);
             }
         }
         return Encoded(WordOf(form, fields));
@@ -491,12 +483,12 @@ EncodedLine EncodeLineAsRead(std::string_view text, std::uint32_t pc) {
 
     const std::span<const std::uint8_t> candidates = FormsNamed(key);
     if (!candidates.empty()) {
-        return Refused(NoFormTakes(candidates, parsed));
+        return RefusedLine(NoFormTakes(candidates, parsed), text);
     }
     if (key == PackMnemonic(kWordDirective)) {
-        return EncodeWordDirective(parsed);
+        EncodedLine line = EncodeWordDirective(parsed);
+        return line.Status == EncodeStatus::Refused ? RefusedLine(std::move(line.Message), text)
+                                                    : line;
     }
-    return Refused(UnknownInstruction(parsed.Mnemonic));
+    return RefusedLine(UnknownInstruction(parsed.Mnemonic), text);
 }
-
-}  // namespace

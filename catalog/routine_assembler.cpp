@@ -1,10 +1,13 @@
 #include "routine_assembler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
+#include <unordered_map>
 
 #include "asm_expression.h"
 #include "asm_messages.h"
@@ -23,19 +26,32 @@ constexpr std::uint32_t kLongPoolReach = 1020;
 constexpr std::uint32_t kWordPoolReach = 510;
 
 std::string Hex(std::uint64_t value) {
+    if (value <= 0xFFFFFFFF) {
+        char digits[kMaxHexDigits];
+        return std::string("0x").append(
+            digits, FormatHexTo(digits, static_cast<std::uint32_t>(value), kMaxHexDigits));
+    }
     char text[24];
     std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
     return text;
 }
 
 bool IsRegisterName(std::string_view text) {
-    std::string lower;
-    for (const char c : text) {
-        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    constexpr std::size_t kLongestName = 4;  // of r0..r15 and the named registers
+    if (text.size() < 2 || text.size() > kLongestName) {
+        return false;
     }
-    if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'r' &&
-        lower.find_first_not_of("0123456789", 1) == std::string::npos) {
-        return std::stoi(lower.substr(1)) <= 15;
+    std::array<char, kLongestName> buffer{};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view lower(buffer.data(), text.size());
+    if (lower.size() <= 3 && lower[0] == 'r' &&
+        lower.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+        const int number =
+            lower.size() == 2 ? lower[1] - '0' : (lower[1] - '0') * 10 + lower[2] - '0';
+        return number <= 15;
     }
     for (const NamedRegister& named : NamedRegisters) {
         if (named.Name == lower) {
@@ -48,6 +64,167 @@ bool IsRegisterName(std::string_view text) {
 bool IsPc(std::string_view text) {
     return text.size() == 2 && (text[0] == 'p' || text[0] == 'P') &&
            (text[1] == 'c' || text[1] == 'C');
+}
+
+// The mnemonic as GNU spells it: "bt/s" is "bt.s".
+std::string GnuMnemonic(std::string mnemonic) {
+    if (mnemonic.ends_with("/s")) {
+        mnemonic[mnemonic.size() - 2] = '.';
+    }
+    return mnemonic;
+}
+
+bool IsPoolLoad(const RoutineStatement& statement, std::span<const std::string_view> operands) {
+    const std::string_view operation = statement.Operation;
+    return (operation == "mov.l" || operation == "mov.w") && operands.size() == 2 &&
+           operands[0].starts_with('#');
+}
+
+// The value of an expression that names no symbol: the same on every pass.
+std::optional<std::int64_t> ConstantValue(std::string_view text) {
+    const ExpressionValue value = EvaluateExpression(
+        text, [](std::string_view) -> std::optional<std::int64_t> { return std::nullopt; });
+    if (!value.Error.empty() || !value.Known) {
+        return std::nullopt;
+    }
+    return value.Value;
+}
+
+// The operand as a pass gives it to the line encoder (RoutinePass::Operand), when that needs
+// neither a symbol nor the instruction's address; nothing otherwise.
+std::optional<std::string> FixedOperand(std::string_view operand) {
+    if (operand.empty() || IsRegisterName(operand)) {
+        return std::string(operand);
+    }
+    if (operand.front() == '#') {
+        const auto value = ConstantValue(operand.substr(1));
+        return value ? std::optional("#" + std::to_string(*value)) : std::nullopt;
+    }
+    if (operand.front() != '@') {
+        return std::nullopt;  // a target
+    }
+    const std::string_view inner = TrimStatement(operand.substr(1));
+    if (!inner.starts_with('(') || !inner.ends_with(')')) {
+        return std::string(operand);
+    }
+    const std::vector<std::string_view> parts = SplitOperands(inner.substr(1, inner.size() - 2));
+    if (parts.size() != 2 || IsRegisterName(parts[0]) || !IsRegisterName(parts[1])) {
+        return std::string(operand);
+    }
+    if (IsPc(parts[1])) {
+        return std::nullopt;
+    }
+    const auto value = ConstantValue(parts[0]);
+    return value ? std::optional("@(" + std::to_string(*value) + "," + std::string(parts[1]) + ")")
+                 : std::nullopt;
+}
+
+enum class DirectiveKind : std::uint8_t {
+    NoEffect,
+    Section,
+    Equate,
+    Align,
+    Org,
+    At,
+    Expect,
+    Data,
+    Strings,
+    Space,
+    Fill,
+    Pool,
+};
+
+struct DirectiveName {
+    std::string_view Name;
+    DirectiveKind Kind;
+    std::uint8_t Size = 0;     // of each value, for data
+    bool ZeroEnded = false;    // a string with a zero byte after it
+    bool DefinedOnce = false;  // an equate whose symbol may not be set again
+};
+
+constexpr DirectiveName kDirectives[] = {
+    {".text", DirectiveKind::NoEffect},
+    {".global", DirectiveKind::NoEffect},
+    {".globl", DirectiveKind::NoEffect},
+    {".type", DirectiveKind::NoEffect},
+    {".size", DirectiveKind::NoEffect},
+    {".file", DirectiveKind::NoEffect},
+    {".ident", DirectiveKind::NoEffect},
+    {".end", DirectiveKind::NoEffect},
+    {".section", DirectiveKind::Section},
+    {".equ", DirectiveKind::Equate, 0, false, true},
+    {".set", DirectiveKind::Equate},
+    {".align", DirectiveKind::Align},
+    {".p2align", DirectiveKind::Align},
+    {".balign", DirectiveKind::Align},
+    {".org", DirectiveKind::Org},
+    {".at", DirectiveKind::At},
+    {".expect", DirectiveKind::Expect},
+    {".byte", DirectiveKind::Data, 1},
+    {".word", DirectiveKind::Data, 2},
+    {".short", DirectiveKind::Data, 2},
+    {".long", DirectiveKind::Data, 4},
+    {".int", DirectiveKind::Data, 4},
+    {".ascii", DirectiveKind::Strings},
+    {".asciz", DirectiveKind::Strings, 0, true},
+    {".string", DirectiveKind::Strings, 0, true},
+    {".space", DirectiveKind::Space},
+    {".skip", DirectiveKind::Space},
+    {".fill", DirectiveKind::Fill},
+    {".pool", DirectiveKind::Pool},
+};
+
+// What the passes need of a statement and is the same on every pass: worked out once. Kept
+// small, as there is one for each statement.
+struct PreparedStatement {
+    // Its operands, cut at the commas: [FirstOperand, FirstOperand + OperandCount) of the
+    // routine's operands.
+    std::uint32_t FirstOperand = 0;
+    std::uint32_t OperandCount = 0;
+    const DirectiveName* Directive = nullptr;  // of a known directive
+    bool DelayedBranch = false;                // an instruction with a delay slot
+    bool PoolLoad = false;                     // mov.l #value or mov.w #value
+    // The code of an instruction that reads no symbol and no address, which the line encoder
+    // takes; nothing for any other.
+    std::optional<std::uint16_t> FixedCode;
+};
+
+PreparedStatement Prepare(const RoutineStatement& statement,
+                          std::vector<std::string_view>& allOperands) {
+    PreparedStatement prepared;
+    prepared.FirstOperand = static_cast<std::uint32_t>(allOperands.size());
+    SplitOperands(statement.Operands, allOperands);
+    prepared.OperandCount = static_cast<std::uint32_t>(allOperands.size() - prepared.FirstOperand);
+    const std::span<const std::string_view> operands =
+        std::span(allOperands).subspan(prepared.FirstOperand);
+    if (!statement.AssignedName.empty() || statement.Operation.empty()) {
+        return prepared;
+    }
+    if (statement.Operation.front() == '.') {
+        for (const DirectiveName& directive : kDirectives) {
+            if (directive.Name == statement.Operation) {
+                prepared.Directive = &directive;
+            }
+        }
+        return prepared;
+    }
+    prepared.DelayedBranch = IsDelayedBranch(GnuMnemonic(statement.Operation));
+    prepared.PoolLoad = IsPoolLoad(statement, operands);
+    if (prepared.PoolLoad) {
+        return prepared;
+    }
+    std::string text = statement.Operation;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        const auto written = FixedOperand(operands[i]);
+        if (!written) {
+            return prepared;
+        }
+        text += (i == 0 ? " " : ",") + *written;
+    }
+    if (const EncodedLine encoded = EncodeLine(text, 0); encoded.Status == EncodeStatus::Encoded) {
+        prepared.FixedCode = encoded.Code;
+    }
+    return prepared;
 }
 
 // A constant of a literal pool and the loads that read it.
@@ -72,8 +249,20 @@ struct DelayedBranch {
     std::int64_t Target = 0;
 };
 
+// Symbol names, looked up by a view of one as well.
+using Names = std::set<std::string, std::less<>>;
+
+// Hashes a symbol's name, given as a string or a view of one.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
 struct Symbols {
-    std::map<std::string, std::int64_t, std::less<>> Values;
+    // Looked up for every label an operand names, so hashed rather than sorted.
+    std::unordered_map<std::string, std::int64_t, NameHash, std::equal_to<>> Values;
     // Numeric labels: for each number, where it is defined (statement index, value).
     std::map<std::string, std::vector<std::pair<std::size_t, std::int64_t>>, std::less<>> Numeric;
     bool operator==(const Symbols&) const = default;
@@ -81,23 +270,33 @@ struct Symbols {
 
 class RoutinePass {
 public:
+    // A layout pass works out where everything stands and the symbols' values, and leaves
+    // the code of instructions that need either, and the values of data, as zeros.
     RoutinePass(const std::vector<RoutineSourceLine>& lines,
-                const std::vector<RoutineStatement>& statements, std::uint32_t origin,
-                std::size_t maxBytes, const Symbols& previous)
+                const std::vector<RoutineStatement>& statements,
+                const std::vector<PreparedStatement>& prepared,
+                std::span<const std::string_view> operands, std::uint32_t origin,
+                std::size_t maxBytes, const Symbols& previous, bool layout, bool listed)
         : lines_(lines),
           statements_(statements),
+          prepared_(prepared),
+          operands_(operands),
           origin_(origin),
           maxBytes_(maxBytes),
-          previous_(previous) {}
+          previous_(previous),
+          layout_(layout),
+          listed_(listed && !layout) {}
 
     void Run() {
         pieces_.push_back({origin_, 0, 0, {}, 0});
         std::optional<std::size_t> openLine;
-        listing_.reserve(statements_.empty() ? 0 : statements_.back().Line + 2);
+        if (listed_) {
+            listing_.reserve(statements_.empty() ? 0 : statements_.back().Line + 2);
+        }
         bytes_.reserve(2 * statements_.size());
         for (current_ = 0; current_ < statements_.size() && !stopped_; ++current_) {
             const RoutineStatement& statement = statements_[current_];
-            if (!openLine || *openLine != statement.Line) {
+            if (listed_ && (!openLine || *openLine != statement.Line)) {
                 CloseListingLine();
                 openLine = statement.Line;
                 RoutineListingLine line;
@@ -105,7 +304,7 @@ public:
                 line.File = lines_[statement.Line].File;
                 line.Line = lines_[statement.Line].Number;
                 line.Begin = bytes_.size();
-                line.Text = std::string(TrimStatement(lines_[statement.Line].Text));
+                line.Text = TrimStatement(lines_[statement.Line].Text);
                 listing_.push_back(std::move(line));
             }
             Statement(statement);
@@ -130,16 +329,21 @@ public:
         if (!errors_.empty() || statements_.empty()) {
             return;
         }
+        const std::string* moved = nullptr;  // the first in the order of names
         for (const auto& [name, value] : defined_.Values) {
             const auto before = previous.Values.find(name);
-            if (before == previous.Values.end() || before->second != value) {
-                ErrorAt(
-                    definedAt_.at(name),
+            if ((before == previous.Values.end() || before->second != value) &&
+                (moved == nullptr || name < *moved)) {
+                moved = &name;
+            }
+        }
+        if (moved != nullptr) {
+            const std::string& name = *moved;
+            ErrorAt(DefiningStatement(name),
                     equates_.contains(name)
                         ? "the value of " + Quote(name) + " does not settle: it depends on itself"
                         : "the address of label " + Quote(name) + " does not settle");
-                return;
-            }
+            return;
         }
         for (const auto& [name, places] : defined_.Numeric) {
             const auto before = previous.Numeric.find(name);
@@ -164,6 +368,29 @@ public:
     }
 
 private:
+    std::span<const std::string_view> OperandsOf(std::size_t statement) const {
+        const PreparedStatement& prepared = prepared_[statement];
+        return operands_.subspan(prepared.FirstOperand, prepared.OperandCount);
+    }
+    std::span<const std::string_view> Operands() const { return OperandsOf(current_); }
+
+    // The last statement that defines the symbol, a label or an equate, on a pass that found
+    // no error (asked only when the symbols do not settle).
+    std::size_t DefiningStatement(std::string_view name) const {
+        for (std::size_t i = statements_.size(); i-- > 0;) {
+            const RoutineStatement& statement = statements_[i];
+            const DirectiveName* directive = prepared_[i].Directive;
+            const bool equate = directive != nullptr && directive->Kind == DirectiveKind::Equate &&
+                                !OperandsOf(i).empty() && OperandsOf(i)[0] == name;
+            if (equate || statement.AssignedName == name ||
+                std::find(statement.Labels.begin(), statement.Labels.end(), name) !=
+                    statement.Labels.end()) {
+                return i;
+            }
+        }
+        return 0;
+    }
+
     // Where the next byte stands: never past 0xFFFFFFFF + 1, which Room() keeps it from.
     std::int64_t Position() const {
         return std::int64_t{pieces_.back().Address} +
@@ -174,7 +401,7 @@ private:
     // What the piece holds comes to an end: its literal pool, and a delayed branch must not be
     // its last instruction.
     void EndPiece(const std::string& ends) {
-        if (!pool_.empty()) {
+        if (!pool_.empty() && listed_) {
             RoutineListingLine line;
             line.Address = Address();
             line.File = lines_[statements_[current_].Line].File;
@@ -184,6 +411,8 @@ private:
             listing_.push_back(std::move(line));
             EmitPool();
             CloseListingLine();
+        } else {
+            EmitPool();
         }
         if (delayed_) {
             ErrorAt(delayed_->Statement, ends + " after delayed branch " + delayed_->Mnemonic +
@@ -273,11 +502,11 @@ private:
             return std::nullopt;
         }
         if (const auto found = defined_.Values.find(name); found != defined_.Values.end()) {
-            usedLabel_ = usedLabel_ || !equates_.contains(std::string(name));
+            usedLabel_ = usedLabel_ || !equates_.contains(name);
             return found->second;
         }
         if (const auto found = previous_.Values.find(name); found != previous_.Values.end()) {
-            usedLabel_ = usedLabel_ || !previousEquates_.contains(std::string(name));
+            usedLabel_ = usedLabel_ || !previousEquates_.contains(name);
             return found->second;
         }
         return std::nullopt;
@@ -364,25 +593,25 @@ private:
             Error(Quote(name) + " is a register name, not a symbol");
             return;
         }
-        if (const auto found = defined_.Values.find(name); found != defined_.Values.end()) {
+        const auto [found, added] = defined_.Values.try_emplace(name, value);
+        if (!added) {
             if (!redefinable || !equates_.contains(name) || fixedEquates_.contains(name)) {
                 Error("symbol " + Quote(name) + " is already defined");
                 return;
             }
+            found->second = value;
         }
-        defined_.Values[name] = value;
-        definedAt_[name] = current_;
         if (redefinable) {
             equates_.insert(name);
         }
     }
 
     void Statement(const RoutineStatement& statement) {
-        for (const std::string& label : statement.Labels) {
-            DefineLabel(label);
+        for (const std::string_view label : statement.Labels) {
+            DefineLabel(std::string(label));
         }
         if (!statement.AssignedName.empty()) {
-            Define(statement.AssignedName, EvaluateOrZero(statement.Operands), true);
+            Define(std::string(statement.AssignedName), EvaluateOrZero(statement.Operands), true);
             return;
         }
         if (statement.Operation.empty()) {
@@ -399,74 +628,65 @@ private:
 
     void Directive(const RoutineStatement& statement) {
         const std::string& name = statement.Operation;
-        const std::vector<std::string_view> operands = SplitOperands(statement.Operands);
-        if (name == ".text" || name == ".global" || name == ".globl" || name == ".type" ||
-            name == ".size" || name == ".file" || name == ".ident" || name == ".end") {
+        const std::span<const std::string_view> operands = Operands();
+        const DirectiveName* directive = prepared_[current_].Directive;
+        if (directive == nullptr) {
+            Error("unknown directive " + Quote(name));
             return;
         }
-        if (name == ".section") {
-            if (operands.empty() || operands[0] != ".text") {
-                Error("a routine is one .text section: .section " +
-                      Quote(operands.empty() ? "" : operands[0]) + " is not taken");
-            }
-            return;
-        }
-        if (name == ".equ" || name == ".set") {
-            if (operands.size() != 2 || operands[0].empty()) {
-                Error(name + " takes a name and a value");
+        switch (directive->Kind) {
+            case DirectiveKind::NoEffect:
                 return;
-            }
-            Define(std::string(operands[0]), EvaluateOrZero(operands[1]), true);
-            if (name == ".equ") {
-                fixedEquates_.insert(std::string(operands[0]));
-            }
-            return;
+            case DirectiveKind::Section:
+                if (operands.empty() || operands[0] != ".text") {
+                    Error("a routine is one .text section: .section " +
+                          Quote(operands.empty() ? "" : operands[0]) + " is not taken");
+                }
+                return;
+            case DirectiveKind::Equate:
+                if (operands.size() != 2 || operands[0].empty()) {
+                    Error(name + " takes a name and a value");
+                    return;
+                }
+                Define(std::string(operands[0]), EvaluateOrZero(operands[1]), true);
+                if (directive->DefinedOnce) {
+                    fixedEquates_.insert(std::string(operands[0]));
+                }
+                return;
+            case DirectiveKind::Align:
+                Align(name, operands);
+                return;
+            case DirectiveKind::Org:
+                Org(operands);
+                return;
+            case DirectiveKind::At:
+                At(operands);
+                return;
+            case DirectiveKind::Expect:
+                Expect(operands);
+                return;
+            case DirectiveKind::Data:
+                Data(operands, directive->Size, name);
+                return;
+            case DirectiveKind::Strings:
+                Strings(operands, directive->ZeroEnded);
+                return;
+            case DirectiveKind::Space:
+                Space(operands, name);
+                return;
+            case DirectiveKind::Fill:
+                Fill(operands);
+                return;
+            case DirectiveKind::Pool:
+                if (!operands.empty()) {
+                    Error(".pool takes no operands");
+                }
+                EmitPool();
+                return;
         }
-        if (name == ".align" || name == ".p2align" || name == ".balign") {
-            Align(name, operands);
-            return;
-        }
-        if (name == ".org") {
-            Org(operands);
-            return;
-        }
-        if (name == ".at") {
-            At(operands);
-            return;
-        }
-        if (name == ".expect") {
-            Expect(operands);
-            return;
-        }
-        if (name == ".byte" || name == ".word" || name == ".short" || name == ".long" ||
-            name == ".int") {
-            const int size = name == ".byte" ? 1 : name == ".long" || name == ".int" ? 4 : 2;
-            Data(operands, size, name);
-            return;
-        }
-        if (name == ".ascii" || name == ".asciz" || name == ".string") {
-            Strings(operands, name != ".ascii");
-            return;
-        }
-        if (name == ".space" || name == ".skip") {
-            Space(operands, name);
-            return;
-        }
-        if (name == ".fill") {
-            Fill(operands);
-            return;
-        }
-        if (name == ".pool") {
-            if (!operands.empty()) {
-                Error(".pool takes no operands");
-            }
-            EmitPool();
-            return;
-        }
-        Error("unknown directive " + Quote(name));
     }
 
-    void Align(const std::string& name, const std::vector<std::string_view>& operands) {
+    void Align(const std::string& name, std::span<const std::string_view> operands) {
         if (operands.empty() || operands.size() > 3) {
             Error(name + " takes an alignment, and optionally a fill byte and a limit");
             return;
@@ -504,7 +724,7 @@ private:
         Pad(alignment, fill);
     }
 
-    void Org(const std::vector<std::string_view>& operands) {
+    void Org(std::span<const std::string_view> operands) {
         if (operands.size() != 1) {
             Error(".org takes one offset from the start of the routine");
             return;
@@ -541,7 +761,7 @@ private:
         return static_cast<std::uint32_t>(value);
     }
 
-    void At(const std::vector<std::string_view>& operands) {
+    void At(std::span<const std::string_view> operands) {
         if (operands.size() != 1) {
             Error(".at takes one address");
             return;
@@ -552,22 +772,27 @@ private:
         }
         // The line of the .at gets its place in the listing after the pool of the piece before;
         // what stood before the .at on the same line stays where it was.
-        RoutineListingLine line = std::move(listing_.back());
-        listing_.pop_back();
-        if (line.Begin != bytes_.size()) {
-            line.End = bytes_.size();
-            listing_.push_back(line);
+        RoutineListingLine line;
+        if (listed_) {
+            line = std::move(listing_.back());
+            listing_.pop_back();
+            if (line.Begin != bytes_.size()) {
+                line.End = bytes_.size();
+                listing_.push_back(line);
+            }
         }
         EndPiece("the piece ends at .at");
         ClosePiece(bytes_.size());
         const RoutineSourceLine& source = lines_[statements_[current_].Line];
         pieces_.push_back({*address, bytes_.size(), bytes_.size(), source.File, source.Number});
-        line.Address = *address;
-        line.Begin = bytes_.size();
-        listing_.push_back(std::move(line));
+        if (listed_) {
+            line.Address = *address;
+            line.Begin = bytes_.size();
+            listing_.push_back(std::move(line));
+        }
     }
 
-    void Expect(const std::vector<std::string_view>& operands) {
+    void Expect(std::span<const std::string_view> operands) {
         if (operands.size() != 2) {
             Error(".expect takes an address and the bytes, \"8D80 0009\"");
             return;
@@ -594,7 +819,7 @@ private:
         expectations_.push_back({*address, std::move(*bytes), source.File, source.Number});
     }
 
-    void Data(const std::vector<std::string_view>& operands, int size, const std::string& name) {
+    void Data(std::span<const std::string_view> operands, int size, const std::string& name) {
         if (operands.empty()) {
             Error(name + " takes one or more values");
             return;
@@ -611,7 +836,7 @@ private:
                       "-byte boundary: align it first (.align " + (size == 4 ? "2" : "1") + ")");
                 misaligned = true;
             }
-            std::int64_t value = EvaluateOrZero(operand);
+            std::int64_t value = layout_ ? 0 : EvaluateOrZero(operand);
             if (value < low || value > high) {
                 Error(Quote(operand) + " (" + std::to_string(value) + ") does not fit " + name +
                       " (" + std::to_string(low) + ".." + std::to_string(high) + ")");
@@ -621,9 +846,9 @@ private:
                 return;
             }
             DataEmitted();
-            for (int i = size - 1; i >= 0; --i) {
-                Byte(static_cast<std::uint8_t>((static_cast<std::uint64_t>(value) >> (8 * i)) &
-                                               0xFF));
+            for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) {
+                Byte(
+                    static_cast<std::uint8_t>((static_cast<std::uint64_t>(value) >> shift) & 0xFF));
             }
         }
     }
@@ -682,7 +907,7 @@ private:
         return true;
     }
 
-    void Strings(const std::vector<std::string_view>& operands, bool zeroEnded) {
+    void Strings(std::span<const std::string_view> operands, bool zeroEnded) {
         if (operands.empty()) {
             Error("a string directive takes one or more quoted strings");
             return;
@@ -703,7 +928,7 @@ private:
         }
     }
 
-    void Space(const std::vector<std::string_view>& operands, const std::string& name) {
+    void Space(std::span<const std::string_view> operands, const std::string& name) {
         if (operands.empty() || operands.size() > 2) {
             Error(name + " takes a size and optionally a fill byte");
             return;
@@ -725,7 +950,7 @@ private:
         }
     }
 
-    void Fill(const std::vector<std::string_view>& operands) {
+    void Fill(std::span<const std::string_view> operands) {
         if (operands.empty() || operands.size() > 3) {
             Error(".fill takes a count, and optionally a size (1..8) and a value");
             return;
@@ -805,16 +1030,37 @@ private:
             Byte(0);
         }
         const std::uint32_t pc = Address();
-        const std::vector<std::string_view> operands = SplitOperands(statement.Operands);
-        const bool poolLoad = (statement.Operation == "mov.l" || statement.Operation == "mov.w") &&
-                              operands.size() == 2 && operands[0].starts_with('#');
+        const PreparedStatement& prepared = prepared_[current_];
+        const std::span<const std::string_view> operands = Operands();
         std::optional<DelayedBranch> slotOf;
         std::swap(slotOf, delayed_);
 
-        if (poolLoad) {
+        if (prepared.PoolLoad) {
             PoolLoadInstruction(statement, operands, pc, slotOf);
             return;
         }
+        if (prepared.FixedCode) {
+            // No symbol and no address in it: not PC-relative, and no known target.
+            if (slotOf && !CheckSlot(GnuMnemonic(statement.Operation), false, *slotOf)) {
+                Word(0);
+                return;
+            }
+            if (prepared.DelayedBranch) {
+                delayed_ =
+                    DelayedBranch{GnuMnemonic(statement.Operation), current_, bytes_.size() + 2, 0};
+            }
+            Word(*prepared.FixedCode);
+            return;
+        }
+        if (layout_) {
+            if (prepared.DelayedBranch) {
+                delayed_ =
+                    DelayedBranch{GnuMnemonic(statement.Operation), current_, bytes_.size() + 2, 0};
+            }
+            Word(0);
+            return;
+        }
+        const std::string mnemonic = GnuMnemonic(statement.Operation);
         std::string text = statement.Operation;
         std::optional<std::int64_t> target;
         for (std::size_t i = 0; i < operands.size(); ++i) {
@@ -825,7 +1071,6 @@ private:
             }
             text += (i == 0 ? " " : ",") + *written;
         }
-        const std::string mnemonic = GnuMnemonic(statement.Operation);
         // A target of mov.w or mov.l is the data it loads; mova has nothing else.
         const bool pcRelative =
             mnemonic == "mova" || ((mnemonic == "mov.w" || mnemonic == "mov.l") && target);
@@ -838,7 +1083,7 @@ private:
             if (pcRelative) {
                 // In the slot of bra or bsr the load counts from the branch target + 2.
                 countedFrom = static_cast<std::uint32_t>(slotOf->Target - 2);
-                listing_.back().Note = SlotNote(*slotOf);
+                SetNote(SlotNote(*slotOf));
             }
         }
         const EncodedLine encoded = EncodeLine(text, countedFrom);
@@ -854,18 +1099,16 @@ private:
             Word(0);
             return;
         }
-        if (IsDelayedBranch(mnemonic)) {
+        if (prepared.DelayedBranch) {
             delayed_ = DelayedBranch{mnemonic, current_, bytes_.size() + 2, target.value_or(0)};
         }
         Word(encoded.Code);
     }
 
-    // The mnemonic as GNU spells it: "bt/s" is "bt.s".
-    static std::string GnuMnemonic(std::string mnemonic) {
-        if (mnemonic.ends_with("/s")) {
-            mnemonic[mnemonic.size() - 2] = '.';
+    void SetNote(std::string note) {
+        if (listed_) {
+            listing_.back().Note = std::move(note);
         }
-        return mnemonic;
     }
 
     std::string SlotNote(const DelayedBranch& branch) const {
@@ -875,17 +1118,18 @@ private:
 
     // Whether the instruction may stand in the slot of the branch; an error when not.
     bool CheckSlot(const std::string& mnemonic, bool pcRelative, const DelayedBranch& branch) {
+        const bool illegal = IsSlotIllegal(mnemonic);
+        if (!illegal && !pcRelative) {
+            return true;
+        }
         const std::string slotOf =
             " in the delay slot of " + branch.Mnemonic + " (line " +
             std::to_string(lines_[statements_[branch.Statement].Line].Number) + ")";
-        if (IsSlotIllegal(mnemonic)) {
+        if (illegal) {
             Error(mnemonic + slotOf +
                   " is a slot-illegal instruction: the processor raises an exception instead of "
                   "running it");
             return false;
-        }
-        if (!pcRelative) {
-            return true;
         }
         switch (TargetOfDelayedBranch(branch.Mnemonic)) {
             case DelayedBranchTarget::Known:
@@ -905,7 +1149,7 @@ private:
     }
 
     void PoolLoadInstruction(const RoutineStatement& statement,
-                             const std::vector<std::string_view>& operands, std::uint32_t pc,
+                             std::span<const std::string_view> operands, std::uint32_t pc,
                              const std::optional<DelayedBranch>& slotOf) {
         const int size = statement.Operation == "mov.l" ? 4 : 2;
         const std::string_view expression = TrimStatement(operands[0].substr(1));
@@ -937,7 +1181,7 @@ private:
                 return;
             }
             countedFrom = static_cast<std::uint32_t>(slotOf->Target - 2);
-            listing_.back().Note = SlotNote(*slotOf);
+            SetNote(SlotNote(*slotOf));
         }
         const std::int64_t stored =
             size == 4 ? static_cast<std::int64_t>(static_cast<std::uint32_t>(value.Value))
@@ -1032,15 +1276,18 @@ private:
 
     const std::vector<RoutineSourceLine>& lines_;
     const std::vector<RoutineStatement>& statements_;
+    const std::vector<PreparedStatement>& prepared_;
+    std::span<const std::string_view> operands_;
     std::uint32_t origin_;
     std::size_t maxBytes_;
     const Symbols& previous_;
+    bool layout_;
+    bool listed_;
     Symbols defined_;
-    std::set<std::string> equates_;
-    std::set<std::string> fixedEquates_;
-    std::set<std::string> previousEquates_;
+    Names equates_;
+    Names fixedEquates_;
+    Names previousEquates_;
     std::size_t current_ = 0;
-    std::map<std::string, std::size_t, std::less<>> definedAt_;  // the statement of each symbol
     bool usedLabel_ = false;
     bool stopped_ = false;
     std::vector<std::uint8_t> bytes_;
@@ -1054,10 +1301,8 @@ private:
     std::uint64_t largestAlignment_ = 1;
 
 public:
-    void SetPreviousEquates(std::set<std::string> equates) {
-        previousEquates_ = std::move(equates);
-    }
-    const std::set<std::string>& Equates() const { return equates_; }
+    void SetPreviousEquates(Names equates) { previousEquates_ = std::move(equates); }
+    const Names& Equates() const { return equates_; }
 };
 
 }  // namespace
@@ -1084,21 +1329,44 @@ std::optional<std::vector<std::uint8_t>> ReadHexBytes(std::string_view text) {
 }
 
 AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
-                                 std::size_t maxBytes) {
+                                 std::size_t maxBytes, RoutineListing listing) {
+    const bool listed = listing == RoutineListing::Made;
     std::vector<RoutineStatement> statements;
+    statements.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         ReadStatements(lines[i].Text, i, statements);
     }
+    std::vector<PreparedStatement> prepared;
+    std::vector<std::string_view> operands;
+    prepared.reserve(statements.size());
+    operands.reserve(2 * statements.size());
+    for (const RoutineStatement& statement : statements) {
+        prepared.push_back(Prepare(statement, operands));
+    }
     // Each pass takes the symbols of the pass before for what is defined further on; the
-    // addresses have settled when a pass defines every symbol as the one before did.
+    // addresses have settled when a pass defines every symbol as the one before did. The first
+    // pass only lays the routine out, as nothing is known before it; most routines settle on the
+    // second, which makes them. One that settles on the first (it defines no symbol) is made
+    // by a pass from the same symbols.
+    const std::size_t limit = std::min(maxBytes, MaxRoutineBytes);
     Symbols previous;
-    std::set<std::string> previousEquates;
+    Names previousEquates;
     for (int pass = 1;; ++pass) {
-        RoutinePass run(lines, statements, origin, std::min(maxBytes, MaxRoutineBytes), previous);
+        const bool layout = pass == 1;
+        RoutinePass run(lines, statements, prepared, operands, origin, limit, previous, layout,
+                        listed);
         run.SetPreviousEquates(previousEquates);
         run.Run();
-        if (run.Defined() == previous || pass == kMaxPasses) {
-            if (!(run.Defined() == previous)) {
+        const bool settled = run.Defined() == previous;
+        if (settled && layout) {
+            RoutinePass made(lines, statements, prepared, operands, origin, limit, previous, false,
+                             listed);
+            made.SetPreviousEquates(std::move(previousEquates));
+            made.Run();
+            return made.Result();
+        }
+        if (settled || pass == kMaxPasses) {
+            if (!settled) {
                 run.ReportUnsettled(previous);
             }
             return run.Result();

@@ -44,8 +44,8 @@ struct RoutineListingLine {
     std::size_t Line = 0;
     std::size_t Begin = 0;  // the line's bytes are Bytes[Begin..End)
     std::size_t End = 0;
-    std::string Text;  // the source line, or what the assembler added ("(literal pool)")
-    std::string Note;  // said beside the line: how a delay slot was counted
+    std::string_view Text;  // the source line, or what the assembler added ("(literal pool)")
+    std::string Note;       // said beside the line: how a delay slot was counted
 };
 
 // A run of bytes the routine writes from one address on: the one at the origin, and one for
@@ -74,7 +74,7 @@ struct AssembledRoutine {
     std::vector<std::uint8_t> Bytes;
     std::vector<RoutinePiece> Pieces;
     std::vector<RoutineExpectation> Expectations;
-    std::vector<RoutineListingLine> Listing;
+    std::vector<RoutineListingLine> Listing;  // none when it was not asked for
     // The bytes [first, second) that .org passed over: 0 in the image, but nothing the routine
     // wrote.
     std::vector<std::pair<std::size_t, std::size_t>> Gaps;
@@ -84,10 +84,14 @@ struct AssembledRoutine {
 // The largest image a routine may make.
 inline constexpr std::size_t MaxRoutineBytes = std::size_t{16} << 20;
 
-// maxBytes: a smaller limit than MaxRoutineBytes, for a caller that wants one.
 // The bytes of a text of hex digit pairs, blanks allowed between the pairs ("8D80 0009"); none
 // when the text is empty, holds anything else or an odd number of digits.
 std::optional<std::vector<std::uint8_t>> ReadHexBytes(std::string_view text);
 
+enum class RoutineListing { Made, LeftOut };
+
+// maxBytes: a smaller limit than MaxRoutineBytes, for a caller that wants one. The listing
+// takes memory and time that an image alone does not need.
 AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
-                                 std::size_t maxBytes = MaxRoutineBytes);
+                                 std::size_t maxBytes = MaxRoutineBytes,
+                                 RoutineListing listing = RoutineListing::Made);

@@ -76,15 +76,16 @@ void ReadStatement(std::string_view text, std::size_t lineIndex,
     }
     if (nameEnd > 0 && equals < text.size() && text[equals] == '=' &&
         (equals + 1 >= text.size() || text[equals + 1] != '=')) {
-        statement.AssignedName = std::string(text.substr(0, nameEnd));
-        statement.Operands = std::string(TrimStatement(text.substr(equals + 1)));
+        statement.AssignedName = text.substr(0, nameEnd);
+        statement.Operands = TrimStatement(text.substr(equals + 1));
         statements.push_back(std::move(statement));
         return;
     }
-    for (const char c : text.substr(0, word)) {
-        statement.Operation.push_back(Lower(c));
+    statement.Operation = std::string(text.substr(0, word));
+    for (char& c : statement.Operation) {
+        c = Lower(c);
     }
-    statement.Operands = std::string(TrimStatement(text.substr(after)));
+    statement.Operands = TrimStatement(text.substr(after));
     if (!statement.Labels.empty() || !statement.Operation.empty()) {
         statements.push_back(std::move(statement));
     }
@@ -110,10 +111,14 @@ void ReadStatements(std::string_view line, std::size_t lineIndex,
     std::size_t start = 0;
     bool inString = false;
     for (std::size_t at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        // Most characters neither cut the line nor start or end a quoted text.
+        if (!inString && c != '"' && c != '\'' && c != '!' && c != ';') {
+            continue;
+        }
         if (InQuotedText(line, at, inString)) {
             continue;
         }
-        const char c = line[at];
         if (c == '!') {
             ReadStatement(line.substr(start, at - start), lineIndex, statements);
             return;
@@ -129,8 +134,13 @@ void ReadStatements(std::string_view line, std::size_t lineIndex,
 
 std::vector<std::string_view> SplitOperands(std::string_view operands) {
     std::vector<std::string_view> parts;
+    SplitOperands(operands, parts);
+    return parts;
+}
+
+void SplitOperands(std::string_view operands, std::vector<std::string_view>& parts) {
     if (TrimStatement(operands).empty()) {
-        return parts;
+        return;
     }
     std::size_t start = 0;
     int depth = 0;
@@ -150,5 +160,4 @@ std::vector<std::string_view> SplitOperands(std::string_view operands) {
         }
     }
     parts.push_back(TrimStatement(operands.substr(std::min(start, operands.size()))));
-    return parts;
 }

@@ -103,7 +103,9 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
         return ExitUsage;
     }
     const std::vector<RoutineSourceLine> lines = RoutineLines(sources);
-    const AssembledRoutine routine = AssembleRoutine(lines, origin);
+    const AssembledRoutine routine = AssembleRoutine(
+        lines, origin, MaxRoutineBytes,
+        format == OutputFormat::Listing ? RoutineListing::Made : RoutineListing::LeftOut);
     if (!routine.Errors.empty()) {
         for (const RoutineError& error : routine.Errors) {
             ReportRoutineError(streams, error.File, error.Line, error.Message);

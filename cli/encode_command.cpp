@@ -1,6 +1,7 @@
 #include "encode_command.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "arguments.h"
@@ -32,6 +33,22 @@ public:
         : streams_(streams), pc_(pc), listing_(listing), listingWriter_(*streams.out, false) {}
 
     void Line(std::size_t number, std::string_view line, const LineMarks& marks) {
+        // Most lines are an instruction alone, with no NUL, listing columns, label or directive:
+        // encoded at once, at the next address.
+        if (!marks.Nul && !MayBeListed(line, marks.Colon, marks.Angle) && !StartsWithDot(line) &&
+            unknownFrom_ == 0 && pc_ <= kLastInstructionAddress) {
+            Encode(number, line, static_cast<std::uint32_t>(pc_), std::nullopt);
+            return;
+        }
+        AnyLine(number, line, marks);
+    }
+
+    int Status() const { return status_; }
+
+private:
+    static constexpr std::uint64_t kLastInstructionAddress = 0xFFFFFFFE;
+
+    void AnyLine(std::size_t number, std::string_view line, const LineMarks& marks) {
         if (const auto column = marks.Nul ? NulColumn(line) : std::nullopt) {
             Refuse(number, NulMessage(*column));
             pc_ += 2;
@@ -80,16 +97,22 @@ public:
             }
             return;
         }
-        const auto pc = static_cast<std::uint32_t>(pc_);
+        Encode(number, text, static_cast<std::uint32_t>(pc_),
+               listed.Address ? listed.Code : std::nullopt);
+    }
+
+    // An instruction line at pc; listedCode: the code its listing line gives, to be checked.
+    void Encode(std::size_t number, std::string_view text, std::uint32_t pc,
+                std::optional<std::uint16_t> listedCode) {
         const EncodedLine encoded = EncodeLine(text, pc);
         if (encoded.Status == EncodeStatus::Empty) {
             return;
         }
         if (encoded.Status == EncodeStatus::Refused) {
             Refuse(number, encoded.Message);
-        } else if (listed.Address && listed.Code && *listed.Code != encoded.Code) {
+        } else if (listedCode && *listedCode != encoded.Code) {
             // (A row of the log was logged at a PC of its own: its text counts, not its code.)
-            Refuse(number, "the listing gives the code " + Hex(*listed.Code, 4) +
+            Refuse(number, "the listing gives the code " + Hex(*listedCode, 4) +
                                ", but its text encodes to " + Hex(encoded.Code, 4) + " at 0x" +
                                Hex(pc, 8));
         } else if (listing_) {
@@ -99,11 +122,6 @@ public:
         }
         pc_ += 2;
     }
-
-    int Status() const { return status_; }
-
-private:
-    static constexpr std::uint64_t kLastInstructionAddress = 0xFFFFFFFE;
 
     static std::string Hex(std::uint32_t value, int digits) {
         char text[kMaxHexDigits];

@@ -20,19 +20,12 @@ OutputBuffer::~OutputBuffer() {
     Flush();
 }
 
-char* OutputBuffer::Reserve(std::size_t size) {
-    if (used_ + size > capacity_) {
-        Flush();
-        if (size > capacity_) {
-            capacity_ = std::max(size, kBlockSize);
-            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
-        }
+void OutputBuffer::MakeRoom(std::size_t size) {
+    Flush();
+    if (size > capacity_) {
+        capacity_ = std::max(size, kBlockSize);
+        buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
     }
-    return buffer_.get() + used_;
-}
-
-void OutputBuffer::Commit(std::size_t size) {
-    used_ += size;
 }
 
 void OutputBuffer::Append(std::string_view text) {

@@ -15,8 +15,14 @@ public:
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
     // Room for size characters at the end; Commit then says how many were written there.
-    char* Reserve(std::size_t size);
-    void Commit(std::size_t size);
+    // Inline: it runs for every line, and nearly always finds the room.
+    char* Reserve(std::size_t size) {
+        if (used_ + size > capacity_) {
+            MakeRoom(size);
+        }
+        return buffer_.get() + used_;
+    }
+    void Commit(std::size_t size) { used_ += size; }
 
     void Append(std::string_view text);
     void EndLine();
@@ -31,6 +37,9 @@ public:
     int Error() const { return error_; }
 
 private:
+    // Writes out what is collected, and makes the buffer larger if size still does not fit.
+    void MakeRoom(std::size_t size);
+
     std::FILE* file_;
     bool writeEachLine_;
     bool failed_ = false;

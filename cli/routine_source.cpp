@@ -1,5 +1,8 @@
 #include "routine_source.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -17,6 +20,11 @@ struct FileCloser {
 
 // The whole of a stream; false, with the reason in error, when a read fails.
 bool ReadAll(std::FILE* file, std::string& text, int& error) {
+    // A regular file says its size (one under /proc says 0): room for all of it at once.
+    if (struct stat status{};
+        fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        text.reserve(std::min(static_cast<std::size_t>(status.st_size), kMaxSourceBytes) + 1);
+    }
     char block[1 << 16];
     for (;;) {
         const std::size_t count = std::fread(block, 1, sizeof block, file);
@@ -79,9 +87,13 @@ std::vector<RoutineSourceLine> RoutineLines(const std::vector<RoutineSource>& so
         if (text.starts_with(kByteOrderMark)) {
             text.remove_prefix(kByteOrderMark.size());
         }
+        lines.reserve(lines.size() +
+                      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
         std::size_t number = 1;
         while (!text.empty()) {
-            const std::size_t end = text.find_first_of("\r\n");
+            // LF, CR LF or CR alone: the LF found first (memchr), then a CR before it.
+            const std::size_t newline = text.find('\n');
+            const std::size_t end = std::min(newline, text.substr(0, newline).find('\r'));
             lines.push_back({source.Name, number++, text.substr(0, end)});
             if (end == std::string_view::npos) {
                 break;
