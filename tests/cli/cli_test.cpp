@@ -704,7 +704,7 @@ TEST(Cli, SourceReassemblesIntoTheSameBytes) {
         ASSERT_TRUE(WriteBigEndian(images.back(), words));
     }
     for (const fs::path& image : images) {
-        for (const std::string base : {"0x06004000", "0"}) {
+        for (const std::string& base : {std::string("0x06004000"), std::string("0")}) {
             const fs::path source = scratch.Path() / "image.s";
             const fs::path object = scratch.Path() / "image.o";
             const fs::path linked = scratch.Path() / "image.elf";

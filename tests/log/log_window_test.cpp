@@ -325,25 +325,33 @@ void LogWindowTest::copySelectionAfterClearCopiesTheFirstRow() {
 // Opens the grid's context menu as the Menu key does and picks the action with the keyboard.
 void LogWindowTest::chooseFromGridMenu(const char* actionName, bool expectEnabled) const {
     bool seen = false;
-    QTimer::singleShot(0, log_, [&] {
+    bool enabled = false;
+    // The menu runs its own event loop: it is looked at from a timer while it shows, and
+    // closed whatever it holds, so that a missing action fails the test instead of hanging it.
+    QTimer pick;
+    pick.setSingleShot(true);
+    QObject::connect(&pick, &QTimer::timeout, log_, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QVERIFY(menu != nullptr);
+        if (menu == nullptr) {
+            return;
+        }
         auto* action = menu->findChild<QAction*>(QLatin1StringView(actionName));
-        QVERIFY(action != nullptr);
-        seen = true;
-        QCOMPARE(action->isEnabled(), expectEnabled);
-        if (expectEnabled) {
+        seen = action != nullptr;
+        enabled = seen && action->isEnabled();
+        if (enabled && expectEnabled) {
             menu->setActiveAction(action);
             QTest::keyClick(menu, Qt::Key_Return);
         } else {
             menu->close();
         }
     });
+    pick.start(0);
     const QPoint at(5, 5);
     QContextMenuEvent event(QContextMenuEvent::Keyboard, at,
                             log_->grid()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(log_->grid()->viewport(), &event);
-    QVERIFY(seen);
+    QVERIFY2(seen, actionName);
+    QCOMPARE(enabled, expectEnabled);
 }
 
 void LogWindowTest::menuCopiesActionReplayCodes() {
