@@ -26,11 +26,11 @@ Google Benchmark options that scripts/bench.sh hands to every benchmark are acce
 import argparse
 import os
 import random
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+from bench_child import cpu_seconds, filtered_out
 
 ORIGIN = 0x06004000
 LINES = 100_000
@@ -151,18 +151,6 @@ def make_routine(lines_wanted):
     return Generator(2024, functions).routine()
 
 
-def run_child(command):
-    """Runs command; returns its user + system CPU seconds; exits when it fails."""
-    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE)
-    errors = child.stderr.read()
-    child.stderr.close()
-    _, status, usage = os.wait4(child.pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"asm_bench: {' '.join(command)} failed:\n{errors.decode(errors='replace')[:2000]}")
-    return usage.ru_utime + usage.ru_stime
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -172,11 +160,7 @@ def main():
     parser.add_argument("--benchmark_filter", default="")
     options, _ = parser.parse_known_args()  # other --benchmark_* options are for the others
 
-    pattern = options.benchmark_filter
-    if pattern.startswith("-"):
-        if pattern[1:] and re.search(pattern[1:], "Asm"):
-            return 0
-    elif pattern and not re.search(pattern, "Asm"):
+    if filtered_out(options.benchmark_filter, "Asm"):
         return 0
     tools = {name: shutil.which(f"sh-elf-{name}") for name in ("as", "ld", "objcopy")}
     if not all(tools.values()):
@@ -205,8 +189,8 @@ def main():
               f" least CPU time of {options.rounds} rounds")
         our_times, gnu_times = [], []
         for _ in range(options.rounds):
-            our_times.append(run_child(ours))
-            gnu_times.append(sum(run_child(step) for step in gnu))
+            our_times.append(cpu_seconds(ours))
+            gnu_times.append(sum(cpu_seconds(step) for step in gnu))
         with open(ours_image, "rb") as a, open(gnu_image, "rb") as b:
             ours_bytes, gnu_bytes = a.read(), b.read()
         if ours_bytes != gnu_bytes:

@@ -24,13 +24,14 @@ benchmark are accepted: --benchmark_filter decides whether this one ("Cli") runs
 import argparse
 import os
 import random
-import re
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+from bench_child import cpu_seconds, filtered_out
 
 IMAGE_BYTES = 4 << 20
 BASE = 0x06000000
@@ -43,21 +44,6 @@ FIND_GOAL = 0.25
 def least_seconds(rounds, command):
     """The least CPU seconds of several runs of command."""
     return min(cpu_seconds(command) for _ in range(rounds))
-
-
-def cpu_seconds(command, stdin_path=None):
-    """Runs command with its output thrown away; returns its user + system CPU seconds."""
-    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
-    try:
-        child = subprocess.Popen(command, stdin=stdin, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(child.pid, 0)
-    finally:
-        if stdin_path:
-            stdin.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"cli_bench: {' '.join(command)} failed")
-    return usage.ru_utime + usage.ru_stime
 
 
 def least_of_both(rounds, ours, theirs, stdin_path=None, theirs_every=1):
@@ -103,11 +89,7 @@ def main():
     parser.add_argument("--benchmark_filter", default="")
     options, _ = parser.parse_known_args()  # other --benchmark_* options are for the others
 
-    pattern = options.benchmark_filter
-    if pattern.startswith("-"):
-        if pattern[1:] and re.search(pattern[1:], "Cli"):
-            return 0
-    elif pattern and not re.search(pattern, "Cli"):
+    if filtered_out(options.benchmark_filter, "Cli"):
         return 0
     objdump = shutil.which("sh-elf-objdump")
     assembler = shutil.which("sh-elf-as")

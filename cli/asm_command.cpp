@@ -64,17 +64,8 @@ std::string Render(const AssembledRoutine& routine, OutputFormat format) {
 
 int RunAsm(std::span<const std::string_view> arguments, const CliStreams& streams) {
     const ParsedArguments parsed = ParseArguments(arguments, kOptions);
-    if (parsed.Help) {
-        streams.out->Append(AsmHelpText());
-        return ExitDone;
-    }
-    if (parsed.Version) {
-        streams.out->Append(VersionText());
-        return ExitDone;
-    }
-    if (!parsed.Error.empty()) {
-        Report(streams, parsed.Error + UsageHint("asm"));
-        return ExitUsage;
+    if (const auto status = AnswerCommonOptions(parsed, "asm", AsmHelpText(), streams)) {
+        return *status;
     }
     std::uint32_t origin = kDefaultOrigin;
     if (const auto text = parsed.Value("--origin")) {

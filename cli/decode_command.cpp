@@ -330,17 +330,8 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
 
 int RunDecode(std::span<const std::string_view> arguments, const CliStreams& streams) {
     const ParsedArguments parsed = ParseArguments(arguments, kOptions);
-    if (parsed.Help) {
-        streams.out->Append(DecodeHelpText());
-        return ExitDone;
-    }
-    if (parsed.Version) {
-        streams.out->Append(VersionText());
-        return ExitDone;
-    }
-    if (!parsed.Error.empty()) {
-        Report(streams, parsed.Error + UsageHint("decode"));
-        return ExitUsage;
+    if (const auto status = AnswerCommonOptions(parsed, "decode", DecodeHelpText(), streams)) {
+        return *status;
     }
     if (parsed.Has("--binary")) {
         return DecodeBinary(parsed, streams);

@@ -164,17 +164,8 @@ private:
 
 int RunEncode(std::span<const std::string_view> arguments, const CliStreams& streams) {
     const ParsedArguments parsed = ParseArguments(arguments, kOptions);
-    if (parsed.Help) {
-        streams.out->Append(EncodeHelpText());
-        return ExitDone;
-    }
-    if (parsed.Version) {
-        streams.out->Append(VersionText());
-        return ExitDone;
-    }
-    if (!parsed.Error.empty()) {
-        Report(streams, parsed.Error + UsageHint("encode"));
-        return ExitUsage;
+    if (const auto status = AnswerCommonOptions(parsed, "encode", EncodeHelpText(), streams)) {
+        return *status;
     }
     std::uint32_t pc = kDefaultPc;
     if (const auto text = parsed.Value("--pc")) {

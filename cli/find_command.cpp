@@ -60,17 +60,8 @@ void ListPlace(OutputBuffer& out, ListingWriter& listing, const std::vector<unsi
 
 int RunFind(std::span<const std::string_view> arguments, const CliStreams& streams) {
     const ParsedArguments parsed = ParseArguments(arguments, kOptions);
-    if (parsed.Help) {
-        streams.out->Append(FindHelpText());
-        return ExitDone;
-    }
-    if (parsed.Version) {
-        streams.out->Append(VersionText());
-        return ExitDone;
-    }
-    if (!parsed.Error.empty()) {
-        Report(streams, parsed.Error + UsageHint("find"));
-        return ExitUsage;
+    if (const auto status = AnswerCommonOptions(parsed, "find", FindHelpText(), streams)) {
+        return *status;
     }
     const auto fileName = parsed.Value("--binary");
     if (!fileName) {

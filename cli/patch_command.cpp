@@ -96,17 +96,8 @@ bool KeepBackup(const std::string& rom, std::string_view original, const CliStre
 
 int RunPatch(std::span<const std::string_view> arguments, const CliStreams& streams) {
     const ParsedArguments parsed = ParseArguments(arguments, kOptions);
-    if (parsed.Help) {
-        streams.out->Append(PatchHelpText());
-        return ExitDone;
-    }
-    if (parsed.Version) {
-        streams.out->Append(VersionText());
-        return ExitDone;
-    }
-    if (!parsed.Error.empty()) {
-        Report(streams, parsed.Error + UsageHint("patch"));
-        return ExitUsage;
+    if (const auto status = AnswerCommonOptions(parsed, "patch", PatchHelpText(), streams)) {
+        return *status;
     }
     const auto usage = [&](const std::string& message) {
         Report(streams, message + UsageHint("patch"));

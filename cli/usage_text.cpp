@@ -451,3 +451,20 @@ std::string UsageHint(std::string_view command) {
     }
     return hint + "--help'";
 }
+
+std::optional<int> AnswerCommonOptions(const ParsedArguments& parsed, std::string_view command,
+                                       std::string_view helpText, const CliStreams& streams) {
+    if (parsed.Help) {
+        streams.out->Append(helpText);
+        return ExitDone;
+    }
+    if (parsed.Version) {
+        streams.out->Append(VersionText());
+        return ExitDone;
+    }
+    if (!parsed.Error.empty()) {
+        Report(streams, parsed.Error + UsageHint(command));
+        return ExitUsage;
+    }
+    return std::nullopt;
+}

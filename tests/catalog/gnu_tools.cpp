@@ -66,6 +66,35 @@ int Run(const std::string& command) {
     return std::system(command.c_str());
 }
 
+std::optional<GnuLinker> FindGnuLinker() {
+    const auto as = FindOnPath("sh-elf-as");
+    const auto ld = FindOnPath("sh-elf-ld");
+    const auto objcopy = FindOnPath("sh-elf-objcopy");
+    if (!as || !ld || !objcopy) {
+        return std::nullopt;
+    }
+    return GnuLinker{*as, *ld, *objcopy};
+}
+
+std::optional<std::string> GnuFlatImage(const GnuLinker& tools, const fs::path& source,
+                                        const std::string& origin, const fs::path& folder) {
+    const fs::path object = folder / "gnu.o";
+    const fs::path linked = folder / "gnu.elf";
+    const fs::path image = folder / "gnu.bin";
+    if (Run(Quoted(tools.as) + " --isa=sh2 --big -o " + Quoted(object) + " " + Quoted(source)) !=
+            0 ||
+        Run(Quoted(tools.ld) + " -e 0 -Ttext=" + origin + " -o " + Quoted(linked) + " " +
+            Quoted(object)) != 0 ||
+        Run(Quoted(tools.objcopy) + " -O binary -j .text " + Quoted(linked) + " " +
+            Quoted(image)) != 0) {
+        return std::nullopt;
+    }
+    std::ifstream in(image, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 std::string OneBlank(std::string_view text) {
     std::string result;
     bool blank = false;

@@ -39,6 +39,20 @@ bool WriteBigEndian(const fs::path& file, const std::vector<std::uint16_t>& word
 // Runs a shell command; returns its exit status.
 int Run(const std::string& command);
 
+// sh-elf-as, sh-elf-ld and sh-elf-objcopy, where all three are on PATH.
+struct GnuLinker {
+    fs::path as;
+    fs::path ld;
+    fs::path objcopy;
+};
+std::optional<GnuLinker> FindGnuLinker();
+
+// The flat image GNU's tools make of an SH-2 source placed at origin ("0x06004000"): sh-elf-as
+// --isa=sh2 --big, sh-elf-ld -Ttext=origin, sh-elf-objcopy -O binary -j .text, their files in
+// folder; nothing where a step fails.
+std::optional<std::string> GnuFlatImage(const GnuLinker& tools, const fs::path& source,
+                                        const std::string& origin, const fs::path& folder);
+
 // One line of objdump's disassembly: the bytes as printed ("71 ff") and the instruction text
 // with objdump's "!" comment cut off (kept apart as the remark) and every run of blanks and tabs
 // made one blank

@@ -68,10 +68,8 @@ std::string ReadText(const fs::path& path) {
 // ---- GNU as and ld
 
 TEST(RoutineAssembler, CorpusIsByteForByteWhatGnuAsAndLdMake) {
-    const auto as = FindOnPath("sh-elf-as");
-    const auto ld = FindOnPath("sh-elf-ld");
-    const auto objcopy = FindOnPath("sh-elf-objcopy");
-    if (!as || !ld || !objcopy) {
+    const auto gnu = FindGnuLinker();
+    if (!gnu) {
         GTEST_SKIP() << "GNU binutils for SH are not installed";
     }
     ScratchDir scratch("routines");
@@ -83,20 +81,9 @@ TEST(RoutineAssembler, CorpusIsByteForByteWhatGnuAsAndLdMake) {
         for (const std::uint32_t origin : {kOrigin, 0x00000000U, 0x0601F000U}) {
             char address[16];
             std::snprintf(address, sizeof address, "0x%08X", origin);
-            const fs::path object = scratch.Path() / "routine.o";
-            const fs::path linked = scratch.Path() / "routine.elf";
-            const fs::path image = scratch.Path() / "routine.bin";
-            ASSERT_EQ(gnu_tools::Run(Quoted(*as) + " -big " + Quoted(entry.path()) + " -o " +
-                                     Quoted(object)),
-                      0)
-                << entry.path();
-            ASSERT_EQ(gnu_tools::Run(Quoted(*ld) + " -e 0 -Ttext=" + address + " " +
-                                     Quoted(object) + " -o " + Quoted(linked)),
-                      0);
-            ASSERT_EQ(gnu_tools::Run(Quoted(*objcopy) + " -O binary -j .text " + Quoted(linked) +
-                                     " " + Quoted(image)),
-                      0);
-            const std::string expected = ReadText(image);
+            const auto gnuImage = GnuFlatImage(*gnu, entry.path(), address, scratch.Path());
+            ASSERT_TRUE(gnuImage) << entry.path();
+            const std::string& expected = *gnuImage;
             const auto assembly = Assemble(ReadText(entry.path()), origin);
             EXPECT_EQ(assembly->Errors(), "") << entry.path();
             EXPECT_EQ(std::string(assembly->routine.Bytes.begin(), assembly->routine.Bytes.end()),
@@ -112,10 +99,8 @@ TEST(RoutineAssembler, CorpusIsByteForByteWhatGnuAsAndLdMake) {
 // byte for byte what GNU as and ld make, and what it refuses is a target out of reach (where
 // GNU as would stretch the branch into several instructions).
 TEST(RoutineAssembler, RandomBranchesMatchGnuAsOrAreOutOfReach) {
-    const auto as = FindOnPath("sh-elf-as");
-    const auto ld = FindOnPath("sh-elf-ld");
-    const auto objcopy = FindOnPath("sh-elf-objcopy");
-    if (!as || !ld || !objcopy) {
+    const auto gnu = FindGnuLinker();
+    if (!gnu) {
         GTEST_SKIP() << "GNU binutils for SH are not installed";
     }
     ScratchDir scratch("random");
@@ -156,19 +141,10 @@ TEST(RoutineAssembler, RandomBranchesMatchGnuAsOrAreOutOfReach) {
         }
         const fs::path file = scratch.Path() / "random.s";
         std::ofstream(file, std::ios::binary) << source;
-        const fs::path object = scratch.Path() / "random.o";
-        const fs::path linked = scratch.Path() / "random.elf";
-        const fs::path image = scratch.Path() / "random.bin";
-        ASSERT_EQ(gnu_tools::Run(Quoted(*as) + " -big " + Quoted(file) + " -o " + Quoted(object)),
-                  0);
-        ASSERT_EQ(gnu_tools::Run(Quoted(*ld) + " -e 0 -Ttext=0x06004000 " + Quoted(object) +
-                                 " -o " + Quoted(linked)),
-                  0);
-        ASSERT_EQ(gnu_tools::Run(Quoted(*objcopy) + " -O binary -j .text " + Quoted(linked) + " " +
-                                 Quoted(image)),
-                  0);
+        const auto gnuImage = GnuFlatImage(*gnu, file, "0x06004000", scratch.Path());
+        ASSERT_TRUE(gnuImage) << source;
         EXPECT_EQ(std::string(assembly->routine.Bytes.begin(), assembly->routine.Bytes.end()),
-                  ReadText(image))
+                  *gnuImage)
             << source;
         ++accepted;
     }

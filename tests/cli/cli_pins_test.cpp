@@ -36,29 +36,12 @@ public:
     fs::path Dir() const { return scratch_.Path(); }
     fs::path Code() const { return Dir() / "code.bin"; }
 
-    std::string WithPaths(std::string text) const {
-        for (const auto& [name, path] :
-             {std::pair{"{code}", Code()}, {"{dir}", Dir()}, {"{cli}", fs::path(Program())}}) {
-            for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
-                text.replace(at, std::string(name).size(), path.string());
-            }
-        }
-        return text;
+    std::string WithPaths(const std::string& text) const {
+        return WithPlaceholders(text, {{"{code}", Code()}, {"{dir}", Dir()}});
     }
 
     CliRun operator()(const std::string& commandLine) const {
-        const fs::path script = Dir() / "run.sh";
-        const fs::path out = Dir() / "out.txt";
-        const fs::path err = Dir() / "err.txt";
-        std::ofstream(script, std::ios::binary) << WithPaths(commandLine) << "\n";
-        const std::string command =
-            "bash " + Quoted(script) + " < /dev/null > " + Quoted(out) + " 2> " + Quoted(err);
-        const int status = std::system(command.c_str());
-        CliRun run;
-        run.out = ReadAll(out);
-        run.err = ReadAll(err);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return RunBashScript(WithPaths(commandLine), Dir());
     }
 
 private:

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+
 namespace cli_process {
 
 std::string ReadAll(const gnu_tools::fs::path& path) {
@@ -25,6 +27,40 @@ std::string ShellQuoted(const std::string& text) {
 std::string Program() {
     const char* other = std::getenv("KORVANE_CLI");
     return other != nullptr && *other != '\0' ? other : KORVANE_CLI;
+}
+
+std::string WithPlaceholders(
+    std::string text,
+    std::initializer_list<std::pair<std::string_view, gnu_tools::fs::path>> paths) {
+    const auto fill = [&text](std::string_view name, const gnu_tools::fs::path& path) {
+        for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
+            text.replace(at, name.size(), path.string());
+        }
+    };
+    for (const auto& [name, path] : paths) {
+        fill(name, path);
+    }
+    fill("{cli}", Program());
+    return text;
+}
+
+CliRun RunRedirected(const std::string& command, const gnu_tools::fs::path& folder) {
+    const gnu_tools::fs::path out = folder / "out.txt";
+    const gnu_tools::fs::path err = folder / "err.txt";
+    const std::string redirected =
+        command + " > " + gnu_tools::Quoted(out) + " 2> " + gnu_tools::Quoted(err);
+    const int status = std::system(redirected.c_str());
+    CliRun run;
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+CliRun RunBashScript(const std::string& commandLine, const gnu_tools::fs::path& folder) {
+    const gnu_tools::fs::path script = folder / "run.sh";
+    std::ofstream(script, std::ios::binary) << commandLine << "\n";
+    return RunRedirected("bash " + gnu_tools::Quoted(script) + " < /dev/null", folder);
 }
 
 ListingComparison CompareWithObjdump(const gnu_tools::fs::path& ours,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "gnu_tools.h"
 
@@ -22,6 +25,19 @@ std::string ShellQuoted(const std::string& text);
 // The program under test; KORVANE_CLI in the environment runs another build of it (an older
 // one, to see a case fail).
 std::string Program();
+
+// The text with each placeholder ("{dir}", ...) replaced by its path, and "{cli}" by the program.
+std::string WithPlaceholders(
+    std::string text,
+    std::initializer_list<std::pair<std::string_view, gnu_tools::fs::path>> paths);
+
+// Runs a shell command with its standard output and error sent to files in folder: what it
+// printed and its exit status (-1 where it did not exit).
+CliRun RunRedirected(const std::string& command, const gnu_tools::fs::path& folder);
+
+// Runs commandLine as a bash script in folder, standard input from /dev/null unless the line
+// says otherwise.
+CliRun RunBashScript(const std::string& commandLine, const gnu_tools::fs::path& folder);
 
 // A bash command line run as a user's shell runs it, and what it must print and return.
 struct ShellCase {

@@ -34,51 +34,25 @@ public:
 
     // "{code}", "{odd}", "{dir}" and "{cli}" in a text stand for the paths of the test files,
     // the scratch folder and the program.
-    std::string WithPaths(std::string text) const {
-        for (const auto& [name, path] : {std::pair{"{code}", Code()},
-                                         {"{odd}", OddFile()},
-                                         {"{dir}", scratch_.Path()},
-                                         {"{cli}", fs::path(Program())}}) {
-            for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
-                text.replace(at, std::string(name).size(), path.string());
-            }
-        }
-        return text;
+    std::string WithPaths(const std::string& text) const {
+        return WithPlaceholders(
+            text, {{"{code}", Code()}, {"{odd}", OddFile()}, {"{dir}", scratch_.Path()}});
     }
 
     // A bash command line, its placeholders filled in, with standard input from /dev/null
     // unless it says otherwise.
     CliRun Shell(const std::string& commandLine) {
-        const fs::path script = scratch_.Path() / "run.sh";
-        const fs::path out = scratch_.Path() / "out.txt";
-        const fs::path err = scratch_.Path() / "err.txt";
-        std::ofstream(script, std::ios::binary) << WithPaths(commandLine) << "\n";
-        const std::string command =
-            "bash " + Quoted(script) + " < /dev/null > " + Quoted(out) + " 2> " + Quoted(err);
-        const int status = std::system(command.c_str());
-        CliRun run;
-        run.out = ReadAll(out);
-        run.err = ReadAll(err);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return RunBashScript(WithPaths(commandLine), scratch_.Path());
     }
 
     CliRun operator()(const std::vector<std::string>& arguments, const std::string& input = "") {
         const fs::path in = scratch_.Path() / "in.txt";
-        const fs::path out = scratch_.Path() / "out.txt";
-        const fs::path err = scratch_.Path() / "err.txt";
         std::ofstream(in, std::ios::binary) << input;
         std::string command = ShellQuoted(Program());
         for (const std::string& argument : arguments) {
             command += " " + ShellQuoted(WithPaths(argument));
         }
-        command += " < " + Quoted(in) + " > " + Quoted(out) + " 2> " + Quoted(err);
-        const int status = std::system(command.c_str());
-        CliRun run;
-        run.out = ReadAll(out);
-        run.err = ReadAll(err);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return RunRedirected(command + " < " + Quoted(in), scratch_.Path());
     }
 
 private:
@@ -677,10 +651,8 @@ TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
 // (tests/catalog/routines, assembled by korvane-cli asm) and random images, where words are
 // code and data alike and targets fall anywhere.
 TEST(Cli, SourceReassemblesIntoTheSameBytes) {
-    const auto as = FindOnPath("sh-elf-as");
-    const auto ld = FindOnPath("sh-elf-ld");
-    const auto objcopy = FindOnPath("sh-elf-objcopy");
-    if (!as || !ld || !objcopy) {
+    const auto gnu = FindGnuLinker();
+    if (!gnu) {
         GTEST_SKIP() << "sh-elf-as, sh-elf-ld or sh-elf-objcopy not found; install binutils-sh-elf";
     }
     ScratchDir scratch("cli-source");
@@ -706,27 +678,15 @@ TEST(Cli, SourceReassemblesIntoTheSameBytes) {
     for (const fs::path& image : images) {
         for (const std::string& base : {std::string("0x06004000"), std::string("0")}) {
             const fs::path source = scratch.Path() / "image.s";
-            const fs::path object = scratch.Path() / "image.o";
-            const fs::path linked = scratch.Path() / "image.elf";
-            const fs::path bytes = scratch.Path() / "image.out";
             ASSERT_EQ(gnu_tools::Run(ShellQuoted(Program()) + " decode --source --binary " +
                                      Quoted(image) + " --base " + base + " > " + Quoted(source)),
                       0)
                 << image;
-            ASSERT_EQ(gnu_tools::Run(Quoted(*as) + " --isa=sh2 --big -o " + Quoted(object) + " " +
-                                     Quoted(source)),
-                      0)
-                << image << " at " << base;
-            ASSERT_EQ(
-                gnu_tools::Run(Quoted(*ld) + " -Ttext=" + base + " -e 0 -o " + Quoted(linked) +
-                               " " + Quoted(object) + " && " + Quoted(*objcopy) +
-                               " -O binary -j .text " + Quoted(linked) + " " + Quoted(bytes)),
-                0)
-                << image << " at " << base;
+            const auto bytes = GnuFlatImage(*gnu, source, base, scratch.Path());
+            ASSERT_TRUE(bytes) << image << " at " << base;
             const std::string original = ReadAll(image);
             // GNU as pads the section to its alignment.
-            EXPECT_EQ(ReadAll(bytes).substr(0, original.size()), original)
-                << image << " at " << base;
+            EXPECT_EQ(bytes->substr(0, original.size()), original) << image << " at " << base;
         }
     }
 }

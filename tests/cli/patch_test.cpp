@@ -42,28 +42,12 @@ public:
     }
 
     // "{cli}", "{dir}" and "{rom}" stand for the program, the folder and the ROM file.
-    std::string WithPaths(std::string text) const {
-        for (const auto& [name, path] : {std::pair{"{rom}", Path("rom.bin")},
-                                         {"{dir}", scratch_.Path()},
-                                         {"{cli}", fs::path(Program())}}) {
-            for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
-                text.replace(at, std::string(name).size(), path.string());
-            }
-        }
-        return text;
+    std::string WithPaths(const std::string& text) const {
+        return WithPlaceholders(text, {{"{rom}", Path("rom.bin")}, {"{dir}", scratch_.Path()}});
     }
 
     CliRun Shell(const std::string& commandLine) const {
-        const fs::path script = Path("run.sh");
-        std::ofstream(script, std::ios::binary) << WithPaths(commandLine) << "\n";
-        const std::string command = "bash " + Quoted(script) + " < /dev/null > " +
-                                    Quoted(Path("out.txt")) + " 2> " + Quoted(Path("err.txt"));
-        const int status = std::system(command.c_str());
-        CliRun run;
-        run.out = ReadAll(Path("out.txt"));
-        run.err = ReadAll(Path("err.txt"));
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return RunBashScript(WithPaths(commandLine), scratch_.Path());
     }
 
 private:
