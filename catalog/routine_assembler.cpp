@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,64 +14,12 @@
 #include "hex_digits.h"
 #include "instr_forms.h"
 #include "line_encoder.h"
+#include "routine_parts.h"
 #include "routine_statements.h"
 
 namespace {
 
-constexpr std::uint16_t kNop = 0x0009;
 constexpr int kMaxPasses = 16;
-constexpr std::int64_t kAddressSpace = std::int64_t{1} << 32;
-constexpr std::uint32_t kLongPoolReach = 1020;
-constexpr std::uint32_t kWordPoolReach = 510;
-
-std::string Hex(std::uint64_t value) {
-    if (value <= 0xFFFFFFFF) {
-        char digits[kMaxHexDigits];
-        return std::string("0x").append(
-            digits, FormatHexTo(digits, static_cast<std::uint32_t>(value), kMaxHexDigits));
-    }
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
-bool IsRegisterName(std::string_view text) {
-    constexpr std::size_t kLongestName = 4;  // of r0..r15 and the named registers
-    if (text.size() < 2 || text.size() > kLongestName) {
-        return false;
-    }
-    std::array<char, kLongestName> buffer{};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    const std::string_view lower(buffer.data(), text.size());
-    if (lower.size() <= 3 && lower[0] == 'r' &&
-        lower.find_first_not_of("0123456789", 1) == std::string_view::npos) {
-        const int number =
-            lower.size() == 2 ? lower[1] - '0' : (lower[1] - '0') * 10 + lower[2] - '0';
-        return number <= 15;
-    }
-    for (const NamedRegister& named : NamedRegisters) {
-        if (named.Name == lower) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool IsPc(std::string_view text) {
-    return text.size() == 2 && (text[0] == 'p' || text[0] == 'P') &&
-           (text[1] == 'c' || text[1] == 'C');
-}
-
-// The mnemonic as GNU spells it: "bt/s" is "bt.s".
-std::string GnuMnemonic(std::string mnemonic) {
-    if (mnemonic.ends_with("/s")) {
-        mnemonic[mnemonic.size() - 2] = '.';
-    }
-    return mnemonic;
-}
 
 bool IsPoolLoad(const RoutineStatement& statement, std::span<const std::string_view> operands) {
     const std::string_view operation = statement.Operation;
@@ -93,86 +40,10 @@ std::optional<std::int64_t> ConstantValue(std::string_view text) {
 // The operand as a pass gives it to the line encoder (RoutinePass::Operand), when that needs
 // neither a symbol nor the instruction's address; nothing otherwise.
 std::optional<std::string> FixedOperand(std::string_view operand) {
-    if (operand.empty() || IsRegisterName(operand)) {
-        return std::string(operand);
-    }
-    if (operand.front() == '#') {
-        const auto value = ConstantValue(operand.substr(1));
-        return value ? std::optional("#" + std::to_string(*value)) : std::nullopt;
-    }
-    if (operand.front() != '@') {
-        return std::nullopt;  // a target
-    }
-    const std::string_view inner = TrimStatement(operand.substr(1));
-    if (!inner.starts_with('(') || !inner.ends_with(')')) {
-        return std::string(operand);
-    }
-    const std::vector<std::string_view> parts = SplitOperands(inner.substr(1, inner.size() - 2));
-    if (parts.size() != 2 || IsRegisterName(parts[0]) || !IsRegisterName(parts[1])) {
-        return std::string(operand);
-    }
-    if (IsPc(parts[1])) {
-        return std::nullopt;
-    }
-    const auto value = ConstantValue(parts[0]);
-    return value ? std::optional("@(" + std::to_string(*value) + "," + std::string(parts[1]) + ")")
-                 : std::nullopt;
+    std::optional<std::int64_t> target;
+    std::optional<std::string> written = OperandForEncoder(operand, 0, target, ConstantValue);
+    return target ? std::nullopt : written;
 }
-
-enum class DirectiveKind : std::uint8_t {
-    NoEffect,
-    Section,
-    Equate,
-    Align,
-    Org,
-    At,
-    Expect,
-    Data,
-    Strings,
-    Space,
-    Fill,
-    Pool,
-};
-
-struct DirectiveName {
-    std::string_view Name;
-    DirectiveKind Kind;
-    std::uint8_t Size = 0;     // of each value, for data
-    bool ZeroEnded = false;    // a string with a zero byte after it
-    bool DefinedOnce = false;  // an equate whose symbol may not be set again
-};
-
-constexpr DirectiveName kDirectives[] = {
-    {".text", DirectiveKind::NoEffect},
-    {".global", DirectiveKind::NoEffect},
-    {".globl", DirectiveKind::NoEffect},
-    {".type", DirectiveKind::NoEffect},
-    {".size", DirectiveKind::NoEffect},
-    {".file", DirectiveKind::NoEffect},
-    {".ident", DirectiveKind::NoEffect},
-    {".end", DirectiveKind::NoEffect},
-    {".section", DirectiveKind::Section},
-    {".equ", DirectiveKind::Equate, 0, false, true},
-    {".set", DirectiveKind::Equate},
-    {".align", DirectiveKind::Align},
-    {".p2align", DirectiveKind::Align},
-    {".balign", DirectiveKind::Align},
-    {".org", DirectiveKind::Org},
-    {".at", DirectiveKind::At},
-    {".expect", DirectiveKind::Expect},
-    {".byte", DirectiveKind::Data, 1},
-    {".word", DirectiveKind::Data, 2},
-    {".short", DirectiveKind::Data, 2},
-    {".long", DirectiveKind::Data, 4},
-    {".int", DirectiveKind::Data, 4},
-    {".ascii", DirectiveKind::Strings},
-    {".asciz", DirectiveKind::Strings, 0, true},
-    {".string", DirectiveKind::Strings, 0, true},
-    {".space", DirectiveKind::Space},
-    {".skip", DirectiveKind::Space},
-    {".fill", DirectiveKind::Fill},
-    {".pool", DirectiveKind::Pool},
-};
 
 // What the passes need of a statement and is the same on every pass: worked out once. Kept
 // small, as there is one for each statement.
@@ -201,11 +72,7 @@ PreparedStatement Prepare(const RoutineStatement& statement,
         return prepared;
     }
     if (statement.Operation.front() == '.') {
-        for (const DirectiveName& directive : kDirectives) {
-            if (directive.Name == statement.Operation) {
-                prepared.Directive = &directive;
-            }
-        }
+        prepared.Directive = FindDirective(statement.Operation);
         return prepared;
     }
     prepared.DelayedBranch = IsDelayedBranch(GnuMnemonic(statement.Operation));
@@ -453,10 +320,10 @@ private:
             const std::size_t otherIndex = std::min(before, after);
             errors_.push_back(
                 {named.File, named.Line,
-                 "the piece at " + Hex(named.Address) + ".." +
-                     Hex(static_cast<std::uint64_t>(last(std::max(before, after)))) +
-                     " overlaps the one at " + Hex(other.Address) + ".." +
-                     Hex(static_cast<std::uint64_t>(last(otherIndex))) +
+                 "the piece at " + RoutineHex(named.Address) + ".." +
+                     RoutineHex(static_cast<std::uint64_t>(last(std::max(before, after)))) +
+                     " overlaps the one at " + RoutineHex(other.Address) + ".." +
+                     RoutineHex(static_cast<std::uint64_t>(last(otherIndex))) +
                      (other.Line == 0 ? std::string(" (from the origin)")
                                       : " (.at on line " + std::to_string(other.Line) + ")")});
         }
@@ -571,7 +438,7 @@ private:
             Byte(0);
         }
         while (bytes_.size() < end) {
-            Word(kNop);
+            Word(kNopCode);
         }
     }
 
@@ -832,8 +699,9 @@ private:
             if (size > 1 && Address() % static_cast<std::uint32_t>(size) != 0 && !misaligned) {
                 // The processor reads such data only byte by byte: GNU as refuses it too. (The
                 // data still takes its room, so that the lines after it stand where written.)
-                Error(name + " at " + Hex(Address()) + " is not on a " + std::to_string(size) +
-                      "-byte boundary: align it first (.align " + (size == 4 ? "2" : "1") + ")");
+                Error(name + " at " + RoutineHex(Address()) + " is not on a " +
+                      std::to_string(size) + "-byte boundary: align it first (.align " +
+                      (size == 4 ? "2" : "1") + ")");
                 misaligned = true;
             }
             std::int64_t value = layout_ ? 0 : EvaluateOrZero(operand);
@@ -853,60 +721,6 @@ private:
         }
     }
 
-    // The bytes of a quoted string with GNU as's escapes; false, with an error, when it is none.
-    bool StringBytes(std::string_view text, std::string& out) {
-        if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
-            Error(Quote(text) + " is not a quoted string");
-            return false;
-        }
-        text = text.substr(1, text.size() - 2);
-        for (std::size_t at = 0; at < text.size(); ++at) {
-            const char c = text[at];
-            if (c != '\\') {
-                out.push_back(c);
-                continue;
-            }
-            if (++at >= text.size()) {
-                Error("a string ends in a lone '\\'");
-                return false;
-            }
-            const char e = text[at];
-            constexpr std::string_view kSimple = "bfnrt\\\"";
-            constexpr std::string_view kValues = "\b\f\n\r\t\\\"";
-            if (const std::size_t simple = kSimple.find(e); simple != std::string_view::npos) {
-                out.push_back(kValues[simple]);
-            } else if (e >= '0' && e <= '7') {
-                int value = 0;
-                int digits = 0;
-                while (digits < 3 && at < text.size() && text[at] >= '0' && text[at] <= '7') {
-                    value = value * 8 + (text[at] - '0');
-                    ++at;
-                    ++digits;
-                }
-                --at;
-                out.push_back(static_cast<char>(value & 0xFF));
-            } else if (e == 'x' || e == 'X') {
-                // Any number of digits, of which the byte keeps the last two, as GNU as does.
-                unsigned value = 0;
-                int digits = 0;
-                while (at + 1 < text.size() && HexDigitValue(text[at + 1]) >= 0) {
-                    value =
-                        ((value << 4) | static_cast<unsigned>(HexDigitValue(text[++at]))) & 0xFFU;
-                    ++digits;
-                }
-                if (digits == 0) {
-                    Error("\\x without hex digits in " + Quote(text));
-                    return false;
-                }
-                out.push_back(static_cast<char>(value & 0xFF));
-            } else {
-                Error("unknown escape \\" + std::string(1, e) + " in a string");
-                return false;
-            }
-        }
-        return true;
-    }
-
     void Strings(std::span<const std::string_view> operands, bool zeroEnded) {
         if (operands.empty()) {
             Error("a string directive takes one or more quoted strings");
@@ -914,7 +728,8 @@ private:
         }
         for (const std::string_view operand : operands) {
             std::string text;
-            if (!StringBytes(operand, text)) {
+            if (std::string error = StringBytes(operand, text); !error.empty()) {
+                Error(std::move(error));
                 continue;
             }
             if (zeroEnded) {
@@ -978,47 +793,10 @@ private:
 
     // ---- instructions
 
-    // The operand with its expression turned into a number the line encoder reads; the
-    // absolute target of a PC-relative or branch operand in target.
     std::optional<std::string> Operand(std::string_view operand, std::uint32_t pc,
                                        std::optional<std::int64_t>& target) {
-        if (operand.empty() || IsRegisterName(operand)) {
-            return std::string(operand);
-        }
-        if (operand.front() == '#') {
-            const auto value = Evaluate(operand.substr(1));
-            if (!value) {
-                return std::nullopt;
-            }
-            return "#" + std::to_string(*value);
-        }
-        if (operand.front() == '@') {
-            const std::string_view inner = TrimStatement(operand.substr(1));
-            if (!inner.starts_with('(') || !inner.ends_with(')')) {
-                return std::string(operand);  // @rn, @rn+, @-rn
-            }
-            const std::vector<std::string_view> parts =
-                SplitOperands(inner.substr(1, inner.size() - 2));
-            if (parts.size() != 2 || IsRegisterName(parts[0]) || !IsRegisterName(parts[1])) {
-                return std::string(operand);  // @(r0,rn), or for the encoder to refuse
-            }
-            const auto value = Evaluate(parts[0]);
-            if (!value) {
-                return std::nullopt;
-            }
-            if (IsPc(parts[1])) {
-                // A byte displacement from the instruction's own address, as GNU as reads it.
-                target = std::int64_t{pc} + *value;
-                return Hex(static_cast<std::uint64_t>(*target));
-            }
-            return "@(" + std::to_string(*value) + "," + std::string(parts[1]) + ")";
-        }
-        const auto value = Evaluate(operand);
-        if (!value) {
-            return std::nullopt;
-        }
-        target = *value;
-        return *value < 0 ? std::to_string(*value) : Hex(static_cast<std::uint64_t>(*value));
+        return OperandForEncoder(operand, pc, target,
+                                 [this](std::string_view text) { return Evaluate(text); });
     }
 
     void Instruction(const RoutineStatement& statement) {
@@ -1026,7 +804,8 @@ private:
             return;
         }
         if (Address() % 2 != 0) {
-            Error("an instruction at an odd address, " + Hex(Address()) + ": align it (.align 1)");
+            Error("an instruction at an odd address, " + RoutineHex(Address()) +
+                  ": align it (.align 1)");
             Byte(0);
         }
         const std::uint32_t pc = Address();
@@ -1093,7 +872,8 @@ private:
             if (countedFrom != pc) {
                 message = "in the delay slot of " + std::string(slotOf->Mnemonic) +
                           ", which counts from its target + 2 (" +
-                          Hex(static_cast<std::uint64_t>(slotOf->Target + 2)) + "): " + message;
+                          RoutineHex(static_cast<std::uint64_t>(slotOf->Target + 2)) +
+                          "): " + message;
             }
             Error(std::move(message));
             Word(0);
@@ -1113,7 +893,7 @@ private:
 
     std::string SlotNote(const DelayedBranch& branch) const {
         return "in the delay slot of " + branch.Mnemonic + ": PC-relative from its target + 2, " +
-               Hex(static_cast<std::uint64_t>(branch.Target + 2));
+               RoutineHex(static_cast<std::uint64_t>(branch.Target + 2));
     }
 
     // Whether the instruction may stand in the slot of the branch; an error when not.
@@ -1249,23 +1029,24 @@ private:
         const std::uint32_t reach = constant.Size == 4 ? kLongPoolReach : kWordPoolReach;
         const std::int64_t distance = std::int64_t{address} - std::int64_t{from};
         if (distance < 0) {
-            ErrorAt(load.Statement,
-                    "the pool constant " + Hex(static_cast<std::uint64_t>(constant.Value)) +
-                        " stands at " + Hex(address) + ", before " + Hex(from) + " where " +
-                        mnemonic + " counts from: a PC-relative load reaches only forward");
+            ErrorAt(load.Statement, "the pool constant " +
+                                        RoutineHex(static_cast<std::uint64_t>(constant.Value)) +
+                                        " stands at " + RoutineHex(address) + ", before " +
+                                        RoutineHex(from) + " where " + mnemonic +
+                                        " counts from: a PC-relative load reaches only forward");
             return;
         }
         if (distance > reach) {
-            ErrorAt(load.Statement, "the pool constant " +
-                                        Hex(static_cast<std::uint64_t>(constant.Value)) +
-                                        " stands at " + Hex(address) + ", " +
-                                        std::to_string(distance) + " bytes from " + Hex(from) +
-                                        " where " + mnemonic + " counts from: out of reach (0.." +
-                                        std::to_string(reach) + "); put a .pool nearer after it");
+            ErrorAt(load.Statement,
+                    "the pool constant " + RoutineHex(static_cast<std::uint64_t>(constant.Value)) +
+                        " stands at " + RoutineHex(address) + ", " + std::to_string(distance) +
+                        " bytes from " + RoutineHex(from) + " where " + mnemonic +
+                        " counts from: out of reach (0.." + std::to_string(reach) +
+                        "); put a .pool nearer after it");
             return;
         }
-        const EncodedLine encoded =
-            EncodeLine(mnemonic + " " + Hex(address) + "," + load.Register, load.CountedFrom);
+        const EncodedLine encoded = EncodeLine(
+            mnemonic + " " + RoutineHex(address) + "," + load.Register, load.CountedFrom);
         if (encoded.Status != EncodeStatus::Encoded) {
             ErrorAt(load.Statement, encoded.Message);
             return;

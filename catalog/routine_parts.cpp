@@ -1,0 +1,149 @@
+#include "routine_parts.h"
+
+#include <array>
+#include <cstdio>
+
+#include "asm_messages.h"
+#include "hex_digits.h"
+#include "instr_forms.h"
+
+namespace {
+
+constexpr DirectiveName kDirectives[] = {
+    {".text", DirectiveKind::NoEffect},
+    {".global", DirectiveKind::NoEffect},
+    {".globl", DirectiveKind::NoEffect},
+    {".type", DirectiveKind::NoEffect},
+    {".size", DirectiveKind::NoEffect},
+    {".file", DirectiveKind::NoEffect},
+    {".ident", DirectiveKind::NoEffect},
+    {".end", DirectiveKind::NoEffect},
+    {".section", DirectiveKind::Section},
+    {".equ", DirectiveKind::Equate, 0, false, true},
+    {".set", DirectiveKind::Equate},
+    {".align", DirectiveKind::Align},
+    {".p2align", DirectiveKind::Align},
+    {".balign", DirectiveKind::Align},
+    {".org", DirectiveKind::Org},
+    {".at", DirectiveKind::At},
+    {".expect", DirectiveKind::Expect},
+    {".byte", DirectiveKind::Data, 1},
+    {".word", DirectiveKind::Data, 2},
+    {".short", DirectiveKind::Data, 2},
+    {".long", DirectiveKind::Data, 4},
+    {".int", DirectiveKind::Data, 4},
+    {".ascii", DirectiveKind::Strings},
+    {".asciz", DirectiveKind::Strings, 0, true},
+    {".string", DirectiveKind::Strings, 0, true},
+    {".space", DirectiveKind::Space},
+    {".skip", DirectiveKind::Space},
+    {".fill", DirectiveKind::Fill},
+    {".pool", DirectiveKind::Pool},
+};
+
+}  // namespace
+
+std::string RoutineHex(std::uint64_t value) {
+    if (value <= 0xFFFFFFFF) {
+        char digits[kMaxHexDigits];
+        return std::string("0x").append(
+            digits, FormatHexTo(digits, static_cast<std::uint32_t>(value), kMaxHexDigits));
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+bool IsRegisterName(std::string_view text) {
+    constexpr std::size_t kLongestName = 4;  // of r0..r15 and the named registers
+    if (text.size() < 2 || text.size() > kLongestName) {
+        return false;
+    }
+    std::array<char, kLongestName> buffer{};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view lower(buffer.data(), text.size());
+    if (lower.size() <= 3 && lower[0] == 'r' &&
+        lower.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+        const int number =
+            lower.size() == 2 ? lower[1] - '0' : (lower[1] - '0') * 10 + lower[2] - '0';
+        return number <= 15;
+    }
+    for (const NamedRegister& named : NamedRegisters) {
+        if (named.Name == lower) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsPc(std::string_view text) {
+    return text.size() == 2 && (text[0] == 'p' || text[0] == 'P') &&
+           (text[1] == 'c' || text[1] == 'C');
+}
+
+std::string GnuMnemonic(std::string mnemonic) {
+    if (mnemonic.ends_with("/s")) {
+        mnemonic[mnemonic.size() - 2] = '.';
+    }
+    return mnemonic;
+}
+
+const DirectiveName* FindDirective(std::string_view name) {
+    for (const DirectiveName& directive : kDirectives) {
+        if (directive.Name == name) {
+            return &directive;
+        }
+    }
+    return nullptr;
+}
+
+std::string StringBytes(std::string_view text, std::string& out) {
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
+        return Quote(text) + " is not a quoted string";
+    }
+    text = text.substr(1, text.size() - 2);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c != '\\') {
+            out.push_back(c);
+            continue;
+        }
+        if (++at >= text.size()) {
+            return "a string ends in a lone '\\'";
+        }
+        const char e = text[at];
+        constexpr std::string_view kSimple = "bfnrt\\\"";
+        constexpr std::string_view kValues = "\b\f\n\r\t\\\"";
+        if (const std::size_t simple = kSimple.find(e); simple != std::string_view::npos) {
+            out.push_back(kValues[simple]);
+        } else if (e >= '0' && e <= '7') {
+            int value = 0;
+            int digits = 0;
+            while (digits < 3 && at < text.size() && text[at] >= '0' && text[at] <= '7') {
+                value = value * 8 + (text[at] - '0');
+                ++at;
+                ++digits;
+            }
+            --at;
+            out.push_back(static_cast<char>(value & 0xFF));
+        } else if (e == 'x' || e == 'X') {
+            // Any number of digits, of which the byte keeps the last two, as GNU as does.
+            unsigned value = 0;
+            int digits = 0;
+            while (at + 1 < text.size() && HexDigitValue(text[at + 1]) >= 0) {
+                value = ((value << 4) | static_cast<unsigned>(HexDigitValue(text[++at]))) & 0xFFU;
+                ++digits;
+            }
+            if (digits == 0) {
+                return "\\x without hex digits in " + Quote(text);
+            }
+            out.push_back(static_cast<char>(value & 0xFF));
+        } else {
+            return "unknown escape \\" + std::string(1, e) + " in a string";
+        }
+    }
+    return {};
+}

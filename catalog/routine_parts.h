@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "routine_statements.h"
+
+// What both ways of assembling a routine share (the passes of routine_assembler.cpp and the
+// single pass of routine_one_pass.cpp): register names, the directives, the bytes of a string,
+// and an operand written out as the line encoder reads it.
+
+inline constexpr std::uint16_t kNopCode = 0x0009;
+inline constexpr std::int64_t kAddressSpace = std::int64_t{1} << 32;
+// How far forward mov.l and mov.w @(disp,pc) reach, in bytes from where they count.
+inline constexpr std::uint32_t kLongPoolReach = 1020;
+inline constexpr std::uint32_t kWordPoolReach = 510;
+
+// "0x" and eight hex digits (more for a value past 32 bits).
+std::string RoutineHex(std::uint64_t value);
+
+// r0..r15 or a named register (gbr, pr, ...), in any case.
+bool IsRegisterName(std::string_view text);
+bool IsPc(std::string_view text);
+
+// The mnemonic as GNU spells it: "bt/s" is "bt.s".
+std::string GnuMnemonic(std::string mnemonic);
+
+enum class DirectiveKind : std::uint8_t {
+    NoEffect,
+    Section,
+    Equate,
+    Align,
+    Org,
+    At,
+    Expect,
+    Data,
+    Strings,
+    Space,
+    Fill,
+    Pool,
+};
+
+struct DirectiveName {
+    std::string_view Name;
+    DirectiveKind Kind;
+    std::uint8_t Size = 0;     // of each value, for data
+    bool ZeroEnded = false;    // a string with a zero byte after it
+    bool DefinedOnce = false;  // an equate whose symbol may not be set again
+};
+
+// The directive of this name (in lower case); none for an unknown one.
+const DirectiveName* FindDirective(std::string_view name);
+
+// The bytes of a quoted string with GNU as's escapes added to out; the reason when the text is
+// no such string, empty when it is one.
+std::string StringBytes(std::string_view text, std::string& out);
+
+// The operand with its expressions turned into numbers, as the line encoder reads them; the
+// absolute target of a PC-relative or branch operand in target. evaluate(text) gives an
+// expression's value, or nothing (having said why) when it has none; then so does this.
+template <class Evaluate>
+std::optional<std::string> OperandForEncoder(std::string_view operand, std::uint32_t pc,
+                                             std::optional<std::int64_t>& target,
+                                             Evaluate&& evaluate) {
+    if (operand.empty() || IsRegisterName(operand)) {
+        return std::string(operand);
+    }
+    if (operand.front() == '#') {
+        const std::optional<std::int64_t> value = evaluate(operand.substr(1));
+        if (!value) {
+            return std::nullopt;
+        }
+        return "#" + std::to_string(*value);
+    }
+    if (operand.front() == '@') {
+        const std::string_view inner = TrimStatement(operand.substr(1));
+        if (!inner.starts_with('(') || !inner.ends_with(')')) {
+            return std::string(operand);  // @rn, @rn+, @-rn
+        }
+        const std::vector<std::string_view> parts =
+            SplitOperands(inner.substr(1, inner.size() - 2));
+        if (parts.size() != 2 || IsRegisterName(parts[0]) || !IsRegisterName(parts[1])) {
+            return std::string(operand);  // @(r0,rn), or for the encoder to refuse
+        }
+        const std::optional<std::int64_t> value = evaluate(parts[0]);
+        if (!value) {
+            return std::nullopt;
+        }
+        if (IsPc(parts[1])) {
+            // A byte displacement from the instruction's own address, as GNU as reads it.
+            target = std::int64_t{pc} + *value;
+            return RoutineHex(static_cast<std::uint64_t>(*target));
+        }
+        return "@(" + std::to_string(*value) + "," + std::string(parts[1]) + ")";
+    }
+    const std::optional<std::int64_t> value = evaluate(operand);
+    if (!value) {
+        return std::nullopt;
+    }
+    target = *value;
+    return *value < 0 ? std::to_string(*value) : RoutineHex(static_cast<std::uint64_t>(*value));
+}
