@@ -36,27 +36,66 @@ bool InQuotedText(std::string_view text, std::size_t& at, bool& inString) {
     return false;
 }
 
-void ReadStatement(std::string_view text, std::size_t lineIndex,
-                   std::vector<RoutineStatement>& statements) {
-    RoutineStatement statement;
-    statement.Line = lineIndex;
+}  // namespace
+
+std::string_view TrimStatement(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::size_t StatementEnd(std::string_view line, std::size_t start, bool& more) {
+    more = false;
+    bool inString = false;
+    for (std::size_t at = start; at < line.size(); ++at) {
+        const char c = line[at];
+        // Most characters neither cut the line nor start or end a quoted text.
+        if (!inString && c != '"' && c != '\'' && c != '!' && c != ';') {
+            continue;
+        }
+        if (InQuotedText(line, at, inString)) {
+            continue;
+        }
+        more = c == ';';
+        return at;
+    }
+    return line.size();
+}
+
+std::size_t ReadLabel(std::string_view text, std::string_view& name) {
+    std::size_t end = 0;
+    while (end < text.size() && IsSymbolCharacter(text[end])) {
+        ++end;
+    }
+    std::size_t colon = end;
+    while (colon < text.size() && IsBlank(text[colon])) {
+        ++colon;
+    }
+    if (end == 0 || colon >= text.size() || text[colon] != ':') {
+        return 0;
+    }
+    name = text.substr(0, end);
+    std::size_t next = colon + 1;
+    while (next < text.size() && IsBlank(text[next])) {
+        ++next;
+    }
+    return next;
+}
+
+bool ReadStatementParts(std::string_view text, StatementParts& parts) {
+    parts = StatementParts{};
     text = TrimStatement(text);
     // Labels: a name and a colon, any number of them.
-    for (;;) {
-        std::size_t end = 0;
-        while (end < text.size() && IsSymbolCharacter(text[end])) {
-            ++end;
-        }
-        std::size_t colon = end;
-        while (colon < text.size() && IsBlank(text[colon])) {
-            ++colon;
-        }
-        if (end == 0 || colon >= text.size() || text[colon] != ':') {
-            break;
-        }
-        statement.Labels.emplace_back(text.substr(0, end));
-        text = TrimStatement(text.substr(colon + 1));
+    const std::string_view labels = text;
+    std::string_view name;
+    for (std::size_t taken = ReadLabel(text, name); taken != 0; taken = ReadLabel(text, name)) {
+        text.remove_prefix(taken);
     }
+    parts.Labels = labels.substr(0, labels.size() - text.size());
     std::size_t word = 0;
     while (word < text.size() && !IsBlank(text[word])) {
         ++word;
@@ -76,60 +115,31 @@ void ReadStatement(std::string_view text, std::size_t lineIndex,
     }
     if (nameEnd > 0 && equals < text.size() && text[equals] == '=' &&
         (equals + 1 >= text.size() || text[equals + 1] != '=')) {
-        statement.AssignedName = text.substr(0, nameEnd);
-        statement.Operands = TrimStatement(text.substr(equals + 1));
-        statements.push_back(std::move(statement));
-        return;
+        parts.AssignedName = text.substr(0, nameEnd);
+        parts.Operands = TrimStatement(text.substr(equals + 1));
+        return true;
     }
-    statement.Operation = std::string(text.substr(0, word));
-    for (char& c : statement.Operation) {
-        c = Lower(c);
-    }
-    statement.Operands = TrimStatement(text.substr(after));
-    if (!statement.Labels.empty() || !statement.Operation.empty()) {
-        statements.push_back(std::move(statement));
-    }
-}
-
-}  // namespace
-
-std::string_view TrimStatement(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    parts.Operation = text.substr(0, word);
+    parts.Operands = TrimStatement(text.substr(after));
+    parts.Statement = text;
+    return !parts.Labels.empty() || !parts.Operation.empty();
 }
 
 void ReadStatements(std::string_view line, std::size_t lineIndex,
                     std::vector<RoutineStatement>& statements) {
-    if (const std::string_view trimmed = TrimStatement(line); trimmed.starts_with('#')) {
-        return;
-    }
-    std::size_t start = 0;
-    bool inString = false;
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        const char c = line[at];
-        // Most characters neither cut the line nor start or end a quoted text.
-        if (!inString && c != '"' && c != '\'' && c != '!' && c != ';') {
-            continue;
+    ForEachStatement(line, [&](const StatementParts& parts) {
+        RoutineStatement statement;
+        statement.Line = lineIndex;
+        ForEachLabel(parts.Labels,
+                     [&](std::string_view label) { statement.Labels.push_back(label); });
+        statement.Operation = std::string(parts.Operation);
+        for (char& c : statement.Operation) {
+            c = Lower(c);
         }
-        if (InQuotedText(line, at, inString)) {
-            continue;
-        }
-        if (c == '!') {
-            ReadStatement(line.substr(start, at - start), lineIndex, statements);
-            return;
-        } else if (c == ';') {
-            ReadStatement(line.substr(start, at - start), lineIndex, statements);
-            start = at + 1;
-        }
-    }
-    if (start <= line.size()) {
-        ReadStatement(line.substr(start), lineIndex, statements);
-    }
+        statement.Operands = parts.Operands;
+        statement.AssignedName = parts.AssignedName;
+        statements.push_back(std::move(statement));
+    });
 }
 
 std::vector<std::string_view> SplitOperands(std::string_view operands) {
