@@ -64,4 +64,3 @@ inline constexpr std::size_t ListingNoteMaxLength = 160;
 // word at pc - 2 where the listing holds it; image the bytes the listing can read values from.
 std::size_t WriteListingNote(char* buffer, std::uint16_t word, std::uint32_t pc,
                              std::optional<std::uint16_t> before, const ImageWindow& image);
-

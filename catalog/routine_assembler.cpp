@@ -14,8 +14,10 @@
 #include "hex_digits.h"
 #include "instr_forms.h"
 #include "line_encoder.h"
+#include "routine_one_pass.h"
 #include "routine_parts.h"
 #include "routine_statements.h"
+#include "source_lines.h"
 
 namespace {
 
@@ -1111,6 +1113,41 @@ std::optional<std::vector<std::uint8_t>> ReadHexBytes(std::string_view text) {
 
 AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
                                  std::size_t maxBytes, RoutineListing listing) {
+    if (listing == RoutineListing::LeftOut) {
+        if (std::optional<AssembledRoutine> routine = AssembleInOnePass(lines, origin, maxBytes)) {
+            return std::move(*routine);
+        }
+    }
+    return AssembleInPasses(lines, origin, maxBytes, listing);
+}
+
+AssembledRoutine AssembleRoutine(std::span<const RoutineSourceText> sources, std::uint32_t origin,
+                                 std::size_t maxBytes, RoutineListing listing) {
+    if (listing == RoutineListing::LeftOut) {
+        if (std::optional<AssembledRoutine> routine =
+                AssembleInOnePass(sources, origin, maxBytes)) {
+            return std::move(*routine);
+        }
+    }
+    return AssembleInPasses(RoutineSourceLines(sources), origin, maxBytes, listing);
+}
+
+std::vector<RoutineSourceLine> RoutineSourceLines(std::span<const RoutineSourceText> sources) {
+    std::vector<RoutineSourceLine> lines;
+    for (const RoutineSourceText& source : sources) {
+        lines.reserve(
+            lines.size() +
+            static_cast<std::size_t>(std::count(source.Text.begin(), source.Text.end(), '\n')) + 1);
+        ForEachSourceLine(source.Text, [&](std::string_view text, std::size_t number) {
+            lines.push_back({source.File, number, text});
+            return true;
+        });
+    }
+    return lines;
+}
+
+AssembledRoutine AssembleInPasses(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
+                                  std::size_t maxBytes, RoutineListing listing) {
     const bool listed = listing == RoutineListing::Made;
     std::vector<RoutineStatement> statements;
     statements.reserve(lines.size());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,15 @@ struct RoutineSourceLine {
     std::size_t Number = 0;
     std::string_view Text;
 };
+
+// A source whole, as read: see ForEachSourceLine (source_lines.h) for its lines.
+struct RoutineSourceText {
+    std::string_view File;  // as the messages name it
+    std::string_view Text;
+};
+
+// The lines of the sources, in order, pointing into them.
+std::vector<RoutineSourceLine> RoutineSourceLines(std::span<const RoutineSourceText> sources);
 
 struct RoutineError {
     std::string_view File;
@@ -93,5 +103,9 @@ enum class RoutineListing { Made, LeftOut };
 // maxBytes: a smaller limit than MaxRoutineBytes, for a caller that wants one. The listing
 // takes memory and time that an image alone does not need.
 AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
+                                 std::size_t maxBytes = MaxRoutineBytes,
+                                 RoutineListing listing = RoutineListing::Made);
+// The same from whole sources, which costs no record of each line where there is no listing.
+AssembledRoutine AssembleRoutine(std::span<const RoutineSourceText> sources, std::uint32_t origin,
                                  std::size_t maxBytes = MaxRoutineBytes,
                                  RoutineListing listing = RoutineListing::Made);

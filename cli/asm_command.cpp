@@ -93,9 +93,8 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
     if (!ReadRoutineSources(operands, streams, sources)) {
         return ExitUsage;
     }
-    const std::vector<RoutineSourceLine> lines = RoutineLines(sources);
     const AssembledRoutine routine = AssembleRoutine(
-        lines, origin, MaxRoutineBytes,
+        RoutineTexts(sources), origin, MaxRoutineBytes,
         format == OutputFormat::Listing ? RoutineListing::Made : RoutineListing::LeftOut);
     if (!routine.Errors.empty()) {
         for (const RoutineError& error : routine.Errors) {

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr std::size_t kMaxSourceBytes = std::size_t{256} << 20;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -80,29 +79,17 @@ bool ReadRoutineSources(std::span<const std::string_view> operands, const CliStr
     return true;
 }
 
-std::vector<RoutineSourceLine> RoutineLines(const std::vector<RoutineSource>& sources) {
-    std::vector<RoutineSourceLine> lines;
+std::vector<RoutineSourceText> RoutineTexts(const std::vector<RoutineSource>& sources) {
+    std::vector<RoutineSourceText> texts;
+    texts.reserve(sources.size());
     for (const RoutineSource& source : sources) {
-        std::string_view text = source.Text;
-        if (text.starts_with(kByteOrderMark)) {
-            text.remove_prefix(kByteOrderMark.size());
-        }
-        lines.reserve(lines.size() +
-                      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-        std::size_t number = 1;
-        while (!text.empty()) {
-            // LF, CR LF or CR alone: the LF found first (memchr), then a CR before it.
-            const std::size_t newline = text.find('\n');
-            const std::size_t end = std::min(newline, text.substr(0, newline).find('\r'));
-            lines.push_back({source.Name, number++, text.substr(0, end)});
-            if (end == std::string_view::npos) {
-                break;
-            }
-            const std::size_t next = text.substr(end, 2) == "\r\n" ? end + 2 : end + 1;
-            text.remove_prefix(next);
-        }
+        texts.push_back({source.Name, source.Text});
     }
-    return lines;
+    return texts;
+}
+
+std::vector<RoutineSourceLine> RoutineLines(const std::vector<RoutineSource>& sources) {
+    return RoutineSourceLines(RoutineTexts(sources));
 }
 
 void ReportRoutineError(const CliStreams& streams, std::string_view file, std::size_t line,

@@ -13,6 +13,7 @@
 
 #include "gnu_tools.h"
 #include "routine_assembler.h"
+#include "routine_one_pass.h"
 
 namespace {
 
@@ -44,6 +45,36 @@ struct Assembly {
     }
 };
 
+// How many routines the single pass made in this run of the tests: each one checked against
+// the passes.
+int onePassRoutines = 0;
+
+// Where the single pass makes the routine at all, it makes what the passes make: the same
+// bytes, pieces and gaps, and no routine that the passes refuse.
+void ExpectOnePassAsThePasses(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin) {
+    const std::optional<AssembledRoutine> one = AssembleInOnePass(lines, origin, MaxRoutineBytes);
+    if (!one) {
+        return;
+    }
+    ++onePassRoutines;
+    const AssembledRoutine passes =
+        AssembleInPasses(lines, origin, MaxRoutineBytes, RoutineListing::LeftOut);
+    std::string text;
+    for (const RoutineSourceLine& line : lines) {
+        text.append(line.Text).push_back('\n');
+    }
+    ASSERT_TRUE(passes.Errors.empty()) << passes.Errors.front().Message << "\n" << text;
+    EXPECT_EQ(one->Bytes, passes.Bytes) << text;
+    EXPECT_EQ(one->Gaps, passes.Gaps) << text;
+    ASSERT_EQ(one->Pieces.size(), passes.Pieces.size()) << text;
+    for (std::size_t i = 0; i < one->Pieces.size(); ++i) {
+        EXPECT_EQ(one->Pieces[i].Address, passes.Pieces[i].Address) << text;
+        EXPECT_EQ(one->Pieces[i].Begin, passes.Pieces[i].Begin) << text;
+        EXPECT_EQ(one->Pieces[i].End, passes.Pieces[i].End) << text;
+    }
+    EXPECT_TRUE(one->Listing.empty() && one->Errors.empty() && one->Expectations.empty());
+}
+
 std::unique_ptr<Assembly> Assemble(std::string source, std::uint32_t origin = kOrigin) {
     auto assembly = std::make_unique<Assembly>();
     assembly->source = std::move(source);
@@ -55,6 +86,7 @@ std::unique_ptr<Assembly> Assemble(std::string source, std::uint32_t origin = kO
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
     assembly->routine = AssembleRoutine(assembly->lines, origin);
+    ExpectOnePassAsThePasses(assembly->lines, origin);
     return assembly;
 }
 
@@ -93,6 +125,8 @@ TEST(RoutineAssembler, CorpusIsByteForByteWhatGnuAsAndLdMake) {
         }
     }
     EXPECT_GE(compared, 18);
+    // Routines as people write them are made in one pass.
+    EXPECT_EQ(onePassRoutines, compared);
 }
 
 // Random routines of labels and branches, some out of reach: what the assembler accepts is

@@ -1,6 +1,7 @@
 // AssembleRoutine over any text at any origin: never a crash, every error names a line of the
 // source, and a routine that is accepted reads back: each line that is one instruction gives
-// one word, which is an instruction that encodes again to itself where it stands.
+// one word, which is an instruction that encodes again to itself where it stands. Where the
+// single pass makes the routine, the passes make the same one and accept it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "instr_forms.h"
 #include "line_encoder.h"
 #include "routine_assembler.h"
+#include "routine_one_pass.h"
 
 namespace {
 
@@ -43,6 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t kMaxBytes = 64 * 1024;
     const AssembledRoutine routine = AssembleRoutine(lines, origin, kMaxBytes);
     FuzzCheck(routine.Bytes.size() <= kMaxBytes, "a routine stays within its limit");
+    if (const auto one = AssembleInOnePass(lines, origin, kMaxBytes)) {
+        const AssembledRoutine passes =
+            AssembleInPasses(lines, origin, kMaxBytes, RoutineListing::LeftOut);
+        FuzzCheck(passes.Errors.empty() && routine.Errors.empty(),
+                  "a routine the single pass makes is one the passes accept");
+        FuzzCheck(one->Bytes == passes.Bytes && one->Gaps == passes.Gaps &&
+                      one->Pieces.size() == passes.Pieces.size(),
+                  "the single pass makes what the passes make");
+        for (std::size_t i = 0; i < one->Pieces.size(); ++i) {
+            FuzzCheck(one->Pieces[i].Address == passes.Pieces[i].Address &&
+                          one->Pieces[i].Begin == passes.Pieces[i].Begin &&
+                          one->Pieces[i].End == passes.Pieces[i].End,
+                      "the single pass places the pieces as the passes do");
+        }
+    }
     for (const RoutineError& error : routine.Errors) {
         FuzzCheck(!error.Message.empty(), "an error says what is wrong");
         FuzzCheck(error.Line >= 1 && error.Line <= lines.size(), "an error names a source line");

@@ -1,0 +1,950 @@
+#include "routine_one_pass.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "asm_expression.h"
+#include "delay_slots.h"
+#include "line_encoder.h"
+#include "number_text.h"
+#include "routine_parts.h"
+#include "routine_statements.h"
+#include "source_lines.h"
+
+namespace {
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// What a name stands for so far in the pass.
+enum class SymbolState : std::uint8_t {
+    Unknown,      // named, not yet defined
+    Label,        // an address
+    Equate,       // .set or "name = value": may be set again
+    FixedEquate,  // .equ: may not
+};
+
+struct Symbol {
+    std::string_view Name;
+    std::int64_t Value = 0;
+    SymbolState State = SymbolState::Unknown;
+};
+
+// The routine's names, hashed: each name is looked up by a view of the source, and lands in
+// one slot of an open-addressed table.
+class SymbolTable {
+public:
+    SymbolTable() : slots_(kFirstSlots, 0) {}
+
+    Symbol& operator[](std::string_view name) {
+        std::size_t slot = Hash(name) & (slots_.size() - 1);
+        for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
+            Symbol& symbol = symbols_[slots_[slot] - 1];
+            if (symbol.Name == name) {
+                return symbol;
+            }
+        }
+        symbols_.push_back(Symbol{name});
+        slots_[slot] = static_cast<std::uint32_t>(symbols_.size());
+        if (2 * symbols_.size() > slots_.size()) {
+            Grow();
+        }
+        return symbols_.back();
+    }
+
+    const Symbol* Find(std::string_view name) const {
+        for (std::size_t slot = Hash(name) & (slots_.size() - 1); slots_[slot] != 0;
+             slot = (slot + 1) & (slots_.size() - 1)) {
+            const Symbol& symbol = symbols_[slots_[slot] - 1];
+            if (symbol.Name == name) {
+                return &symbol;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr std::size_t kFirstSlots = 1024;
+
+    static std::size_t Hash(std::string_view name) {
+        std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a
+        for (const char c : name) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        }
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
+
+    void Grow() {
+        std::vector<std::uint32_t> slots(2 * slots_.size(), 0);
+        for (std::size_t i = 0; i < symbols_.size(); ++i) {
+            std::size_t slot = Hash(symbols_[i].Name) & (slots.size() - 1);
+            while (slots[slot] != 0) {
+                slot = (slot + 1) & (slots.size() - 1);
+            }
+            slots[slot] = static_cast<std::uint32_t>(i + 1);
+        }
+        slots_ = std::move(slots);
+    }
+
+    // Symbols never move while a reference to one is held: the table hands out one at a time.
+    std::vector<Symbol> symbols_;
+    std::vector<std::uint32_t> slots_;  // 1 + index into symbols_, 0 for an empty slot
+};
+
+// The places of a numeric label "1:", in order: the statement it stands at, and its address.
+struct NumericLabel {
+    std::string_view Name;
+    std::vector<std::pair<std::uint32_t, std::int64_t>> Places;
+};
+
+// What a value needs where its expression names something not defined yet: it is worked out
+// when the pass is done, as it would have been where it stands.
+struct Deferred {
+    enum class Kind : std::uint8_t { Instruction, Data } What;
+    std::uint8_t Size = 0;        // of a data value
+    std::size_t Position = 0;     // of its bytes in the image
+    std::uint32_t Dot = 0;        // what "." stood for
+    std::uint32_t Statement = 0;  // for 1b and 1f
+    std::string_view Operation;   // of an instruction, as written
+    std::string_view Text;        // its operands, or the data value
+};
+
+struct PoolLoad {
+    std::size_t Position = 0;
+    std::uint32_t Pc = 0;
+    std::string_view Register;
+};
+
+struct PoolConstant {
+    int Size = 4;
+    std::int64_t Value = 0;
+    std::vector<PoolLoad> Loads;
+};
+
+// How an expression came out: its value, or that it names something not defined yet (then it
+// is worked out at the end), or that it is wrong (then the passes say so).
+enum class Outcome : std::uint8_t { Known, Later, Wrong };
+
+class OnePass {
+public:
+    // sourceBytes: how long the source is, for a guess at the image's size.
+    OnePass(std::uint32_t origin, std::size_t maxBytes, std::size_t sourceBytes)
+        : origin_(origin), maxBytes_(maxBytes) {
+        bytes_.reserve(std::min(maxBytes_, sourceBytes / 4 + 16));
+    }
+
+    // Reads the next line; false once the pass has given up.
+    bool Line(std::string_view text) {
+        ForEachStatement(text, [this](const StatementParts& parts) {
+            if (ok_) {
+                Statement(parts);
+                ++statement_;
+            }
+        });
+        return ok_;
+    }
+
+    std::optional<AssembledRoutine> Finish() {
+        if (!ok_) {
+            return std::nullopt;
+        }
+        // The routine ends: its pool, and no delayed branch without its slot.
+        EmitPool();
+        if (delayed_ || !ok_) {
+            return std::nullopt;
+        }
+        const std::size_t end = bytes_.size();
+        Pad(largestAlignment_, std::nullopt);
+        if (!ok_ || !ResolveDeferred()) {
+            return std::nullopt;
+        }
+        AssembledRoutine routine;
+        routine.Origin = origin_;
+        routine.Bytes = std::move(bytes_);
+        if (end > 0) {
+            routine.Pieces.push_back({origin_, 0, end, {}, 0});
+        }
+        routine.Gaps = std::move(gaps_);
+        return routine;
+    }
+
+private:
+    // Leaves the routine to the passes.
+    void GiveUp() { ok_ = false; }
+
+    std::int64_t Position() const {
+        return std::int64_t{origin_} + static_cast<std::int64_t>(bytes_.size());
+    }
+    std::uint32_t Address() const { return static_cast<std::uint32_t>(Position()); }
+
+    bool Room(std::uint64_t count) {
+        if (bytes_.size() + count > maxBytes_ ||
+            Position() + static_cast<std::int64_t>(count) > kAddressSpace) {
+            GiveUp();
+            return false;
+        }
+        return true;
+    }
+
+    void Byte(std::uint8_t value) { bytes_.push_back(value); }
+    void Word(std::uint16_t value) {
+        bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
+        bytes_.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    }
+    void PutWord(std::size_t at, std::uint16_t value) {
+        bytes_[at] = static_cast<std::uint8_t>(value >> 8);
+        bytes_[at + 1] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+
+    // ---- symbols and expressions
+
+    // The value of a name where the pass stands (statement, dot); Later when it is not defined
+    // yet. At the end (final) every name has its last value.
+    struct Lookup {
+        OnePass& pass;
+        std::uint32_t statement;
+        std::uint32_t dot;
+        bool usedLabel = false;    // an address: a label, "." or a numeric label
+        bool usedMutable = false;  // an equate that may be set again later
+        bool final = false;
+
+        std::optional<std::int64_t> operator()(std::string_view name) {
+            if (name == ".") {
+                usedLabel = true;
+                return dot;
+            }
+            if (name.front() >= '0' && name.front() <= '9') {
+                usedLabel = true;
+                return pass.NumericValue(name, statement);
+            }
+            const Symbol* symbol = pass.symbols_.Find(name);
+            if (symbol == nullptr || symbol->State == SymbolState::Unknown) {
+                return std::nullopt;
+            }
+            usedLabel = usedLabel || symbol->State == SymbolState::Label;
+            usedMutable = usedMutable || symbol->State == SymbolState::Equate;
+            return symbol->Value;
+        }
+    };
+
+    // "1b": the last "1:" at or before the statement; "1f": the first after it.
+    std::optional<std::int64_t> NumericValue(std::string_view name, std::uint32_t statement) {
+        const char last = name.back();
+        const std::string_view number = name.substr(0, name.size() - 1);
+        for (const NumericLabel& label : numeric_) {
+            if (label.Name != number) {
+                continue;
+            }
+            if (last == 'b' || last == 'B') {
+                for (auto place = label.Places.rbegin(); place != label.Places.rend(); ++place) {
+                    if (place->first <= statement) {
+                        return place->second;
+                    }
+                }
+                return std::nullopt;
+            }
+            for (const auto& [at, value] : label.Places) {
+                if (at > statement) {
+                    return value;
+                }
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // A number as most operands are written: plain decimal or 0x hex, which needs no reader.
+    static std::optional<std::int64_t> PlainNumber(std::string_view text) {
+        if (const auto decimal = ReadShortDecimal(text)) {
+            return static_cast<std::int64_t>(*decimal);
+        }
+        return std::nullopt;
+    }
+
+    Outcome Evaluate(std::string_view text, Lookup& lookup, std::int64_t& value) {
+        if (const auto plain = PlainNumber(text)) {
+            value = *plain;
+            return Outcome::Known;
+        }
+        const ExpressionValue result =
+            EvaluateExpression(text, [&lookup](std::string_view name) { return lookup(name); });
+        if (!result.Error.empty()) {
+            return Outcome::Wrong;
+        }
+        if (!result.Known) {
+            // Worked out at the end from the last values: right unless a value it takes now
+            // may still change.
+            return lookup.final || lookup.usedMutable ? Outcome::Wrong : Outcome::Later;
+        }
+        value = result.Value;
+        return Outcome::Known;
+    }
+
+    Lookup Here() { return Lookup{*this, statement_, Address()}; }
+
+    // The value of an expression that must be known where it stands; nothing (given up) when
+    // it is not.
+    std::optional<std::int64_t> ValueNow(std::string_view text) {
+        Lookup lookup = Here();
+        std::int64_t value = 0;
+        if (Evaluate(text, lookup, value) != Outcome::Known) {
+            GiveUp();
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    void Define(std::string_view name, std::int64_t value, SymbolState state) {
+        if (IsRegisterName(name)) {
+            GiveUp();
+            return;
+        }
+        Symbol& symbol = symbols_[name];
+        if (symbol.State != SymbolState::Unknown &&
+            (state == SymbolState::Label || symbol.State != SymbolState::Equate)) {
+            GiveUp();  // already defined
+            return;
+        }
+        symbol.Value = value;
+        symbol.State = state;
+    }
+
+    void DefineLabel(std::string_view name) {
+        if (name.front() >= '0' && name.front() <= '9') {
+            if (name.find_first_not_of("0123456789") != std::string_view::npos) {
+                GiveUp();
+                return;
+            }
+            auto found = std::find_if(numeric_.begin(), numeric_.end(),
+                                      [name](const NumericLabel& l) { return l.Name == name; });
+            if (found == numeric_.end()) {
+                numeric_.push_back({name, {}});
+                found = numeric_.end() - 1;
+            }
+            found->Places.emplace_back(statement_, Position());
+            return;
+        }
+        Define(name, Position(), SymbolState::Label);
+    }
+
+    // ---- statements
+
+    void Statement(const StatementParts& parts) {
+        ForEachLabel(parts.Labels, [this](std::string_view name) {
+            if (ok_) {
+                DefineLabel(name);
+            }
+        });
+        if (!ok_) {
+            return;
+        }
+        if (!parts.AssignedName.empty()) {
+            if (const auto value = ValueNow(parts.Operands)) {
+                Define(parts.AssignedName, *value, SymbolState::Equate);
+            }
+            return;
+        }
+        if (parts.Operation.empty()) {
+            return;
+        }
+        std::array<char, kLongestOperation> lower{};
+        if (parts.Operation.size() > lower.size()) {
+            GiveUp();  // no instruction or directive is as long
+            return;
+        }
+        for (std::size_t i = 0; i < parts.Operation.size(); ++i) {
+            lower[i] = Lower(parts.Operation[i]);
+        }
+        const std::string_view operation(lower.data(), parts.Operation.size());
+        operands_.clear();
+        SplitOperands(parts.Operands, operands_);
+        if (operation.front() == '.') {
+            Directive(operation);
+        } else {
+            Instruction(operation, parts);
+        }
+    }
+
+    static constexpr std::size_t kLongestOperation = 16;
+
+    // ---- directives
+
+    void Directive(std::string_view name) {
+        const DirectiveName* directive = FindDirective(name);
+        if (directive == nullptr) {
+            GiveUp();
+            return;
+        }
+        const std::vector<std::string_view>& operands = operands_;
+        switch (directive->Kind) {
+            case DirectiveKind::NoEffect:
+                return;
+            case DirectiveKind::Section:
+                if (operands.empty() || operands[0] != ".text") {
+                    GiveUp();
+                }
+                return;
+            case DirectiveKind::Equate:
+                if (operands.size() != 2 || operands[0].empty()) {
+                    GiveUp();
+                    return;
+                }
+                if (const auto value = ValueNow(operands[1])) {
+                    Define(operands[0], *value,
+                           directive->DefinedOnce ? SymbolState::FixedEquate : SymbolState::Equate);
+                }
+                return;
+            case DirectiveKind::Align:
+                Align(name);
+                return;
+            case DirectiveKind::Org:
+                Org();
+                return;
+            case DirectiveKind::At:
+            case DirectiveKind::Expect:
+                GiveUp();  // pieces and expectations: the passes place them
+                return;
+            case DirectiveKind::Data:
+                Data(directive->Size);
+                return;
+            case DirectiveKind::Strings:
+                Strings(directive->ZeroEnded);
+                return;
+            case DirectiveKind::Space:
+                Space();
+                return;
+            case DirectiveKind::Fill:
+                Fill();
+                return;
+            case DirectiveKind::Pool:
+                if (!operands.empty()) {
+                    GiveUp();
+                    return;
+                }
+                EmitPool();
+                return;
+        }
+    }
+
+    // Data follows the delayed branch: whatever it holds runs in the slot, as written.
+    void DataEmitted() { delayed_ = false; }
+
+    // Code padding as GNU as pads a section of code: a zero byte to an even address, then nop;
+    // or the given byte.
+    void Pad(std::uint64_t alignment, std::optional<std::uint8_t> fill) {
+        const auto address = static_cast<std::uint64_t>(Position());
+        const std::uint64_t count = (alignment - address % alignment) % alignment;
+        if (count == 0 || !Room(count)) {
+            return;
+        }
+        DataEmitted();
+        const std::size_t end = bytes_.size() + count;
+        if (fill) {
+            bytes_.resize(end, *fill);
+            return;
+        }
+        if (Address() % 2 != 0) {
+            Byte(0);
+        }
+        while (bytes_.size() < end) {
+            Word(kNopCode);
+        }
+    }
+
+    void Align(std::string_view name) {
+        const std::vector<std::string_view>& operands = operands_;
+        if (operands.empty() || operands.size() > 2) {
+            GiveUp();
+            return;
+        }
+        const auto value = ValueNow(operands[0]);
+        if (!value) {
+            return;
+        }
+        std::uint64_t alignment = 0;
+        if (name == ".balign") {
+            if (*value < 1 || *value > (1 << 16) || (*value & (*value - 1)) != 0) {
+                GiveUp();
+                return;
+            }
+            alignment = static_cast<std::uint64_t>(*value);
+        } else {
+            if (*value < 0 || *value > 16) {
+                GiveUp();
+                return;
+            }
+            alignment = std::uint64_t{1} << *value;
+        }
+        std::optional<std::uint8_t> fill;
+        if (operands.size() == 2 && !operands[1].empty()) {
+            const auto byte = ValueNow(operands[1]);
+            if (!byte || *byte < -128 || *byte > 255) {
+                GiveUp();
+                return;
+            }
+            fill = static_cast<std::uint8_t>(*byte & 0xFF);
+        }
+        largestAlignment_ = std::max(largestAlignment_, alignment);
+        Pad(alignment, fill);
+    }
+
+    void Org() {
+        if (operands_.size() != 1) {
+            GiveUp();
+            return;
+        }
+        Lookup lookup = Here();
+        std::int64_t offset = 0;
+        if (Evaluate(operands_[0], lookup, offset) != Outcome::Known) {
+            GiveUp();
+            return;
+        }
+        // A number is an offset from the start of the section, as GNU as reads it; an
+        // expression of labels is an address, of which the origin is the start.
+        if (lookup.usedLabel) {
+            offset -= origin_;
+        }
+        if (offset < static_cast<std::int64_t>(bytes_.size())) {
+            GiveUp();
+            return;
+        }
+        const auto count = static_cast<std::uint64_t>(offset) - bytes_.size();
+        if (count > 0 && Room(count)) {
+            DataEmitted();
+            gaps_.emplace_back(bytes_.size(), bytes_.size() + count);
+            bytes_.resize(bytes_.size() + count, 0);
+        }
+    }
+
+    static bool FitsData(std::int64_t value, int size) {
+        const std::int64_t low =
+            size == 4 ? -(std::int64_t{1} << 31) : -(std::int64_t{1} << (8 * size - 1));
+        const std::int64_t high = (std::int64_t{1} << (8 * size)) - 1;
+        return value >= low && value <= high;
+    }
+
+    void PutData(std::size_t at, std::int64_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+                (static_cast<std::uint64_t>(value) >> (8 * (size - 1 - i))) & 0xFF);
+        }
+    }
+
+    void Data(int size) {
+        if (operands_.empty()) {
+            GiveUp();
+            return;
+        }
+        for (const std::string_view operand : operands_) {
+            if (size > 1 && Address() % static_cast<std::uint32_t>(size) != 0) {
+                GiveUp();  // data off its boundary
+                return;
+            }
+            Lookup lookup = Here();
+            std::int64_t value = 0;
+            const Outcome outcome = Evaluate(operand, lookup, value);
+            if (outcome == Outcome::Wrong ||
+                (outcome == Outcome::Known && !FitsData(value, size)) ||
+                !Room(static_cast<std::uint64_t>(size))) {
+                GiveUp();
+                return;
+            }
+            if (outcome == Outcome::Later) {
+                deferred_.push_back({Deferred::Kind::Data,
+                                     static_cast<std::uint8_t>(size),
+                                     bytes_.size(),
+                                     Address(),
+                                     statement_,
+                                     {},
+                                     operand});
+            }
+            DataEmitted();
+            bytes_.resize(bytes_.size() + static_cast<std::size_t>(size));
+            PutData(bytes_.size() - static_cast<std::size_t>(size), value, size);
+        }
+    }
+
+    void Strings(bool zeroEnded) {
+        if (operands_.empty()) {
+            GiveUp();
+            return;
+        }
+        for (const std::string_view operand : operands_) {
+            std::string text;
+            if (!StringBytes(operand, text).empty()) {
+                GiveUp();
+                return;
+            }
+            if (zeroEnded) {
+                text.push_back('\0');
+            }
+            if (!Room(text.size())) {
+                return;
+            }
+            DataEmitted();
+            bytes_.insert(bytes_.end(), text.begin(), text.end());
+        }
+    }
+
+    void Space() {
+        if (operands_.empty() || operands_.size() > 2) {
+            GiveUp();
+            return;
+        }
+        const auto count = ValueNow(operands_[0]);
+        const auto fill =
+            operands_.size() == 2 ? ValueNow(operands_[1]) : std::optional<std::int64_t>(0);
+        if (!count || !fill || *count < 0 || *fill < -128 || *fill > 255) {
+            GiveUp();
+            return;
+        }
+        if (*count > 0 && Room(static_cast<std::uint64_t>(*count))) {
+            DataEmitted();
+            bytes_.resize(bytes_.size() + static_cast<std::size_t>(*count),
+                          static_cast<std::uint8_t>(*fill & 0xFF));
+        }
+    }
+
+    void Fill() {
+        if (operands_.empty() || operands_.size() > 3) {
+            GiveUp();
+            return;
+        }
+        const auto repeat = ValueNow(operands_[0]);
+        const auto size =
+            operands_.size() >= 2 ? ValueNow(operands_[1]) : std::optional<std::int64_t>(1);
+        const auto value =
+            operands_.size() == 3 ? ValueNow(operands_[2]) : std::optional<std::int64_t>(0);
+        if (!repeat || !size || !value || *repeat < 0 || *size < 0 || *size > 8) {
+            GiveUp();
+            return;
+        }
+        const auto total = static_cast<std::uint64_t>(*repeat) * static_cast<std::uint64_t>(*size);
+        if (total == 0 || !Room(total)) {
+            return;
+        }
+        DataEmitted();
+        // The value is 4 bytes wide: a larger size has zeros in front of it.
+        const auto low = static_cast<std::uint32_t>(*value);
+        for (std::int64_t r = 0; r < *repeat; ++r) {
+            for (std::int64_t i = *size - 1; i >= 0; --i) {
+                Byte(i >= 4 ? 0 : static_cast<std::uint8_t>((low >> (8 * i)) & 0xFF));
+            }
+        }
+    }
+
+    // ---- instructions
+
+    // An operand that the line encoder reads as written and that needs no address: a register,
+    // @rn, @rn+, @-rn, @(r0,rn), and @(disp,rn) or #imm with a plain decimal number.
+    static bool IsPlainOperand(std::string_view operand) {
+        if (operand.empty()) {
+            return false;
+        }
+        if (operand.front() == '#') {
+            std::string_view number = operand.substr(1);
+            if (!number.empty() && number.front() == '-') {
+                number.remove_prefix(1);
+            }
+            return PlainNumber(number).has_value();
+        }
+        if (operand.front() != '@') {
+            return IsRegisterName(operand);
+        }
+        std::string_view inner = operand.substr(1);
+        if (inner.empty()) {
+            return false;
+        }
+        if (inner.front() != '(') {
+            // @rn, @rn+, @-rn
+            if (inner.front() == '-') {
+                inner.remove_prefix(1);
+            } else if (inner.back() == '+') {
+                inner.remove_suffix(1);
+            }
+            return IsRegisterName(inner);
+        }
+        if (inner.back() != ')') {
+            return false;
+        }
+        inner = inner.substr(1, inner.size() - 2);
+        const std::size_t comma = inner.find(',');
+        if (comma == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view first = inner.substr(0, comma);
+        const std::string_view base = inner.substr(comma + 1);
+        if (!IsRegisterName(base) || IsPc(base)) {
+            return false;
+        }
+        return (first.size() == 2 && (first[0] == 'r' || first[0] == 'R') && first[1] == '0') ||
+               PlainNumber(first).has_value();
+    }
+
+    // The instruction's text for the line encoder, with every expression's value; nothing
+    // when an expression is wrong or (where must is false) names what is not defined yet.
+    std::optional<std::string> EncoderText(std::string_view operation,
+                                           const std::vector<std::string_view>& operands,
+                                           Lookup& lookup, std::optional<std::int64_t>& target,
+                                           bool& later) {
+        std::string text(operation);
+        for (char& c : text) {
+            c = Lower(c);
+        }
+        later = false;
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+            const auto written = OperandForEncoder(
+                operands[i], lookup.dot, target,
+                [&](std::string_view expression) -> std::optional<std::int64_t> {
+                    std::int64_t value = 0;
+                    const Outcome outcome = Evaluate(expression, lookup, value);
+                    later = outcome == Outcome::Later;
+                    return outcome == Outcome::Known ? std::optional(value) : std::nullopt;
+                });
+            if (!written) {
+                return std::nullopt;
+            }
+            text += (i == 0 ? " " : ",") + *written;
+        }
+        return text;
+    }
+
+    static bool MayCountFromPc(std::string_view mnemonic) {
+        return mnemonic == "mova" || mnemonic == "mov.w" || mnemonic == "mov.l";
+    }
+
+    void Instruction(std::string_view operation, const StatementParts& parts) {
+        if (!Room(Address() % 2 + 2) || Address() % 2 != 0) {
+            GiveUp();
+            return;
+        }
+        const std::uint32_t pc = Address();
+        const bool inSlot = delayed_;
+        delayed_ = false;
+        if ((operation == "mov.l" || operation == "mov.w") && operands_.size() == 2 &&
+            operands_[0].starts_with('#')) {
+            PoolLoadInstruction(operation, pc, inSlot);
+            return;
+        }
+        std::array<char, kLongestOperation> gnuBuffer{};
+        std::copy(operation.begin(), operation.end(), gnuBuffer.begin());
+        if (operation.ends_with("/s")) {
+            gnuBuffer[operation.size() - 2] = '.';
+        }
+        const std::string_view mnemonic(gnuBuffer.data(), operation.size());
+        if (inSlot && IsSlotIllegal(mnemonic)) {
+            GiveUp();
+            return;
+        }
+        const bool delayedBranch = IsDelayedBranch(mnemonic);
+        if (std::all_of(operands_.begin(), operands_.end(), IsPlainOperand)) {
+            // Nothing to work out: the line encoder reads the statement as written.
+            const EncodedLine encoded = EncodeLine(parts.Statement, pc);
+            if (encoded.Status != EncodeStatus::Encoded) {
+                GiveUp();
+                return;
+            }
+            delayed_ = delayedBranch;
+            Word(encoded.Code);
+            return;
+        }
+        Lookup lookup = Here();
+        std::optional<std::int64_t> target;
+        bool later = false;
+        const auto text = EncoderText(operation, operands_, lookup, target, later);
+        if (!text && !later) {
+            GiveUp();
+            return;
+        }
+        const bool pcRelative =
+            mnemonic == "mova" || ((mnemonic == "mov.w" || mnemonic == "mov.l") && target);
+        // In a slot such a load counts from the branch's target: the passes see to it.
+        if (inSlot && (later ? MayCountFromPc(mnemonic) : pcRelative)) {
+            GiveUp();
+            return;
+        }
+        if (later) {
+            deferred_.push_back({Deferred::Kind::Instruction, 0, bytes_.size(), pc, statement_,
+                                 parts.Operation, parts.Operands});
+            delayed_ = delayedBranch;
+            Word(0);
+            return;
+        }
+        const EncodedLine encoded = EncodeLine(*text, pc);
+        if (encoded.Status != EncodeStatus::Encoded) {
+            GiveUp();
+            return;
+        }
+        delayed_ = delayedBranch;
+        Word(encoded.Code);
+    }
+
+    void PoolLoadInstruction(std::string_view operation, std::uint32_t pc, bool inSlot) {
+        const int size = operation == "mov.l" ? 4 : 2;
+        const auto value = ValueNow(TrimStatement(operands_[0].substr(1)));
+        if (!value) {
+            return;
+        }
+        const std::int64_t low = size == 4 ? -(std::int64_t{1} << 31) : -32768;
+        const std::int64_t high = size == 4 ? 0xFFFFFFFFLL : 0xFFFF;
+        if (*value < low || *value > high || !IsRegisterName(operands_[1]) || inSlot) {
+            GiveUp();
+            return;
+        }
+        const std::int64_t stored =
+            size == 4 ? static_cast<std::int64_t>(static_cast<std::uint32_t>(*value))
+                      : static_cast<std::int64_t>(static_cast<std::uint16_t>(*value));
+        auto constant = std::find_if(pool_.begin(), pool_.end(), [&](const PoolConstant& c) {
+            return c.Size == size && c.Value == stored;
+        });
+        if (constant == pool_.end()) {
+            pool_.push_back(PoolConstant{size, stored, {}});
+            constant = pool_.end() - 1;
+        }
+        constant->Loads.push_back({bytes_.size(), pc, operands_[1]});
+        Word(0);  // encoded when the pool is placed
+    }
+
+    void EmitPool() {
+        if (pool_.empty() || !ok_) {
+            return;
+        }
+        if (delayed_) {
+            GiveUp();  // the pool would stand in the slot
+            return;
+        }
+        std::vector<std::pair<std::size_t, std::uint32_t>> placed;  // constant, address
+        for (const int size : {4, 2}) {
+            bool aligned = false;
+            for (std::size_t i = 0; i < pool_.size(); ++i) {
+                if (pool_[i].Size != size) {
+                    continue;
+                }
+                if (!aligned) {
+                    Pad(static_cast<std::uint64_t>(size), std::nullopt);
+                    largestAlignment_ = std::max<std::uint64_t>(largestAlignment_, size);
+                    aligned = true;
+                }
+                if (!Room(static_cast<std::uint64_t>(size))) {
+                    return;
+                }
+                placed.emplace_back(i, Address());
+                bytes_.resize(bytes_.size() + static_cast<std::size_t>(size));
+                PutData(bytes_.size() - static_cast<std::size_t>(size), pool_[i].Value, size);
+            }
+        }
+        for (const auto& [index, address] : placed) {
+            const PoolConstant& constant = pool_[index];
+            for (const PoolLoad& load : constant.Loads) {
+                PlaceLoad(constant, load, address);
+            }
+        }
+        pool_.clear();
+    }
+
+    void PlaceLoad(const PoolConstant& constant, const PoolLoad& load, std::uint32_t address) {
+        const std::string mnemonic = constant.Size == 4 ? "mov.l" : "mov.w";
+        const std::uint32_t from = (constant.Size == 4 ? load.Pc & ~std::uint32_t{3} : load.Pc) + 4;
+        const std::uint32_t reach = constant.Size == 4 ? kLongPoolReach : kWordPoolReach;
+        const std::int64_t distance = std::int64_t{address} - std::int64_t{from};
+        if (distance < 0 || distance > reach) {
+            GiveUp();
+            return;
+        }
+        const EncodedLine encoded = EncodeLine(
+            mnemonic + " " + RoutineHex(address) + "," + std::string(load.Register), load.Pc);
+        if (encoded.Status != EncodeStatus::Encoded) {
+            GiveUp();
+            return;
+        }
+        PutWord(load.Position, encoded.Code);
+    }
+
+    // ---- the end
+
+    bool ResolveDeferred() {
+        std::vector<std::string_view> operands;
+        for (const Deferred& deferred : deferred_) {
+            Lookup lookup{*this, deferred.Statement, deferred.Dot};
+            lookup.final = true;
+            if (deferred.What == Deferred::Kind::Data) {
+                std::int64_t value = 0;
+                if (Evaluate(deferred.Text, lookup, value) != Outcome::Known ||
+                    !FitsData(value, deferred.Size)) {
+                    return false;
+                }
+                PutData(deferred.Position, value, deferred.Size);
+                continue;
+            }
+            operands.clear();
+            SplitOperands(deferred.Text, operands);
+            std::optional<std::int64_t> target;
+            bool later = false;
+            const auto text = EncoderText(deferred.Operation, operands, lookup, target, later);
+            if (!text) {
+                return false;
+            }
+            const EncodedLine encoded = EncodeLine(*text, deferred.Dot);
+            if (encoded.Status != EncodeStatus::Encoded) {
+                return false;
+            }
+            PutWord(deferred.Position, encoded.Code);
+        }
+        return true;
+    }
+
+    std::uint32_t origin_;
+    std::size_t maxBytes_;
+    bool ok_ = true;
+    std::uint32_t statement_ = 0;
+    bool delayed_ = false;  // the last instruction was a delayed branch: this is its slot
+    std::uint64_t largestAlignment_ = 1;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<std::pair<std::size_t, std::size_t>> gaps_;
+    std::vector<std::string_view> operands_;
+    SymbolTable symbols_;
+    std::vector<NumericLabel> numeric_;
+    std::vector<Deferred> deferred_;
+    std::vector<PoolConstant> pool_;
+};
+
+}  // namespace
+
+std::optional<AssembledRoutine> AssembleInOnePass(const std::vector<RoutineSourceLine>& lines,
+                                                  std::uint32_t origin, std::size_t maxBytes) {
+    std::size_t sourceBytes = 0;
+    for (const RoutineSourceLine& line : lines) {
+        sourceBytes += line.Text.size();
+    }
+    OnePass pass(origin, std::min(maxBytes, MaxRoutineBytes), sourceBytes);
+    for (const RoutineSourceLine& line : lines) {
+        if (!pass.Line(line.Text)) {
+            return std::nullopt;
+        }
+    }
+    return pass.Finish();
+}
+
+std::optional<AssembledRoutine> AssembleInOnePass(std::span<const RoutineSourceText> sources,
+                                                  std::uint32_t origin, std::size_t maxBytes) {
+    std::size_t sourceBytes = 0;
+    for (const RoutineSourceText& source : sources) {
+        sourceBytes += source.Text.size();
+    }
+    OnePass pass(origin, std::min(maxBytes, MaxRoutineBytes), sourceBytes);
+    for (const RoutineSourceText& source : sources) {
+        bool going = true;
+        ForEachSourceLine(source.Text, [&](std::string_view text, std::size_t) {
+            going = pass.Line(text);
+            return going;
+        });
+        if (!going) {
+            return std::nullopt;
+        }
+    }
+    return pass.Finish();
+}
