@@ -42,13 +42,18 @@ private:
         }
     }
 
+    // Takes the operator, one or two characters, after blanks: a character compared, not a
+    // text, as every level of the grammar asks for its operators at every step.
     bool Take(std::string_view token) {
         SkipBlanks();
-        if (text_.substr(at_).starts_with(token)) {
-            at_ += token.size();
-            return true;
+        if (at_ >= text_.size() || text_[at_] != token[0]) {
+            return false;
         }
-        return false;
+        if (token.size() == 2 && (at_ + 1 >= text_.size() || text_[at_ + 1] != token[1])) {
+            return false;
+        }
+        at_ += token.size();
+        return true;
     }
 
     std::int64_t Sum(int depth) {
@@ -221,11 +226,6 @@ private:
 };
 
 }  // namespace
-
-bool IsSymbolCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.' || c == '$';
-}
 
 ExpressionValue EvaluateExpression(std::string_view text, const SymbolLookup& lookup) {
     return ExpressionReader(text, lookup).Read();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +10,25 @@
 // current address, numeric label references (1b, 1f), parentheses, unary - ~ and binary
 // * / % << >> (tightest), | & ^, then + -.
 
-// What a symbol stands for: its value, or nothing when it is not known (yet).
-using SymbolLookup = std::function<std::optional<std::int64_t>(std::string_view name)>;
+// What a symbol stands for: its value, or nothing when it is not known (yet). A reference to
+// the caller's function, which must outlive it (as it does for the length of a call), so that
+// passing one costs no copy and no allocation: expressions are read once for every operand.
+class SymbolLookup {
+public:
+    template <class Function>
+    SymbolLookup(const Function& function)  // NOLINT(google-explicit-constructor): as a lambda
+        : function_(&function), call_([](const void* f, std::string_view name) {
+              return (*static_cast<const Function*>(f))(name);
+          }) {}
+
+    std::optional<std::int64_t> operator()(std::string_view name) const {
+        return call_(function_, name);
+    }
+
+private:
+    const void* function_;
+    std::optional<std::int64_t> (*call_)(const void*, std::string_view);
+};
 
 struct ExpressionValue {
     std::int64_t Value = 0;
@@ -24,4 +40,7 @@ struct ExpressionValue {
 ExpressionValue EvaluateExpression(std::string_view text, const SymbolLookup& lookup);
 
 // Whether c may stand in a symbol's name: letters, digits, '_', '.' and '$'.
-bool IsSymbolCharacter(char c);
+constexpr bool IsSymbolCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '$';
+}

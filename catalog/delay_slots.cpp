@@ -21,6 +21,10 @@ bool Names(const std::string_view (&list)[N], std::string_view mnemonic) {
 }  // namespace
 
 bool IsDelayedBranch(std::string_view mnemonic) {
+    // Every delayed branch starts with b, j or r: most instructions are none.
+    if (mnemonic.empty() || (mnemonic[0] != 'b' && mnemonic[0] != 'j' && mnemonic[0] != 'r')) {
+        return false;
+    }
     return Names(kKnownTarget, mnemonic) || Names(kConditional, mnemonic) ||
            Names(kUnknownTarget, mnemonic);
 }
@@ -34,5 +38,9 @@ DelayedBranchTarget TargetOfDelayedBranch(std::string_view mnemonic) {
 }
 
 bool IsSlotIllegal(std::string_view mnemonic) {
+    if (mnemonic.empty() ||
+        (mnemonic[0] != 'b' && mnemonic[0] != 'j' && mnemonic[0] != 'r' && mnemonic[0] != 't')) {
+        return false;
+    }
     return IsDelayedBranch(mnemonic) || Names(kSlotIllegalOthers, mnemonic);
 }

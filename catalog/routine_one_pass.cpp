@@ -239,20 +239,17 @@ private:
             if (label.Name != number) {
                 continue;
             }
+            // The places are in the order of their statements.
+            const auto after = std::upper_bound(
+                label.Places.begin(), label.Places.end(), statement,
+                [](std::uint32_t at, const std::pair<std::uint32_t, std::int64_t>& place) {
+                    return at < place.first;
+                });
             if (last == 'b' || last == 'B') {
-                for (auto place = label.Places.rbegin(); place != label.Places.rend(); ++place) {
-                    if (place->first <= statement) {
-                        return place->second;
-                    }
-                }
-                return std::nullopt;
+                return after == label.Places.begin() ? std::nullopt
+                                                     : std::optional(std::prev(after)->second);
             }
-            for (const auto& [at, value] : label.Places) {
-                if (at > statement) {
-                    return value;
-                }
-            }
-            return std::nullopt;
+            return after == label.Places.end() ? std::nullopt : std::optional(after->second);
         }
         return std::nullopt;
     }
@@ -270,18 +267,55 @@ private:
             value = *plain;
             return Outcome::Known;
         }
+        // Worked out at the end from the last values: right unless a value it takes now may
+        // still change.
+        const auto notYet = [&lookup] {
+            return lookup.final || lookup.usedMutable ? Outcome::Wrong : Outcome::Later;
+        };
+        if (!text.empty() && std::all_of(text.begin(), text.end(), IsSymbolCharacter)) {
+            // One number or name, as most values are: what the expression reader makes of a
+            // lone word, without the reader.
+            if (IsLoneNumber(text)) {
+                const NumberReading reading = ReadNumber(text, 0xFFFFFFFFULL);
+                if (reading.Fault != NumberFault::None) {
+                    return Outcome::Wrong;
+                }
+                value = static_cast<std::int64_t>(reading.Value);
+                return Outcome::Known;
+            }
+            const std::optional<std::int64_t> found = lookup(text);
+            if (!found) {
+                return notYet();
+            }
+            value = *found;
+            return Outcome::Known;
+        }
         const ExpressionValue result =
             EvaluateExpression(text, [&lookup](std::string_view name) { return lookup(name); });
         if (!result.Error.empty()) {
             return Outcome::Wrong;
         }
         if (!result.Known) {
-            // Worked out at the end from the last values: right unless a value it takes now
-            // may still change.
-            return lookup.final || lookup.usedMutable ? Outcome::Wrong : Outcome::Later;
+            return notYet();
         }
         value = result.Value;
         return Outcome::Known;
+    }
+
+    // Whether the expression reader takes a word of symbol characters for a number: one that
+    // starts with a digit or '$', but "." and numeric label references (1b, 2f) are names.
+    static bool IsLoneNumber(std::string_view word) {
+        const char first = word.front();
+        if (first == '$') {
+            return true;
+        }
+        if (first < '0' || first > '9') {
+            return false;
+        }
+        const char last = word.back();
+        return word.size() == 1 || !(last == 'b' || last == 'f' || last == 'B' || last == 'F') ||
+               word.substr(0, word.size() - 1).find_first_not_of("0123456789") !=
+                   std::string_view::npos;
     }
 
     Lookup Here() { return Lookup{*this, statement_, Address()}; }
@@ -361,8 +395,8 @@ private:
         }
         const std::string_view operation(lower.data(), parts.Operation.size());
         operands_.clear();
-        SplitOperands(parts.Operands, operands_);
         if (operation.front() == '.') {
+            SplitOperands(parts.Operands, operands_);
             Directive(operation);
         } else {
             Instruction(operation, parts);
@@ -639,50 +673,87 @@ private:
 
     // ---- instructions
 
-    // An operand that the line encoder reads as written and that needs no address: a register,
-    // @rn, @rn+, @-rn, @(r0,rn), and @(disp,rn) or #imm with a plain decimal number.
-    static bool IsPlainOperand(std::string_view operand) {
-        if (operand.empty()) {
-            return false;
-        }
-        if (operand.front() == '#') {
-            std::string_view number = operand.substr(1);
-            if (!number.empty() && number.front() == '-') {
-                number.remove_prefix(1);
+    // Whether every operand is one that the line encoder reads as written and that needs no
+    // address, so that the operands need not be cut apart: a register, @rn, @rn+, @-rn,
+    // @(r0,rn), and @(disp,rn) or #imm with a plain decimal number; blanks only around the
+    // commas between them. (What the passes would write of such an operand is the operand.)
+    static bool PlainOperands(std::string_view text) {
+        std::size_t at = 0;
+        const auto skipBlanks = [&] {
+            while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+                ++at;
             }
-            return PlainNumber(number).has_value();
-        }
-        if (operand.front() != '@') {
-            return IsRegisterName(operand);
-        }
-        std::string_view inner = operand.substr(1);
-        if (inner.empty()) {
-            return false;
-        }
-        if (inner.front() != '(') {
-            // @rn, @rn+, @-rn
-            if (inner.front() == '-') {
-                inner.remove_prefix(1);
-            } else if (inner.back() == '+') {
-                inner.remove_suffix(1);
+        };
+        const auto take = [&](char c) {
+            if (at < text.size() && text[at] == c) {
+                ++at;
+                return true;
             }
-            return IsRegisterName(inner);
-        }
-        if (inner.back() != ')') {
             return false;
+        };
+        // A register name, ended by what cannot stand in one.
+        const auto reg = [&](bool& isPc) {
+            const std::size_t start = at;
+            while (at < text.size() && IsSymbolCharacter(text[at])) {
+                ++at;
+            }
+            const std::string_view name = text.substr(start, at - start);
+            isPc = IsPc(name);
+            return IsRegisterName(name);
+        };
+        const auto number = [&](bool sign) {
+            if (sign) {
+                take('-');
+            }
+            const std::size_t start = at;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                ++at;
+            }
+            return PlainNumber(text.substr(start, at - start)).has_value();
+        };
+        bool isPc = false;
+        skipBlanks();
+        while (at < text.size()) {
+            if (take('#')) {
+                if (!number(true)) {
+                    return false;
+                }
+            } else if (take('@')) {
+                if (take('(')) {
+                    const bool index =
+                        at + 1 < text.size() && (text[at] == 'r' || text[at] == 'R') &&
+                        text[at + 1] == '0' && (at + 2 == text.size() || text[at + 2] == ',');
+                    at += index ? 2 : 0;
+                    if ((!index && !number(false)) || !take(',') || !reg(isPc) || isPc ||
+                        !take(')')) {
+                        return false;
+                    }
+                } else {
+                    // @rn, @rn+, @-rn
+                    const bool decrement = take('-');
+                    if (!reg(isPc)) {
+                        return false;
+                    }
+                    if (!decrement) {
+                        take('+');
+                    }
+                }
+            } else if (!reg(isPc)) {
+                return false;
+            }
+            skipBlanks();
+            if (at == text.size()) {
+                return true;
+            }
+            if (!take(',')) {
+                return false;
+            }
+            skipBlanks();
+            if (at == text.size()) {
+                return false;  // an empty operand after the comma
+            }
         }
-        inner = inner.substr(1, inner.size() - 2);
-        const std::size_t comma = inner.find(',');
-        if (comma == std::string_view::npos) {
-            return false;
-        }
-        const std::string_view first = inner.substr(0, comma);
-        const std::string_view base = inner.substr(comma + 1);
-        if (!IsRegisterName(base) || IsPc(base)) {
-            return false;
-        }
-        return (first.size() == 2 && (first[0] == 'r' || first[0] == 'R') && first[1] == '0') ||
-               PlainNumber(first).has_value();
+        return true;
     }
 
     // The instruction's text for the line encoder, with every expression's value; nothing
@@ -725,10 +796,13 @@ private:
         const std::uint32_t pc = Address();
         const bool inSlot = delayed_;
         delayed_ = false;
-        if ((operation == "mov.l" || operation == "mov.w") && operands_.size() == 2 &&
-            operands_[0].starts_with('#')) {
-            PoolLoadInstruction(operation, pc, inSlot);
-            return;
+        if ((operation == "mov.l" || operation == "mov.w") && parts.Operands.starts_with('#')) {
+            SplitOperands(parts.Operands, operands_);
+            if (operands_.size() == 2) {
+                PoolLoadInstruction(operation, pc, inSlot);
+                return;
+            }
+            operands_.clear();
         }
         std::array<char, kLongestOperation> gnuBuffer{};
         std::copy(operation.begin(), operation.end(), gnuBuffer.begin());
@@ -741,7 +815,7 @@ private:
             return;
         }
         const bool delayedBranch = IsDelayedBranch(mnemonic);
-        if (std::all_of(operands_.begin(), operands_.end(), IsPlainOperand)) {
+        if (PlainOperands(parts.Operands)) {
             // Nothing to work out: the line encoder reads the statement as written.
             const EncodedLine encoded = EncodeLine(parts.Statement, pc);
             if (encoded.Status != EncodeStatus::Encoded) {
@@ -752,6 +826,7 @@ private:
             Word(encoded.Code);
             return;
         }
+        SplitOperands(parts.Operands, operands_);
         Lookup lookup = Here();
         std::optional<std::int64_t> target;
         bool later = false;

@@ -59,6 +59,15 @@ bool IsRegisterName(std::string_view text) {
     if (text.size() < 2 || text.size() > kLongestName) {
         return false;
     }
+    // r0..r15 first, as most operands name one.
+    if ((text[0] == 'r' || text[0] == 'R') && text[1] >= '0' && text[1] <= '9') {
+        if (text.size() == 2) {
+            return true;
+        }
+        if (text.size() == 3 && text[1] == '1' && text[2] >= '0' && text[2] <= '5') {
+            return true;
+        }
+    }
     std::array<char, kLongestName> buffer{};
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -93,7 +102,9 @@ std::string GnuMnemonic(std::string mnemonic) {
 
 const DirectiveName* FindDirective(std::string_view name) {
     for (const DirectiveName& directive : kDirectives) {
-        if (directive.Name == name) {
+        // The length and a letter first: few names get past them.
+        if (directive.Name.size() == name.size() && directive.Name[1] == name[1] &&
+            directive.Name == name) {
             return &directive;
         }
     }
