@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,8 +41,18 @@ struct ExpressionValue {
 
 ExpressionValue EvaluateExpression(std::string_view text, const SymbolLookup& lookup);
 
-// Whether c may stand in a symbol's name: letters, digits, '_', '.' and '$'.
+// The characters that may stand in a symbol's name: letters, digits, '_', '.' and '$'; looked
+// up in a table, as the reader asks it of nearly every character of a routine.
+inline constexpr auto kSymbolCharacters = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto c = static_cast<char>(i);
+        table[i] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '_' || c == '.' || c == '$';
+    }
+    return table;
+}();
+
 constexpr bool IsSymbolCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.' || c == '$';
+    return kSymbolCharacters[static_cast<unsigned char>(c)];
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -756,32 +757,124 @@ private:
         return true;
     }
 
-    // The instruction's text for the line encoder, with every expression's value; nothing
-    // when an expression is wrong or (where must is false) names what is not defined yet.
-    std::optional<std::string> EncoderText(std::string_view operation,
-                                           const std::vector<std::string_view>& operands,
-                                           Lookup& lookup, std::optional<std::int64_t>& target,
-                                           bool& later) {
-        std::string text(operation);
-        for (char& c : text) {
+    // The instruction's text for the line encoder in text_, with every expression's value, as
+    // the passes write it (OperandForEncoder); false when an expression is wrong or (later)
+    // names what is not defined yet.
+    bool EncoderText(std::string_view operation, std::string_view operands, Lookup& lookup,
+                     std::optional<std::int64_t>& target, bool& later) {
+        text_.assign(operation);
+        for (char& c : text_) {
             c = Lower(c);
         }
         later = false;
-        for (std::size_t i = 0; i < operands.size(); ++i) {
-            const auto written = OperandForEncoder(
-                operands[i], lookup.dot, target,
-                [&](std::string_view expression) -> std::optional<std::int64_t> {
-                    std::int64_t value = 0;
-                    const Outcome outcome = Evaluate(expression, lookup, value);
-                    later = outcome == Outcome::Later;
-                    return outcome == Outcome::Known ? std::optional(value) : std::nullopt;
-                });
-            if (!written) {
-                return std::nullopt;
-            }
-            text += (i == 0 ? " " : ",") + *written;
+        const auto evaluate = [&](std::string_view expression) -> std::optional<std::int64_t> {
+            std::int64_t value = 0;
+            const Outcome outcome = Evaluate(expression, lookup, value);
+            later = outcome == Outcome::Later;
+            return outcome == Outcome::Known ? std::optional(value) : std::nullopt;
+        };
+        if (SimpleOperands(operands)) {
+            return SimpleEncoderText(operands, target, evaluate);
         }
-        return text;
+        std::vector<std::string_view>& parts = encoderOperands_;
+        parts.clear();
+        SplitOperands(operands, parts);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const auto written = OperandForEncoder(parts[i], lookup.dot, target, evaluate);
+            if (!written) {
+                return false;
+            }
+            text_.append(i == 0 ? " " : ",").append(*written);
+        }
+        return true;
+    }
+
+    // Whether each operand is a register, a target or #imm written as one number or name, the
+    // shapes of most operands that need a value: "bra loop", "mov.l .Lconst,r1",
+    // "mov #SIZE,r2". Blanks only around the commas.
+    static bool SimpleOperands(std::string_view text) {
+        std::size_t at = 0;
+        while (at < text.size()) {
+            if (text[at] == '#') {
+                ++at;
+            }
+            const std::size_t start = at;
+            while (at < text.size() && IsSymbolCharacter(text[at])) {
+                ++at;
+            }
+            if (at == start) {
+                return false;
+            }
+            while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+                ++at;
+            }
+            if (at < text.size()) {
+                if (text[at] != ',') {
+                    return false;
+                }
+                ++at;
+                while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+                    ++at;
+                }
+                if (at == text.size()) {
+                    return false;
+                }
+            }
+        }
+        return !text.empty();
+    }
+
+    // OperandForEncoder's work for operands that SimpleOperands takes, without cutting them
+    // apart first.
+    template <class Evaluate>
+    bool SimpleEncoderText(std::string_view text, std::optional<std::int64_t>& target,
+                           Evaluate& evaluate) {
+        std::size_t at = 0;
+        for (bool first = true; at < text.size(); first = false) {
+            while (text[at] == ' ' || text[at] == '\t' || text[at] == ',') {
+                ++at;
+            }
+            const bool immediate = text[at] == '#';
+            at += immediate ? 1 : 0;
+            const std::size_t start = at;
+            while (at < text.size() && IsSymbolCharacter(text[at])) {
+                ++at;
+            }
+            const std::string_view word = text.substr(start, at - start);
+            text_.push_back(first ? ' ' : ',');
+            if (immediate) {
+                const std::optional<std::int64_t> value = evaluate(word);
+                if (!value) {
+                    return false;
+                }
+                text_.push_back('#');
+                AppendDecimal(*value);
+            } else if (IsRegisterName(word)) {
+                text_.append(word);
+            } else {
+                const std::optional<std::int64_t> value = evaluate(word);
+                if (!value) {
+                    return false;
+                }
+                target = *value;
+                if (*value < 0) {
+                    AppendDecimal(*value);
+                } else {
+                    text_.append(RoutineHex(static_cast<std::uint64_t>(*value)));
+                }
+            }
+            while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+                ++at;
+            }
+        }
+        return true;
+    }
+
+    void AppendDecimal(std::int64_t value) {
+        std::array<char, 24> digits{};
+        const auto [end, error] =
+            std::to_chars(digits.data(), digits.data() + digits.size(), value);
+        text_.append(digits.data(), end);
     }
 
     static bool MayCountFromPc(std::string_view mnemonic) {
@@ -826,12 +919,11 @@ private:
             Word(encoded.Code);
             return;
         }
-        SplitOperands(parts.Operands, operands_);
         Lookup lookup = Here();
         std::optional<std::int64_t> target;
         bool later = false;
-        const auto text = EncoderText(operation, operands_, lookup, target, later);
-        if (!text && !later) {
+        const bool written = EncoderText(operation, parts.Operands, lookup, target, later);
+        if (!written && !later) {
             GiveUp();
             return;
         }
@@ -849,7 +941,7 @@ private:
             Word(0);
             return;
         }
-        const EncodedLine encoded = EncodeLine(*text, pc);
+        const EncodedLine encoded = EncodeLine(text_, pc);
         if (encoded.Status != EncodeStatus::Encoded) {
             GiveUp();
             return;
@@ -942,7 +1034,6 @@ private:
     // ---- the end
 
     bool ResolveDeferred() {
-        std::vector<std::string_view> operands;
         for (const Deferred& deferred : deferred_) {
             Lookup lookup{*this, deferred.Statement, deferred.Dot};
             lookup.final = true;
@@ -955,15 +1046,12 @@ private:
                 PutData(deferred.Position, value, deferred.Size);
                 continue;
             }
-            operands.clear();
-            SplitOperands(deferred.Text, operands);
             std::optional<std::int64_t> target;
             bool later = false;
-            const auto text = EncoderText(deferred.Operation, operands, lookup, target, later);
-            if (!text) {
+            if (!EncoderText(deferred.Operation, deferred.Text, lookup, target, later)) {
                 return false;
             }
-            const EncodedLine encoded = EncodeLine(*text, deferred.Dot);
+            const EncodedLine encoded = EncodeLine(text_, deferred.Dot);
             if (encoded.Status != EncodeStatus::Encoded) {
                 return false;
             }
@@ -981,6 +1069,8 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::vector<std::pair<std::size_t, std::size_t>> gaps_;
     std::vector<std::string_view> operands_;
+    std::vector<std::string_view> encoderOperands_;
+    std::string text_;  // an instruction's text for the line encoder
     SymbolTable symbols_;
     std::vector<NumericLabel> numeric_;
     std::vector<Deferred> deferred_;
