@@ -369,13 +369,15 @@ private:
     // ---- statements
 
     void Statement(const StatementParts& parts) {
-        ForEachLabel(parts.Labels, [this](std::string_view name) {
-            if (ok_) {
-                DefineLabel(name);
+        if (!parts.Labels.empty()) {
+            ForEachLabel(parts.Labels, [this](std::string_view name) {
+                if (ok_) {
+                    DefineLabel(name);
+                }
+            });
+            if (!ok_) {
+                return;
             }
-        });
-        if (!ok_) {
-            return;
         }
         if (!parts.AssignedName.empty()) {
             if (const auto value = ValueNow(parts.Operands)) {

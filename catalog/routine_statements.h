@@ -63,12 +63,17 @@ std::size_t ReadLabel(std::string_view text, std::string_view& name);
 
 template <class Use>
 void ForEachStatement(std::string_view line, Use&& use) {
-    const std::size_t first = line.find_first_not_of(" \t\r\f\v");
-    if (first != std::string_view::npos && line[first] == '#') {
-        return;
+    std::size_t first = 0;
+    while (first < line.size() &&
+           (line[first] == ' ' || line[first] == '\t' || line[first] == '\r' ||
+            line[first] == '\f' || line[first] == '\v')) {
+        ++first;
+    }
+    if (first == line.size() || line[first] == '#') {
+        return;  // a blank line, or a remark
     }
     StatementParts parts;
-    for (std::size_t start = 0;;) {
+    for (std::size_t start = first;;) {
         bool more = false;
         const std::size_t end = StatementEnd(line, start, more);
         if (ReadStatementParts(line.substr(start, end - start), parts)) {
