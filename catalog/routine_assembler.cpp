@@ -1113,21 +1113,18 @@ std::optional<std::vector<std::uint8_t>> ReadHexBytes(std::string_view text) {
 
 AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
                                  std::size_t maxBytes, RoutineListing listing) {
-    if (listing == RoutineListing::LeftOut) {
-        if (std::optional<AssembledRoutine> routine = AssembleInOnePass(lines, origin, maxBytes)) {
-            return std::move(*routine);
-        }
+    if (std::optional<AssembledRoutine> routine =
+            AssembleInOnePass(lines, origin, maxBytes, listing)) {
+        return std::move(*routine);
     }
     return AssembleInPasses(lines, origin, maxBytes, listing);
 }
 
 AssembledRoutine AssembleRoutine(std::span<const RoutineSourceText> sources, std::uint32_t origin,
                                  std::size_t maxBytes, RoutineListing listing) {
-    if (listing == RoutineListing::LeftOut) {
-        if (std::optional<AssembledRoutine> routine =
-                AssembleInOnePass(sources, origin, maxBytes)) {
-            return std::move(*routine);
-        }
+    if (std::optional<AssembledRoutine> routine =
+            AssembleInOnePass(sources, origin, maxBytes, listing)) {
+        return std::move(*routine);
     }
     return AssembleInPasses(RoutineSourceLines(sources), origin, maxBytes, listing);
 }

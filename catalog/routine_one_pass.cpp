@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -39,7 +40,11 @@ struct Symbol {
 // one slot of an open-addressed table.
 class SymbolTable {
 public:
-    SymbolTable() : slots_(kFirstSlots, 0) {}
+    // expected: about how many names the routine holds, for room made once.
+    explicit SymbolTable(std::size_t expected)
+        : slots_(std::bit_ceil(std::max(kFirstSlots, 2 * expected)), 0) {
+        symbols_.reserve(expected);
+    }
 
     Symbol& operator[](std::string_view name) {
         std::size_t slot = Hash(name) & (slots_.size() - 1);
@@ -133,18 +138,40 @@ enum class Outcome : std::uint8_t { Known, Later, Wrong };
 class OnePass {
 public:
     // sourceBytes: how long the source is, for a guess at the image's size.
-    OnePass(std::uint32_t origin, std::size_t maxBytes, std::size_t sourceBytes)
-        : origin_(origin), maxBytes_(maxBytes) {
+    OnePass(std::uint32_t origin, std::size_t maxBytes, std::size_t sourceBytes, bool listed)
+        : origin_(origin),
+          maxBytes_(maxBytes),
+          listed_(listed),
+          symbols_(sourceBytes / kSourceBytesPerName) {
         bytes_.reserve(std::min(maxBytes_, sourceBytes / 4 + 16));
+        // Room for the values worked out at the end, made once: a routine written by hand names
+        // a label every few lines. (Room not used costs no memory.)
+        deferred_.reserve(sourceBytes / kSourceBytesPerName);
     }
 
     // Reads the next line; false once the pass has given up.
-    bool Line(std::string_view text) {
-        ForEachStatement(text, [this](const StatementParts& parts) {
-            if (ok_) {
-                Statement(parts);
-                ++statement_;
+    bool Line(std::string_view text, std::string_view file, std::size_t number) {
+        bool listedLine = false;
+        ForEachStatement(text, [&](const StatementParts& parts) {
+            if (!ok_) {
+                return;
             }
+            // A line with statements has a line of the listing, from where its first stands.
+            if (listed_ && !listedLine) {
+                CloseListingLine();
+                listing_.push_back({Address(),
+                                    file,
+                                    number,
+                                    bytes_.size(),
+                                    bytes_.size(),
+                                    TrimStatement(text),
+                                    {}});
+                listedLine = true;
+            }
+            lastFile_ = file;
+            lastNumber_ = number;
+            Statement(parts);
+            ++statement_;
         });
         return ok_;
     }
@@ -153,8 +180,22 @@ public:
         if (!ok_) {
             return std::nullopt;
         }
-        // The routine ends: its pool, and no delayed branch without its slot.
-        EmitPool();
+        // The routine ends: its pool (a line of the listing of its own, named for the last
+        // statement's line), and no delayed branch without its slot.
+        CloseListingLine();
+        if (listed_ && !pool_.empty()) {
+            listing_.push_back({Address(),
+                                lastFile_,
+                                lastNumber_,
+                                bytes_.size(),
+                                bytes_.size(),
+                                "(literal pool)",
+                                {}});
+            EmitPool();
+            CloseListingLine();
+        } else {
+            EmitPool();
+        }
         if (delayed_ || !ok_) {
             return std::nullopt;
         }
@@ -170,12 +211,19 @@ public:
             routine.Pieces.push_back({origin_, 0, end, {}, 0});
         }
         routine.Gaps = std::move(gaps_);
+        routine.Listing = std::move(listing_);
         return routine;
     }
 
 private:
     // Leaves the routine to the passes.
     void GiveUp() { ok_ = false; }
+
+    void CloseListingLine() {
+        if (!listing_.empty()) {
+            listing_.back().End = bytes_.size();
+        }
+    }
 
     std::int64_t Position() const {
         return std::int64_t{origin_} + static_cast<std::int64_t>(bytes_.size());
@@ -1064,6 +1112,10 @@ private:
 
     std::uint32_t origin_;
     std::size_t maxBytes_;
+    bool listed_;
+    std::vector<RoutineListingLine> listing_;
+    std::string_view lastFile_;  // of the last statement's line
+    std::size_t lastNumber_ = 0;
     bool ok_ = true;
     std::uint32_t statement_ = 0;
     bool delayed_ = false;  // the last instruction was a delayed branch: this is its slot
@@ -1073,6 +1125,7 @@ private:
     std::vector<std::string_view> operands_;
     std::vector<std::string_view> encoderOperands_;
     std::string text_;  // an instruction's text for the line encoder
+    static constexpr std::size_t kSourceBytesPerName = 128;
     SymbolTable symbols_;
     std::vector<NumericLabel> numeric_;
     std::vector<Deferred> deferred_;
@@ -1082,14 +1135,16 @@ private:
 }  // namespace
 
 std::optional<AssembledRoutine> AssembleInOnePass(const std::vector<RoutineSourceLine>& lines,
-                                                  std::uint32_t origin, std::size_t maxBytes) {
+                                                  std::uint32_t origin, std::size_t maxBytes,
+                                                  RoutineListing listing) {
     std::size_t sourceBytes = 0;
     for (const RoutineSourceLine& line : lines) {
         sourceBytes += line.Text.size();
     }
-    OnePass pass(origin, std::min(maxBytes, MaxRoutineBytes), sourceBytes);
+    OnePass pass(origin, std::min(maxBytes, MaxRoutineBytes), sourceBytes,
+                 listing == RoutineListing::Made);
     for (const RoutineSourceLine& line : lines) {
-        if (!pass.Line(line.Text)) {
+        if (!pass.Line(line.Text, line.File, line.Number)) {
             return std::nullopt;
         }
     }
@@ -1097,16 +1152,18 @@ std::optional<AssembledRoutine> AssembleInOnePass(const std::vector<RoutineSourc
 }
 
 std::optional<AssembledRoutine> AssembleInOnePass(std::span<const RoutineSourceText> sources,
-                                                  std::uint32_t origin, std::size_t maxBytes) {
+                                                  std::uint32_t origin, std::size_t maxBytes,
+                                                  RoutineListing listing) {
     std::size_t sourceBytes = 0;
     for (const RoutineSourceText& source : sources) {
         sourceBytes += source.Text.size();
     }
-    OnePass pass(origin, std::min(maxBytes, MaxRoutineBytes), sourceBytes);
+    OnePass pass(origin, std::min(maxBytes, MaxRoutineBytes), sourceBytes,
+                 listing == RoutineListing::Made);
     for (const RoutineSourceText& source : sources) {
         bool going = true;
-        ForEachSourceLine(source.Text, [&](std::string_view text, std::size_t) {
-            going = pass.Line(text);
+        ForEachSourceLine(source.Text, [&](std::string_view text, std::size_t number) {
+            going = pass.Line(text, source.File, number);
             return going;
         });
         if (!going) {

@@ -8,7 +8,7 @@
 
 #include "routine_assembler.h"
 
-// The two ways AssembleRoutine makes a routine without a listing.
+// The two ways AssembleRoutine makes a routine.
 //
 // One pass over the lines, for routines whose every size is known where it stands: each label
 // has its address when the pass reaches it, code and data that name a label further on get
@@ -18,9 +18,11 @@
 // delay slot, and any error at all. The passes then make the routine, with the same result and
 // every message; the pass here never reports anything.
 std::optional<AssembledRoutine> AssembleInOnePass(const std::vector<RoutineSourceLine>& lines,
-                                                  std::uint32_t origin, std::size_t maxBytes);
+                                                  std::uint32_t origin, std::size_t maxBytes,
+                                                  RoutineListing listing);
 std::optional<AssembledRoutine> AssembleInOnePass(std::span<const RoutineSourceText> sources,
-                                                  std::uint32_t origin, std::size_t maxBytes);
+                                                  std::uint32_t origin, std::size_t maxBytes,
+                                                  RoutineListing listing);
 
 // The passes: lay out, then make, until the symbols settle.
 AssembledRoutine AssembleInPasses(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,

@@ -53,7 +53,7 @@ std::string Render(const AssembledRoutine& routine, OutputFormat format) {
         case OutputFormat::Hex:
             return RoutineHexText(routine);
         case OutputFormat::Binary:
-            return {routine.Bytes.begin(), routine.Bytes.end()};
+            return {};  // the image itself, written with no copy of it
         case OutputFormat::ActionReplay:
             return RoutineActionReplayText(routine);
     }
@@ -113,7 +113,13 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
                                "listing, or korvane-cli patch");
         return ExitRefused;
     }
-    const std::string output = Render(routine, format);
+    const std::string rendered = Render(routine, format);
+    // The image is written as it stands, with no copy of it.
+    const std::string_view output =
+        format == OutputFormat::Binary
+            ? std::string_view(reinterpret_cast<const char*>(routine.Bytes.data()),
+                               routine.Bytes.size())
+            : std::string_view(rendered);
     if (outputPath) {
         const std::string path(*outputPath);
         if (const auto reason = ReplaceOutputFile(path, ReadFileToReplace(path), output)) {

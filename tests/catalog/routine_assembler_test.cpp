@@ -50,15 +50,16 @@ struct Assembly {
 int onePassRoutines = 0;
 
 // Where the single pass makes the routine at all, it makes what the passes make: the same
-// bytes, pieces and gaps, and no routine that the passes refuse.
+// bytes, pieces, gaps and listing, and no routine that the passes refuse.
 void ExpectOnePassAsThePasses(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin) {
-    const std::optional<AssembledRoutine> one = AssembleInOnePass(lines, origin, MaxRoutineBytes);
+    const std::optional<AssembledRoutine> one =
+        AssembleInOnePass(lines, origin, MaxRoutineBytes, RoutineListing::Made);
     if (!one) {
         return;
     }
     ++onePassRoutines;
     const AssembledRoutine passes =
-        AssembleInPasses(lines, origin, MaxRoutineBytes, RoutineListing::LeftOut);
+        AssembleInPasses(lines, origin, MaxRoutineBytes, RoutineListing::Made);
     std::string text;
     for (const RoutineSourceLine& line : lines) {
         text.append(line.Text).push_back('\n');
@@ -72,7 +73,21 @@ void ExpectOnePassAsThePasses(const std::vector<RoutineSourceLine>& lines, std::
         EXPECT_EQ(one->Pieces[i].Begin, passes.Pieces[i].Begin) << text;
         EXPECT_EQ(one->Pieces[i].End, passes.Pieces[i].End) << text;
     }
-    EXPECT_TRUE(one->Listing.empty() && one->Errors.empty() && one->Expectations.empty());
+    ASSERT_EQ(one->Listing.size(), passes.Listing.size()) << text;
+    for (std::size_t i = 0; i < one->Listing.size(); ++i) {
+        const RoutineListingLine& a = one->Listing[i];
+        const RoutineListingLine& b = passes.Listing[i];
+        EXPECT_TRUE(a.Address == b.Address && a.File == b.File && a.Line == b.Line &&
+                    a.Begin == b.Begin && a.End == b.End && a.Text == b.Text && a.Note == b.Note)
+            << "listing line " << i << " (" << a.Text << ")\n"
+            << text;
+    }
+    EXPECT_TRUE(one->Errors.empty() && one->Expectations.empty());
+    // Without a listing it makes the same image.
+    const auto image = AssembleInOnePass(lines, origin, MaxRoutineBytes, RoutineListing::LeftOut);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Bytes, one->Bytes);
+    EXPECT_TRUE(image->Listing.empty());
 }
 
 std::unique_ptr<Assembly> Assemble(std::string source, std::uint32_t origin = kOrigin) {

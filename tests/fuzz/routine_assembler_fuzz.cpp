@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t kMaxBytes = 64 * 1024;
     const AssembledRoutine routine = AssembleRoutine(lines, origin, kMaxBytes);
     FuzzCheck(routine.Bytes.size() <= kMaxBytes, "a routine stays within its limit");
-    if (const auto one = AssembleInOnePass(lines, origin, kMaxBytes)) {
+    if (const auto one = AssembleInOnePass(lines, origin, kMaxBytes, RoutineListing::Made)) {
         const AssembledRoutine passes =
-            AssembleInPasses(lines, origin, kMaxBytes, RoutineListing::LeftOut);
+            AssembleInPasses(lines, origin, kMaxBytes, RoutineListing::Made);
         FuzzCheck(passes.Errors.empty() && routine.Errors.empty(),
                   "a routine the single pass makes is one the passes accept");
         FuzzCheck(one->Bytes == passes.Bytes && one->Gaps == passes.Gaps &&
@@ -58,6 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           one->Pieces[i].Begin == passes.Pieces[i].Begin &&
                           one->Pieces[i].End == passes.Pieces[i].End,
                       "the single pass places the pieces as the passes do");
+        }
+        FuzzCheck(one->Listing.size() == passes.Listing.size(),
+                  "the single pass lists as many lines as the passes");
+        for (std::size_t i = 0; i < one->Listing.size(); ++i) {
+            const RoutineListingLine& a = one->Listing[i];
+            const RoutineListingLine& b = passes.Listing[i];
+            FuzzCheck(a.Address == b.Address && a.Line == b.Line && a.Begin == b.Begin &&
+                          a.End == b.End && a.Text == b.Text && a.Note == b.Note,
+                      "the single pass lists each line as the passes do");
         }
     }
     for (const RoutineError& error : routine.Errors) {
