@@ -10,6 +10,7 @@
 #include "asm_messages.h"
 #include "hex_digits.h"
 #include "instr_forms.h"
+#include "plain_line.h"
 
 namespace {
 
@@ -429,8 +430,8 @@ EncodedLine RefusedLine(std::string message, std::string_view text) {
 }  // namespace
 
 // Each refusal goes through RefusedLine: one function from the line to its code, with no
-// wrapper around it to look at the result, as this runs once for every line encode reads.
-EncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
+// wrapper around it to look at the result.
+EncodedLine EncodeLineInFull(std::string_view text, std::uint32_t pc) {
     ParsedLine parsed;
     std::string error;
     if (!ParseAsmLine(text, parsed, error)) {
@@ -491,4 +492,13 @@ EncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
                                                     : line;
     }
     return RefusedLine(UnknownInstruction(parsed.Mnemonic), text);
+}
+
+// Most lines are written as GNU's tools write them, and the quick reader encodes them; any
+// other line, and one that does not encode, is read again in full, which gives every message.
+EncodedLine EncodeLine(std::string_view text, std::uint32_t pc) {
+    if (std::uint16_t code = 0; EncodePlainLine(text, pc, code)) {
+        return Encoded(code);
+    }
+    return EncodeLineInFull(text, pc);
 }

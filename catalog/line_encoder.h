@@ -22,3 +22,8 @@ struct EncodedLine {
 };
 
 EncodedLine EncodeLine(std::string_view text, std::uint32_t pc);
+
+// EncodeLine's full reader on its own, which EncodeLine falls back on where its quick reader
+// (EncodePlainLine, plain_line.h) gives no code: the result for any line, every message
+// included. The tests hold the two readers to each other.
+EncodedLine EncodeLineInFull(std::string_view text, std::uint32_t pc);

@@ -12,6 +12,7 @@
 #include "line_role.h"
 #include "listing.h"
 #include "listing_input.h"
+#include "plain_line.h"
 #include "usage_text.h"
 
 namespace {
@@ -34,11 +35,19 @@ public:
 
     void Line(std::size_t number, std::string_view line, const LineMarks& marks) {
         // Most lines are an instruction alone, with no NUL, listing columns, label or directive:
-        // encoded at once, at the next address.
-        if (!marks.Nul && !MayBeListed(line, marks.Colon, marks.Angle) && !StartsWithDot(line) &&
-            unknownFrom_ == 0 && pc_ <= kLastInstructionAddress) {
-            Encode(number, line, static_cast<std::uint32_t>(pc_), std::nullopt);
-            return;
+        // encoded at once, at the next address, and most of those as GNU's tools write them,
+        // which the encoder's quick reader takes (a line it takes is no directive).
+        if (!marks.Nul && !MayBeListed(line, marks.Colon, marks.Angle) && unknownFrom_ == 0 &&
+            pc_ <= kLastInstructionAddress) {
+            const auto pc = static_cast<std::uint32_t>(pc_);
+            if (std::uint16_t code = 0; EncodePlainLine(line, pc, code)) {
+                Write(pc, code);
+                return;
+            }
+            if (!StartsWithDot(line)) {
+                Encode(number, line, pc, std::nullopt);
+                return;
+            }
         }
         AnyLine(number, line, marks);
     }
@@ -115,10 +124,19 @@ private:
             Refuse(number, "the listing gives the code " + Hex(*listedCode, 4) +
                                ", but its text encodes to " + Hex(encoded.Code, 4) + " at 0x" +
                                Hex(pc, 8));
-        } else if (listing_) {
-            listingWriter_.Line(pc, encoded.Code);
         } else {
-            AppendCodeLine(*streams_.out, encoded.Code);
+            Write(pc, encoded.Code);
+            return;
+        }
+        pc_ += 2;  // a refused instruction line takes its 2 bytes all the same
+    }
+
+    // The code of the instruction line at pc, and the next line's address.
+    void Write(std::uint32_t pc, std::uint16_t code) {
+        if (listing_) {
+            listingWriter_.Line(pc, code);
+        } else {
+            AppendCodeLine(*streams_.out, code);
         }
         pc_ += 2;
     }

@@ -1,4 +1,5 @@
-// EncodeLine over any text at any address, and the round trip of every code it gives.
+// EncodeLine over any text at any address, its two readers held to each other, and the round
+// trip of every code it gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "gnu_code_text.h"
 #include "hex_text.h"
 #include "line_encoder.h"
+#include "plain_line.h"
 
 namespace {
 
@@ -29,6 +31,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = input.ConsumeRemainingBytesAsString();
 
     const EncodedLine encoded = EncodeLine(line, pc);
+
+    // EncodeLine gives its full reader's result, message and all, whether its quick reader
+    // took the line or not; the quick reader gives a code only where the full one gives it,
+    // and reads what the full one reads.
+    const EncodedLine full = EncodeLineInFull(line, pc);
+    FuzzCheck(full.Status == encoded.Status && full.Code == encoded.Code &&
+                  full.Message == encoded.Message,
+              "EncodeLine gives what its full reader gives");
+    std::uint16_t quick = 0;
+    if (EncodePlainLine(line, pc, quick)) {
+        FuzzCheck(full.Status == EncodeStatus::Encoded && full.Code == quick,
+                  "the quick reader's code is the full reader's");
+    }
+    if (PlainLine plain; ReadPlainLine(line, plain)) {
+        ParsedLine parsed;
+        std::string error;
+        FuzzCheck(ParseAsmLine(line, parsed, error), "the full reader reads a plain line");
+        FuzzCheck(
+            parsed.MnemonicKey == plain.MnemonicKey && parsed.OperandCount == plain.OperandCount,
+            "both readers read the same mnemonic and operand count");
+        for (int i = 0; i < plain.OperandCount; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            const ParsedOperand& operand = parsed.Operands[at];
+            FuzzCheck(operand.Kind == plain.Kinds[at] && operand.Register == plain.Registers[at] &&
+                          operand.Index == plain.Indexes[at] &&
+                          operand.Number == plain.Numbers[at] && !operand.Absolute,
+                      "both readers read each operand alike");
+        }
+    }
 
     // A blank after each comma changes nothing: operands written close, as GNU's tools write
     // them, and spaced, as the log writes them, read alike (and are read by different paths).

@@ -1,0 +1,606 @@
+#include "plain_line.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "asm_line.h"
+#include "byte_words.h"
+
+static_assert(MaxPlainLine <= MaxOperandText, "ParseAsmLine refuses operands this long");
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The reader.
+
+constexpr std::size_t kWord = 8;  // characters in one 64-bit word
+// The bytes below this end a mnemonic for ParseAsmLine: the blanks, line and page ends, other
+// control characters and the remark marker '!'.
+constexpr unsigned kMnemonicEndsBelow = '!' + 1;
+constexpr unsigned kLargestDigit = 9;
+constexpr unsigned kLettersInAlphabet = 26;
+constexpr unsigned kHexLetters = 6;
+constexpr std::size_t kLongestRegisterName = 4;
+constexpr std::uint64_t kLowerCaseBits = 0x20 * EveryByte;
+
+// The line with at least eight zeros after it: every read within a word past the end stays
+// inside, and a zero is the end.
+struct PaddedCopy {
+    std::array<char, MaxPlainLine + kWord> Chars;  // uninitialised
+};
+
+void CopyWord(char* to, const char* from) {
+    std::memcpy(to, from, kWord);
+}
+
+// Copies the text eight characters at a time: four words at once, each placed no further than
+// the last eight characters, so that a text of 8 to 32 characters is copied without a loop or
+// a branch on its length.
+void CopyPadded(const char* text, std::size_t size, PaddedCopy& copy) {
+    char* const out = copy.Chars.data();
+    if (size < kWord) {
+        std::uint64_t word = 0;
+        for (std::size_t i = size; i > 0; --i) {
+            word = word << 8 | static_cast<unsigned char>(text[i - 1]);
+        }
+        if constexpr (std::endian::native != std::endian::little) {
+            word = ReverseBytes(word);
+        }
+        std::memcpy(out, &word, sizeof word);
+        std::memset(out + kWord, 0, kWord);
+        return;
+    }
+    const std::size_t last = size - kWord;
+    for (std::size_t at = 0; at < size; at += 4 * kWord) {
+        for (std::size_t word = 0; word < 4; ++word) {
+            const std::size_t from = std::min(at + word * kWord, last);
+            CopyWord(out + from, text + from);
+        }
+    }
+    std::memset(out + size, 0, kWord);
+}
+
+// The blanks the quick reader skips: the other blanks ParseAsmLine skips (line and page ends)
+// leave the line to it.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+const char* SkipBlanks(const char* p) {
+    while (IsBlank(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// ASCII letters compare in lower case once bit 5 is set; no other byte gives a lower-case
+// letter that way.
+unsigned Lower(char c) {
+    return static_cast<unsigned char>(c) | 0x20U;
+}
+
+bool IsLetter(char c) {
+    return Lower(c) - 'a' < kLettersInAlphabet;
+}
+
+unsigned DecimalDigit(char c) {
+    return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';  // wraps below '0'
+}
+
+// The named registers' names packed as ReadNamedRegister packs a word: the first letter in
+// the highest byte used.
+constexpr std::uint32_t PackName(std::string_view name) {
+    std::uint32_t packed = 0;
+    for (const char c : name) {
+        packed = packed << 8 | static_cast<unsigned char>(c);
+    }
+    return packed;
+}
+
+constexpr auto kNamedRegisterKeys = [] {
+    std::array<std::uint32_t, std::size(NamedRegisters)> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = PackName(NamedRegisters[i].Name);
+    }
+    return keys;
+}();
+
+// What the reader finds in a line, packed so that it stays in the processor's registers: the
+// encoder compares numbers, not texts.
+//
+// Registers: five bits per register named, AsmRegister's number, None where there is none.
+// Operand i holds bits 10i..10i+4 for its register (the base of @(...)) and 10i+5..10i+9 for
+// the first register of @(r0,rn).
+constexpr unsigned kRegisterBits = 5;
+constexpr unsigned kOperandBits = 2 * kRegisterBits;
+constexpr auto kNone = static_cast<std::uint32_t>(AsmRegister::None);
+constexpr std::uint32_t kNoRegisters = kNone | kNone << kRegisterBits;
+static_assert(kNone < 1U << kRegisterBits);
+
+struct Scan {
+    std::uint64_t Key = 0;        // the mnemonic, in lower case as ScanLine makes it
+    std::uint32_t Signature = 0;  // KindSignature of the operands
+    std::uint32_t Registers = kNoRegisters | kNoRegisters << kOperandBits;
+    std::int64_t Number = 0;  // of the one operand that gives a number, as no form has two
+    int Numbers = 0;          // how many operands give one
+};
+
+// Each reader below reads one part at p and returns where it ends, or nullptr when p holds no
+// such part; what follows the part is its caller's to check.
+
+// r0..r15, its number of one or two digits as ParseAsmLine reads it ("r01" is r1); r16 and up
+// are no register here. Worked out without a branch on the number of digits, which a run of
+// lines gives no pattern to.
+inline const char* ReadGeneralRegister(const char* p, std::uint32_t& reg) {
+    const unsigned first = DecimalDigit(p[1]);
+    const unsigned second = DecimalDigit(p[2]);
+    const unsigned twoDigits = second <= kLargestDigit ? 1 : 0;
+    reg = first + twoDigits * (first * 9 + second);
+    const bool valid = (Lower(p[0]) == 'r') & (first <= kLargestDigit) &
+                       (reg <= static_cast<unsigned>(AsmRegister::R15));
+    return valid ? p + 2 + twoDigits : nullptr;
+}
+
+// A named register (gbr, macl...).
+const char* ReadNamedRegister(const char* p, std::uint32_t& reg) {
+    std::uint32_t packed = 0;
+    std::size_t length = 0;
+    for (; IsLetter(p[length]); ++length) {
+        if (length == kLongestRegisterName) {
+            return nullptr;
+        }
+        packed = packed << 8 | Lower(p[length]);
+    }
+    for (std::size_t i = 0; i < kNamedRegisterKeys.size(); ++i) {
+        if (kNamedRegisterKeys[i] == packed) {
+            reg = static_cast<std::uint32_t>(NamedRegisters[i].Register);
+            return p + length;
+        }
+    }
+    return nullptr;
+}
+
+// Any register: rN, or a name (none of which starts with r).
+inline const char* ReadRegister(const char* p, std::uint32_t& reg) {
+    return Lower(*p) == 'r' ? ReadGeneralRegister(p, reg) : ReadNamedRegister(p, reg);
+}
+
+// Where the copy's characters stand in the line itself: a word is loaded from the line where
+// it lies inside it, since the copy's words were only just stored, and a load across two of
+// them would wait for both to be written.
+struct Source {
+    const char* Copy;
+    const char* Text;
+    std::size_t Size;
+};
+
+std::uint64_t WordAt(const char* p, const Source& source) {
+    const auto at = static_cast<std::size_t>(p - source.Copy);
+    return LoadFirstLow(at + kWord <= source.Size ? source.Text + at : p);
+}
+
+constexpr std::uint64_t kLowNibbles = 0x0F * EveryByte;
+constexpr std::uint64_t kLargestNumber = 0xFFFFFFFF;
+constexpr std::ptrdiff_t kMostDecimalDigits = 10;  // of a number up to kLargestNumber
+
+// Up to eight hex digits at p, read at once (SWAR); their count, 0 where p holds none or more
+// than eight (leading zeros included).
+std::size_t ReadHexDigits(const char* p, const Source& source, std::uint64_t& value) {
+    const std::uint64_t word = WordAt(p, source);
+    const std::uint64_t lower = word | kLowerCaseBits;
+    const std::uint64_t digits = (BytesBelow(word, '9' + 1) & ~BytesBelow(word, '0')) |
+                                 (BytesBelow(lower, 'f' + 1) & ~BytesBelow(lower, 'a'));
+    const auto count = static_cast<std::size_t>(std::countr_zero(~digits & HighBits)) / 8;
+    if (count == 0 || (count == kWord && (DecimalDigit(p[kWord]) <= kLargestDigit ||
+                                          Lower(p[kWord]) - 'a' < kHexLetters))) {
+        return 0;
+    }
+    // A digit's value is its low four bits, a letter's (whose bit 6 is set) nine more; the
+    // digits moved up so that zeros lead, then neighbours joined, pairs, and halves.
+    std::uint64_t v = ((word & kLowNibbles) + 9 * (word >> 6 & EveryByte)) << (8 * (kWord - count));
+    v = (v & 0x000F000F000F000F) << 4 | (v >> 8 & 0x000F000F000F000F);
+    v = (v & 0x000000FF000000FF) << 8 | (v >> 16 & 0x000000FF000000FF);
+    value = (v & 0xFFFF) << 16 | (v >> 32 & 0xFFFF);
+    return count;
+}
+
+// Decimal digits at p, without a leading 0, up to 32 bits.
+inline const char* ReadDecimalDigits(const char* p, std::uint64_t& value) {
+    const char* const first = p;
+    value = 0;
+    for (unsigned digit = 0; (digit = DecimalDigit(*p)) <= kLargestDigit; ++p) {
+        value = value * 10 + digit;  // wraps only past kMostDecimalDigits, refused below
+    }
+    const std::ptrdiff_t count = p - first;
+    // A leading 0 is read as octal by GNU as.
+    if (count == 0 || count > kMostDecimalDigits || value > kLargestNumber ||
+        (*first == '0' && count > 1)) {
+        return nullptr;
+    }
+    return p;
+}
+
+// A number with an optional sign: decimal, or hex after 0x of up to eight digits. Any other is
+// ParseAsmLine's to read or refuse.
+inline const char* ReadNumber(const char* p, const Source& source, std::int64_t& number) {
+    const bool negative = *p == '-';
+    p += negative || *p == '+' ? 1 : 0;
+    std::uint64_t value = 0;
+    if (p[0] == '0' && Lower(p[1]) == 'x') {
+        const std::size_t count = ReadHexDigits(p + 2, source, value);
+        p = count == 0 ? nullptr : p + 2 + count;
+    } else {
+        p = ReadDecimalDigits(p, value);
+    }
+    const auto magnitude = static_cast<std::int64_t>(value);
+    number = negative ? -magnitude : magnitude;
+    return p;
+}
+
+// The base of "@(...)" after its first part: a comma, the register and ')'.
+inline const char* ReadBase(const char* p, std::uint32_t& base) {
+    if (p == nullptr || *p != ',' || !IsLetter(p[1])) {
+        return nullptr;
+    }
+    p = ReadRegister(p + 1, base);
+    // ParseAsmLine refuses @(disp,pc), asking for the target's address.
+    if (p == nullptr || base == static_cast<std::uint32_t>(AsmRegister::Pc) || *p != ')') {
+        return nullptr;
+    }
+    return p + 1;
+}
+
+constexpr auto KindNumber(OperandKind kind) {
+    return static_cast<std::uint32_t>(kind);
+}
+static_assert(KindNumber(OperandKind::PostIncrement) == KindNumber(OperandKind::Indirect) + 1 &&
+              KindNumber(OperandKind::PreDecrement) == KindNumber(OperandKind::Indirect) + 2);
+
+// One operand at p: its kind and its two registers (see Scan); its number goes to scan. Every
+// number is read at one place, after its "#", its "@(" or nothing.
+inline const char* ReadOperand(const char* p, const Source& source, std::uint32_t& kind,
+                               std::uint32_t& registers, Scan& scan) {
+    std::uint32_t reg = kNone;
+    std::uint32_t index = kNone;
+    const char first = *p;
+    bool number = false;
+    if (Lower(first) == 'r') {
+        kind = KindNumber(OperandKind::Register);
+        p = ReadGeneralRegister(p, reg);
+    } else if (first == '@') {
+        if (p[1] == '(') {
+            p += 2;
+            if (IsLetter(*p)) {
+                kind = KindNumber(OperandKind::Indexed);
+                p = ReadBase(ReadRegister(p, index), reg);
+            } else {
+                kind = KindNumber(OperandKind::Displacement);
+                number = true;
+            }
+        } else {
+            const bool preDecrement = p[1] == '-';
+            p = ReadGeneralRegister(p + (preDecrement ? 2 : 1), reg);
+            const bool postIncrement = p != nullptr && !preDecrement && *p == '+';
+            kind = KindNumber(OperandKind::Indirect) + (postIncrement ? 1 : 0) +
+                   (preDecrement ? 2 : 0);
+            p = postIncrement ? p + 1 : p;
+        }
+    } else if (IsLetter(first)) {
+        kind = KindNumber(OperandKind::Register);
+        p = ReadNamedRegister(p, reg);
+    } else {
+        const bool immediate = first == '#';
+        kind = KindNumber(immediate ? OperandKind::Immediate : OperandKind::Target);
+        p += immediate ? 1 : 0;
+        number = true;
+    }
+    if (number) {
+        ++scan.Numbers;
+        p = ReadNumber(p, source, scan.Number);
+        if (kind == KindNumber(OperandKind::Displacement)) {
+            p = ReadBase(p, reg);
+        }
+    }
+    registers = reg | index << kRegisterBits;
+    return p;
+}
+
+// Reads a line of the shapes plain_line.h names into scan.
+inline bool ScanLine(std::string_view line, Scan& scan) {
+    if (line.size() > MaxPlainLine) {
+        return false;
+    }
+    PaddedCopy copy;
+    CopyPadded(line.data(), line.size(), copy);
+    const char* p = SkipBlanks(copy.Chars.data());
+    const char* const end = copy.Chars.data() + line.size();
+    const Source source{copy.Chars.data(), line.data(), line.size()};
+    // The mnemonic, which ends within its first eight characters, at the first byte below
+    // kMnemonicEndsBelow: the lowest byte flagged, where no borrow from below reaches (SWAR).
+    const std::uint64_t word = WordAt(p, source);
+    const std::uint64_t stops = (word - kMnemonicEndsBelow * EveryByte) & ~word & HighBits;
+    const auto length = static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    if (length == 0 || length == kWord) {
+        return false;  // an empty line, or a word longer than any mnemonic
+    }
+    // In lower case by setting bit 5 of every byte, packed first character highest. That
+    // lowers the capitals; among the other bytes a mnemonic may hold, it gives a character of
+    // a mnemonic ('.', '/', a digit or a letter) only to that same character, so the key is a
+    // form's only where ParseAsmLine's is the same.
+    scan.Key = ReverseBytes((word | kLowerCaseBits) & ~(~std::uint64_t{0} << (8 * length)));
+    p += length;
+    if (!IsBlank(*p) && p != end) {
+        return false;  // a remark, a control character
+    }
+    p = SkipBlanks(p);
+    std::uint32_t count = 0;
+    if (p != end) {
+        for (;;) {
+            std::uint32_t kind = 0;
+            std::uint32_t registers = 0;
+            p = ReadOperand(p, source, kind, registers, scan);
+            if (p == nullptr) {
+                return false;
+            }
+            scan.Signature |= kind << (8 * (count + 1));
+            scan.Registers ^= (registers ^ kNoRegisters) << (kOperandBits * count);
+            ++count;
+            if (*p != ',') {
+                p = SkipBlanks(p);
+                if (*p != ',') {
+                    break;
+                }
+            }
+            if (count == MaxOperands) {
+                return false;  // more operands than any form takes
+            }
+            p = SkipBlanks(p + 1);
+        }
+    }
+    scan.Signature |= count;
+    // Anything else after an operand ("r1.", "12h", "r1+4", a remark, a NUL) is
+    // ParseAsmLine's, and so is a line with two numbers, which no form takes.
+    return p == end && scan.Numbers <= 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rules: for each spelling of a form (see FormTable), the registers its operands must name
+// and how its code comes from them, worked out from the same forms and arithmetic as the full
+// reader's DetailsFit and FillFields.
+
+constexpr std::int64_t kImmediateLow = -128;
+constexpr std::int64_t kImmediateHigh = 255;
+constexpr std::uint16_t kImmediateField = 0xFF;
+
+// A spelling's code from a line's registers and number. Its registers fit when
+// (Registers & RegisterMask) == RegisterWant (see Scan). Its number is counted in steps of
+// 1 << StepShift bytes from the origin (the PC's bits in OriginMask, plus 4) where it counts
+// from the PC, from 0 elsewhere, and fits within [LowestStep, LowestStep + StepSpan]. A
+// spelling without a number reads 0, within [0, 0].
+struct PlainRule {
+    std::uint32_t RegisterMask = 0;
+    std::uint32_t RegisterWant = 0;
+    std::uint16_t Value = 0;
+    std::uint16_t FieldMask = 0;
+    std::array<std::uint8_t, MaxOperands> Shifts{};   // of each operand's register in the code
+    std::array<std::uint16_t, MaxOperands> Fields{};  // the register's field, or 0
+    bool CountsFromPc = false;
+    std::uint8_t StepShift = 0;
+    std::uint32_t OriginMask = 0;
+    std::int64_t AlignMask = 0;  // the bytes that must be 0 for a whole step
+    std::int64_t LowestStep = 0;
+    std::uint64_t StepSpan = 0;  // HighestStep - LowestStep
+};
+
+// The spellings of one mnemonic and signature: Rules[First, First + Count).
+struct PlainSlot {
+    std::uint64_t Key = 0;
+    std::uint32_t Signature = 0;
+    std::uint16_t First = 0;
+    std::uint16_t Count = 0;  // 0: a free slot
+};
+
+constexpr std::size_t kPlainSlotBits = 10;
+constexpr std::size_t kPlainSlotCount = std::size_t{1} << kPlainSlotBits;  // under a third full
+
+std::size_t PlainSlotOf(std::uint64_t key, std::uint32_t signature) {
+    return static_cast<std::size_t>(((key ^ signature) * 0x9E3779B97F4A7C15ULL) >>
+                                    (64 - kPlainSlotBits));
+}
+
+struct PlainRules {
+    std::array<PlainRule, MaxSpellings> Rules{};  // in the order of FormTable's Spellings
+    std::array<PlainSlot, kPlainSlotCount> Slots{};
+};
+
+// Fills the rule's part for operand at of a spelling; false for a shape the quick reader never
+// reads ("Rm + PC").
+bool AddOperand(const InstrForm& form, const OperandPattern& pattern, std::size_t at,
+                PlainRule& rule) {
+    const OperandShape shape = pattern.Shape;
+    const unsigned shift = kOperandBits * static_cast<unsigned>(at);
+    const OperandKind kind = KindOf(shape);
+    if (kind == OperandKind::RegisterPlusNumber) {
+        return false;
+    }
+    if (kind != OperandKind::Target && kind != OperandKind::Immediate) {
+        // A fixed register, or any of r0..r15 (AsmRegister's bit 4 clear).
+        constexpr std::uint32_t kAll = (1U << kRegisterBits) - 1;
+        constexpr std::uint32_t kHighBit = 1U << (kRegisterBits - 1);
+        static_assert(static_cast<unsigned>(AsmRegister::R15) < kHighBit &&
+                      static_cast<unsigned>(AsmRegister::Sr) == kHighBit);
+        const bool fixed = pattern.Field == RegisterField::Fixed;
+        rule.RegisterMask |= (fixed ? kAll : kHighBit) << shift;
+        rule.RegisterWant |= (fixed ? static_cast<std::uint32_t>(pattern.Fixed) : 0) << shift;
+        const int codeShift = pattern.Field == RegisterField::N   ? form.RnShift
+                              : pattern.Field == RegisterField::M ? form.RmShift
+                                                                  : -1;
+        if (codeShift >= 0) {
+            rule.Shifts[at] = static_cast<std::uint8_t>(codeShift);
+            rule.Fields[at] = static_cast<std::uint16_t>(0xF << codeShift);
+        }
+    }
+    if (shape == OperandShape::Indexed) {
+        // Its first register is r0.
+        rule.RegisterMask |= ((1U << kRegisterBits) - 1) << (shift + kRegisterBits);
+        rule.RegisterWant |= static_cast<std::uint32_t>(AsmRegister::R0) << (shift + kRegisterBits);
+    }
+    if (!HasNumber(shape)) {
+        return true;
+    }
+    const int fieldMax = OperandFieldMax(form);
+    rule.StepShift = static_cast<std::uint8_t>(std::countr_zero(unsigned{pattern.Scale}));
+    rule.AlignMask = pattern.Scale - 1;
+    rule.FieldMask = static_cast<std::uint16_t>(fieldMax);
+    std::int64_t highest = fieldMax;
+    rule.LowestStep = 0;
+    if (shape == OperandShape::Immediate) {
+        // Any byte, signed or not, as the full reader takes it, and its low 8 bits.
+        rule.LowestStep = kImmediateLow;
+        highest = kImmediateHigh;
+        rule.FieldMask = kImmediateField;
+    } else if (shape == OperandShape::PcRelative || shape == OperandShape::BranchTarget) {
+        const TargetStepRange range = TargetStepsOf(form, pattern);
+        rule.CountsFromPc = true;
+        // PcOrigin's rule, as the PC's bits it keeps before it adds 4.
+        rule.OriginMask = PcOrigin(pattern, 0xFFFFFFFF) - 4;
+        rule.LowestStep = range.Lowest;
+        highest = range.Highest;
+    }
+    rule.StepSpan = static_cast<std::uint64_t>(highest - rule.LowestStep);
+    return true;
+}
+
+// The rule of a spelling; false when the quick reader cannot use it.
+bool RuleOf(const InstrForm& form, const Spelling& spelling, PlainRule& rule) {
+    const int count = spelling.Gnu ? form.GnuOperandCount : form.CaptionOperandCount;
+    const auto& patterns = spelling.Gnu ? form.GnuOperands : form.CaptionOperands;
+    rule = PlainRule{};
+    rule.Value = form.Value;
+    int numbers = 0;
+    for (int i = 0; i < count; ++i) {
+        const OperandPattern& pattern = patterns[static_cast<std::size_t>(i)];
+        numbers += HasNumber(pattern.Shape) ? 1 : 0;
+        if (!AddOperand(form, pattern, static_cast<std::size_t>(i), rule)) {
+            return false;
+        }
+    }
+    // Each register field set once, as SetRegister sets it, and at most one number.
+    return (rule.Fields[0] & rule.Fields[1]) == 0 && numbers <= 1;
+}
+
+PlainRules BuildPlainRules() {
+    PlainRules rules;
+    const FormTable& table = InstrFormTable();
+    std::array<bool, MaxSpellings> usable{};
+    for (std::size_t i = 0; i < table.SpellingCount; ++i) {
+        usable[i] =
+            RuleOf(table.Forms[table.Spellings[i].Form], table.Spellings[i], rules.Rules[i]);
+    }
+    const auto insert = [&rules](std::uint64_t key, const SpellingSlot& spelled) {
+        std::size_t slot = PlainSlotOf(key, spelled.Signature);
+        while (rules.Slots[slot].Count != 0) {
+            slot = (slot + 1) & (kPlainSlotCount - 1);
+        }
+        rules.Slots[slot] = {key, spelled.Signature, spelled.First, spelled.Count};
+    };
+    constexpr std::uint64_t kDotS = std::uint64_t{'.'} << 8 | 's';
+    for (const SpellingSlot& spelled : table.SpellingSlots) {
+        // A signature with a spelling the quick reader cannot use is left to the full reader
+        // whole, so that the first spelling that fits decides, as there.
+        bool all = spelled.Count != 0 && spelled.Key != 0;
+        for (std::size_t i = spelled.First; all && i < spelled.First + spelled.Count; ++i) {
+            all = usable[i];
+        }
+        if (!all) {
+            continue;
+        }
+        insert(spelled.Key, spelled);
+        // "bt/s" for "bt.s", as the full reader reads it: the key's last two characters.
+        const auto trailing = static_cast<unsigned>(std::countr_zero(spelled.Key)) / 8 * 8;
+        if ((spelled.Key >> trailing & 0xFFFF) == kDotS) {
+            insert(spelled.Key ^ (std::uint64_t{'.' ^ '/'} << (trailing + 8)), spelled);
+        }
+    }
+    return rules;
+}
+
+// Built when the program starts, from the form table, which is a constant by then. Until then
+// (a static initialiser elsewhere) every slot is free and the quick reader takes no line.
+const PlainRules kRules = BuildPlainRules();
+
+// The code of the spelling for the line at pc; false when its number does not fit.
+bool CodeOf(const PlainRule& rule, const Scan& scan, std::uint32_t pc, std::uint16_t& code) {
+    const std::int64_t number = scan.Number;
+    const std::uint32_t origin = (pc & rule.OriginMask) + 4;
+    const std::int64_t fromPc =
+        std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(number) - origin)};
+    const std::int64_t bytes = rule.CountsFromPc ? fromPc : number;
+    const std::int64_t steps = bytes >> rule.StepShift;
+    // A target is an address, never below 0.
+    const bool fits = ((rule.CountsFromPc ? number : 0) >= 0) & ((bytes & rule.AlignMask) == 0) &
+                      (static_cast<std::uint64_t>(steps - rule.LowestStep) <= rule.StepSpan);
+    const std::uint32_t registers = scan.Registers;
+    code = static_cast<std::uint16_t>(
+        rule.Value | (static_cast<std::uint32_t>(steps) & rule.FieldMask) |
+        ((registers << rule.Shifts[0]) & rule.Fields[0]) |
+        ((registers >> kOperandBits << rule.Shifts[1]) & rule.Fields[1]));
+    return fits;
+}
+
+bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code) {
+    for (std::size_t slot = PlainSlotOf(scan.Key, scan.Signature); kRules.Slots[slot].Count != 0;
+         slot = (slot + 1) & (kPlainSlotCount - 1)) {
+        const PlainSlot& found = kRules.Slots[slot];
+        if (found.Key != scan.Key || found.Signature != scan.Signature) {
+            continue;
+        }
+        // The first spelling whose registers fit decides, as in the full reader.
+        for (std::size_t i = found.First; i < std::size_t{found.First} + found.Count; ++i) {
+            const PlainRule& rule = kRules.Rules[i];
+            if ((scan.Registers & rule.RegisterMask) == rule.RegisterWant) {
+                return CodeOf(rule, scan, pc, code);
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ReadPlainLine(std::string_view line, PlainLine& plain) {
+    Scan scan;
+    if (!ScanLine(line, scan)) {
+        return false;
+    }
+    // The mnemonic in lower case as ParseAsmLine lowers it, which the key above is only for
+    // the forms' mnemonics.
+    plain.MnemonicKey = 0;
+    std::size_t at = line.find_first_not_of(" \t");
+    for (std::size_t i = 0; i < kWord && at < line.size() &&
+                            static_cast<unsigned char>(line[at]) >= kMnemonicEndsBelow;
+         ++i, ++at) {
+        const auto c = static_cast<unsigned char>(line[at]);
+        plain.MnemonicKey |= std::uint64_t{c >= 'A' && c <= 'Z' ? c | 0x20U : c} << (56 - 8 * i);
+    }
+    plain.OperandCount = static_cast<int>(scan.Signature & 0xFF);
+    for (std::size_t i = 0; i < MaxOperands; ++i) {
+        const auto kind = static_cast<OperandKind>(scan.Signature >> (8 * (i + 1)) & 0xFF);
+        const std::uint32_t registers = scan.Registers >> (kOperandBits * i);
+        plain.Kinds[i] = kind;
+        plain.Registers[i] = static_cast<AsmRegister>(registers & ((1U << kRegisterBits) - 1));
+        plain.Indexes[i] =
+            static_cast<AsmRegister>(registers >> kRegisterBits & ((1U << kRegisterBits) - 1));
+        const bool number = kind == OperandKind::Displacement || kind == OperandKind::Target ||
+                            kind == OperandKind::Immediate;
+        plain.Numbers[i] = number ? scan.Number : 0;
+    }
+    return true;
+}
+
+bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& code) {
+    Scan scan;
+    return ScanLine(line, scan) && EncodeScan(scan, pc, code);
+}

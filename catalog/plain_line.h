@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "instr_forms.h"
+
+// The quick reader of EncodeLine, for lines as GNU's tools write them and as most people type
+// them: one pass over a lower-case copy of the line, and the form's code made from a rule
+// worked out once per spelling. It takes only these shapes: blanks and tabs before the
+// mnemonic and after it; operands parted by commas, with blanks or tabs around them or none;
+// each operand one of rN, a named register (gbr, pr...), @rN, @rN+, @-rN, @(disp,rN),
+// @(disp,gbr), @(r0,rN), @(r0,gbr), #imm and a plain number; numbers in decimal without a
+// leading 0 or in hex after 0x, with an optional sign; either case throughout. Every other line
+// is left to ParseAsmLine: a remark, a blank inside an operand, $1F and 1Fh, a leading 0 (which
+// GNU as reads as octal), the command line's spelling with its en dash and "Rm + PC", a label,
+// a directive...
+//
+// What it takes, it reads as ParseAsmLine does: the same mnemonic, operand count and, for each
+// operand, the same kind, registers and number.
+
+struct PlainLine {
+    // The mnemonic in lower case packed by PackMnemonic, as written ("bt/s" stays "bt/s").
+    std::uint64_t MnemonicKey = 0;
+    int OperandCount = 0;
+    // Of the first OperandCount operands: how each is written, its register (the base of
+    // @(...)), the first register of @(r0,rn), and its number; None and 0 where it has none.
+    std::array<OperandKind, MaxOperands> Kinds{};
+    std::array<AsmRegister, MaxOperands> Registers{};
+    std::array<AsmRegister, MaxOperands> Indexes{};
+    std::array<std::int64_t, MaxOperands> Numbers{};
+};
+
+// The longest line the quick reader takes: far longer than any line of the shapes above.
+inline constexpr std::size_t MaxPlainLine = 120;
+
+// Reads a line of the shapes above into plain; false for any other line, with plain then
+// unspecified.
+bool ReadPlainLine(std::string_view line, PlainLine& plain);
+
+// The code of a line the quick reader takes, for the word at pc; false for any other line, and
+// for one that does not encode (whose message only the full reader gives). Where it gives a
+// code, EncodeLine gives the same.
+bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& code);
