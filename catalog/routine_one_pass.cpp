@@ -12,6 +12,7 @@
 #include "delay_slots.h"
 #include "line_encoder.h"
 #include "number_text.h"
+#include "plain_line.h"
 #include "routine_parts.h"
 #include "routine_statements.h"
 #include "source_lines.h"
@@ -724,89 +725,6 @@ private:
 
     // ---- instructions
 
-    // Whether every operand is one that the line encoder reads as written and that needs no
-    // address, so that the operands need not be cut apart: a register, @rn, @rn+, @-rn,
-    // @(r0,rn), and @(disp,rn) or #imm with a plain decimal number; blanks only around the
-    // commas between them. (What the passes would write of such an operand is the operand.)
-    static bool PlainOperands(std::string_view text) {
-        std::size_t at = 0;
-        const auto skipBlanks = [&] {
-            while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
-                ++at;
-            }
-        };
-        const auto take = [&](char c) {
-            if (at < text.size() && text[at] == c) {
-                ++at;
-                return true;
-            }
-            return false;
-        };
-        // A register name, ended by what cannot stand in one.
-        const auto reg = [&](bool& isPc) {
-            const std::size_t start = at;
-            while (at < text.size() && IsSymbolCharacter(text[at])) {
-                ++at;
-            }
-            const std::string_view name = text.substr(start, at - start);
-            isPc = IsPc(name);
-            return IsRegisterName(name);
-        };
-        const auto number = [&](bool sign) {
-            if (sign) {
-                take('-');
-            }
-            const std::size_t start = at;
-            while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-                ++at;
-            }
-            return PlainNumber(text.substr(start, at - start)).has_value();
-        };
-        bool isPc = false;
-        skipBlanks();
-        while (at < text.size()) {
-            if (take('#')) {
-                if (!number(true)) {
-                    return false;
-                }
-            } else if (take('@')) {
-                if (take('(')) {
-                    const bool index =
-                        at + 1 < text.size() && (text[at] == 'r' || text[at] == 'R') &&
-                        text[at + 1] == '0' && (at + 2 == text.size() || text[at + 2] == ',');
-                    at += index ? 2 : 0;
-                    if ((!index && !number(false)) || !take(',') || !reg(isPc) || isPc ||
-                        !take(')')) {
-                        return false;
-                    }
-                } else {
-                    // @rn, @rn+, @-rn
-                    const bool decrement = take('-');
-                    if (!reg(isPc)) {
-                        return false;
-                    }
-                    if (!decrement) {
-                        take('+');
-                    }
-                }
-            } else if (!reg(isPc)) {
-                return false;
-            }
-            skipBlanks();
-            if (at == text.size()) {
-                return true;
-            }
-            if (!take(',')) {
-                return false;
-            }
-            skipBlanks();
-            if (at == text.size()) {
-                return false;  // an empty operand after the comma
-            }
-        }
-        return true;
-    }
-
     // The instruction's text for the line encoder in text_, with every expression's value, as
     // the passes write it (OperandForEncoder); false when an expression is wrong or (later)
     // names what is not defined yet.
@@ -958,15 +876,13 @@ private:
             return;
         }
         const bool delayedBranch = IsDelayedBranch(mnemonic);
-        if (PlainOperands(parts.Operands)) {
-            // Nothing to work out: the line encoder reads the statement as written.
-            const EncodedLine encoded = EncodeLine(parts.Statement, pc);
-            if (encoded.Status != EncodeStatus::Encoded) {
-                GiveUp();
-                return;
-            }
+        // Most instructions need nothing worked out: registers and plain numbers, which the line
+        // encoder's quick reader takes as written and the passes would write the same. (In a
+        // slot, a load that counts from the PC counts from the branch's target instead.)
+        if (std::uint16_t code = 0;
+            !(inSlot && MayCountFromPc(mnemonic)) && EncodePlainLine(parts.Statement, pc, code)) {
             delayed_ = delayedBranch;
-            Word(encoded.Code);
+            Word(code);
             return;
         }
         Lookup lookup = Here();
