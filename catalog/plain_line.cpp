@@ -166,19 +166,27 @@ inline const char* ReadRegister(const char* p, std::uint32_t& reg) {
     return Lower(*p) == 'r' ? ReadGeneralRegister(p, reg) : ReadNamedRegister(p, reg);
 }
 
-// Where the copy's characters stand in the line itself: a word is loaded from the line where
-// it lies inside it, since the copy's words were only just stored, and a load across two of
-// them would wait for both to be written.
-struct Source {
+// The text the reader reads, and where it ends: a line copied with zeros after it, or a line in
+// a caller's buffer, ended by its line feed.
+//
+// In the copy, a word is loaded from the line itself where it lies inside it: the copy's words
+// were only just stored, and a load across two of them would wait for both to be written.
+struct CopiedLine {
     const char* Copy;
     const char* Text;
     std::size_t Size;
+
+    bool AtEnd(const char* p) const { return p == Copy + Size; }
+    std::uint64_t WordAt(const char* p) const {
+        const auto at = static_cast<std::size_t>(p - Copy);
+        return LoadFirstLow(at + kWord <= Size ? Text + at : p);
+    }
 };
 
-std::uint64_t WordAt(const char* p, const Source& source) {
-    const auto at = static_cast<std::size_t>(p - source.Copy);
-    return LoadFirstLow(at + kWord <= source.Size ? source.Text + at : p);
-}
+struct BufferedLine {
+    static bool AtEnd(const char* p) { return *p == '\n'; }
+    static std::uint64_t WordAt(const char* p) { return LoadFirstLow(p); }
+};
 
 constexpr std::uint64_t kLowNibbles = 0x0F * EveryByte;
 constexpr std::uint64_t kLargestNumber = 0xFFFFFFFF;
@@ -186,8 +194,9 @@ constexpr std::ptrdiff_t kMostDecimalDigits = 10;  // of a number up to kLargest
 
 // Up to eight hex digits at p, read at once (SWAR); their count, 0 where p holds none or more
 // than eight (leading zeros included).
-std::size_t ReadHexDigits(const char* p, const Source& source, std::uint64_t& value) {
-    const std::uint64_t word = WordAt(p, source);
+template <class Text>
+std::size_t ReadHexDigits(const char* p, const Text& text, std::uint64_t& value) {
+    const std::uint64_t word = text.WordAt(p);
     const std::uint64_t lower = word | kLowerCaseBits;
     const std::uint64_t digits = (BytesBelow(word, '9' + 1) & ~BytesBelow(word, '0')) |
                                  (BytesBelow(lower, 'f' + 1) & ~BytesBelow(lower, 'a'));
@@ -223,12 +232,13 @@ inline const char* ReadDecimalDigits(const char* p, std::uint64_t& value) {
 
 // A number with an optional sign: decimal, or hex after 0x of up to eight digits. Any other is
 // ParseAsmLine's to read or refuse.
-inline const char* ReadNumber(const char* p, const Source& source, std::int64_t& number) {
+template <class Text>
+const char* ReadNumber(const char* p, const Text& text, std::int64_t& number) {
     const bool negative = *p == '-';
     p += negative || *p == '+' ? 1 : 0;
     std::uint64_t value = 0;
     if (p[0] == '0' && Lower(p[1]) == 'x') {
-        const std::size_t count = ReadHexDigits(p + 2, source, value);
+        const std::size_t count = ReadHexDigits(p + 2, text, value);
         p = count == 0 ? nullptr : p + 2 + count;
     } else {
         p = ReadDecimalDigits(p, value);
@@ -259,8 +269,9 @@ static_assert(KindNumber(OperandKind::PostIncrement) == KindNumber(OperandKind::
 
 // One operand at p: its kind and its two registers (see Scan); its number goes to scan. Every
 // number is read at one place, after its "#", its "@(" or nothing.
-inline const char* ReadOperand(const char* p, const Source& source, std::uint32_t& kind,
-                               std::uint32_t& registers, Scan& scan) {
+template <class Text>
+const char* ReadOperand(const char* p, const Text& text, std::uint32_t& kind,
+                        std::uint32_t& registers, Scan& scan) {
     std::uint32_t reg = kNone;
     std::uint32_t index = kNone;
     const char first = *p;
@@ -297,7 +308,7 @@ inline const char* ReadOperand(const char* p, const Source& source, std::uint32_
     }
     if (number) {
         ++scan.Numbers;
-        p = ReadNumber(p, source, scan.Number);
+        p = ReadNumber(p, text, scan.Number);
         if (kind == KindNumber(OperandKind::Displacement)) {
             p = ReadBase(p, reg);
         }
@@ -306,23 +317,18 @@ inline const char* ReadOperand(const char* p, const Source& source, std::uint32_
     return p;
 }
 
-// Reads a line of the shapes plain_line.h names into scan.
-inline bool ScanLine(std::string_view line, Scan& scan) {
-    if (line.size() > MaxPlainLine) {
-        return false;
-    }
-    PaddedCopy copy;
-    CopyPadded(line.data(), line.size(), copy);
-    const char* p = SkipBlanks(copy.Chars.data());
-    const char* const end = copy.Chars.data() + line.size();
-    const Source source{copy.Chars.data(), line.data(), line.size()};
+// Reads a line of the shapes plain_line.h names, from p on, into scan; returns where the line
+// ends, or nullptr for a line of any other shape.
+template <class Text>
+const char* ScanText(const char* p, const Text& text, Scan& scan) {
+    p = SkipBlanks(p);
     // The mnemonic, which ends within its first eight characters, at the first byte below
     // kMnemonicEndsBelow: the lowest byte flagged, where no borrow from below reaches (SWAR).
-    const std::uint64_t word = WordAt(p, source);
+    const std::uint64_t word = text.WordAt(p);
     const std::uint64_t stops = (word - kMnemonicEndsBelow * EveryByte) & ~word & HighBits;
     const auto length = static_cast<std::size_t>(std::countr_zero(stops)) / 8;
     if (length == 0 || length == kWord) {
-        return false;  // an empty line, or a word longer than any mnemonic
+        return nullptr;  // an empty line, or a word longer than any mnemonic
     }
     // In lower case by setting bit 5 of every byte, packed first character highest. That
     // lowers the capitals; among the other bytes a mnemonic may hold, it gives a character of
@@ -330,18 +336,18 @@ inline bool ScanLine(std::string_view line, Scan& scan) {
     // form's only where ParseAsmLine's is the same.
     scan.Key = ReverseBytes((word | kLowerCaseBits) & ~(~std::uint64_t{0} << (8 * length)));
     p += length;
-    if (!IsBlank(*p) && p != end) {
-        return false;  // a remark, a control character
+    if (!IsBlank(*p) && !text.AtEnd(p)) {
+        return nullptr;  // a remark, a control character
     }
     p = SkipBlanks(p);
     std::uint32_t count = 0;
-    if (p != end) {
+    if (!text.AtEnd(p)) {
         for (;;) {
             std::uint32_t kind = 0;
             std::uint32_t registers = 0;
-            p = ReadOperand(p, source, kind, registers, scan);
+            p = ReadOperand(p, text, kind, registers, scan);
             if (p == nullptr) {
-                return false;
+                return nullptr;
             }
             scan.Signature |= kind << (8 * (count + 1));
             scan.Registers ^= (registers ^ kNoRegisters) << (kOperandBits * count);
@@ -353,7 +359,7 @@ inline bool ScanLine(std::string_view line, Scan& scan) {
                 }
             }
             if (count == MaxOperands) {
-                return false;  // more operands than any form takes
+                return nullptr;  // more operands than any form takes
             }
             p = SkipBlanks(p + 1);
         }
@@ -361,7 +367,18 @@ inline bool ScanLine(std::string_view line, Scan& scan) {
     scan.Signature |= count;
     // Anything else after an operand ("r1.", "12h", "r1+4", a remark, a NUL) is
     // ParseAsmLine's, and so is a line with two numbers, which no form takes.
-    return p == end && scan.Numbers <= 1;
+    return text.AtEnd(p) && scan.Numbers <= 1 ? p : nullptr;
+}
+
+// A line given whole, read from a copy.
+inline bool ScanLine(std::string_view line, Scan& scan) {
+    if (line.size() > MaxPlainLine) {
+        return false;
+    }
+    PaddedCopy copy;
+    CopyPadded(line.data(), line.size(), copy);
+    return ScanText(copy.Chars.data(), CopiedLine{copy.Chars.data(), line.data(), line.size()},
+                    scan) != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,22 +393,25 @@ constexpr std::uint16_t kImmediateField = 0xFF;
 // A spelling's code from a line's registers and number. Its registers fit when
 // (Registers & RegisterMask) == RegisterWant (see Scan). Its number is counted in steps of
 // 1 << StepShift bytes from the origin (the PC's bits in OriginMask, plus 4) where it counts
-// from the PC, from 0 elsewhere, and fits within [LowestStep, LowestStep + StepSpan]. A
-// spelling without a number reads 0, within [0, 0].
+// from the PC, from 0 elsewhere, and fits within [LowestStep, LowestStep + StepSpan]; its
+// field is the step's low bits. A spelling without a number reads 0, within [0, 0].
 struct PlainRule {
     std::uint32_t RegisterMask = 0;
     std::uint32_t RegisterWant = 0;
+    std::uint32_t OriginMask = 0;
+    // All ones where the number counts from the PC (a target, never below 0), else 0: the
+    // arithmetic chooses by masks, not by a branch, as a run of lines follows no pattern.
+    std::int32_t FromPc = 0;
     std::uint16_t Value = 0;
     std::uint16_t FieldMask = 0;
-    std::array<std::uint8_t, MaxOperands> Shifts{};   // of each operand's register in the code
-    std::array<std::uint16_t, MaxOperands> Fields{};  // the register's field, or 0
-    bool CountsFromPc = false;
+    std::array<std::uint16_t, MaxOperands> Fields{};  // each operand's register field, or 0
+    std::array<std::uint8_t, MaxOperands> Shifts{};   // where the field stands in the code
+    std::int16_t LowestStep = 0;
+    std::uint16_t StepSpan = 0;  // the highest step less LowestStep
     std::uint8_t StepShift = 0;
-    std::uint32_t OriginMask = 0;
-    std::int64_t AlignMask = 0;  // the bytes that must be 0 for a whole step
-    std::int64_t LowestStep = 0;
-    std::uint64_t StepSpan = 0;  // HighestStep - LowestStep
+    std::uint8_t AlignMask = 0;  // the bytes that must be 0 for a whole step
 };
+static_assert(sizeof(PlainRule) <= 32, "two rules to a cache line");
 
 // The spellings of one mnemonic and signature: Rules[First, First + Count).
 struct PlainSlot {
@@ -451,25 +471,26 @@ bool AddOperand(const InstrForm& form, const OperandPattern& pattern, std::size_
     }
     const int fieldMax = OperandFieldMax(form);
     rule.StepShift = static_cast<std::uint8_t>(std::countr_zero(unsigned{pattern.Scale}));
-    rule.AlignMask = pattern.Scale - 1;
+    rule.AlignMask = static_cast<std::uint8_t>(pattern.Scale - 1);
     rule.FieldMask = static_cast<std::uint16_t>(fieldMax);
+    std::int64_t lowest = 0;
     std::int64_t highest = fieldMax;
-    rule.LowestStep = 0;
     if (shape == OperandShape::Immediate) {
         // Any byte, signed or not, as the full reader takes it, and its low 8 bits.
-        rule.LowestStep = kImmediateLow;
+        lowest = kImmediateLow;
         highest = kImmediateHigh;
         rule.FieldMask = kImmediateField;
     } else if (shape == OperandShape::PcRelative || shape == OperandShape::BranchTarget) {
         const TargetStepRange range = TargetStepsOf(form, pattern);
-        rule.CountsFromPc = true;
+        rule.FromPc = -1;
         // PcOrigin's rule, as the PC's bits it keeps before it adds 4.
         rule.OriginMask = PcOrigin(pattern, 0xFFFFFFFF) - 4;
-        rule.LowestStep = range.Lowest;
+        lowest = range.Lowest;
         highest = range.Highest;
     }
-    rule.StepSpan = static_cast<std::uint64_t>(highest - rule.LowestStep);
-    return true;
+    rule.LowestStep = static_cast<std::int16_t>(lowest);
+    rule.StepSpan = static_cast<std::uint16_t>(highest - lowest);
+    return rule.LowestStep == lowest && rule.StepSpan == highest - lowest;
 }
 
 // The rule of a spelling; false when the quick reader cannot use it.
@@ -536,10 +557,9 @@ bool CodeOf(const PlainRule& rule, const Scan& scan, std::uint32_t pc, std::uint
     const std::uint32_t origin = (pc & rule.OriginMask) + 4;
     const std::int64_t fromPc =
         std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(number) - origin)};
-    const std::int64_t bytes = rule.CountsFromPc ? fromPc : number;
+    const std::int64_t bytes = (fromPc & rule.FromPc) | (number & ~rule.FromPc);
     const std::int64_t steps = bytes >> rule.StepShift;
-    // A target is an address, never below 0.
-    const bool fits = ((rule.CountsFromPc ? number : 0) >= 0) & ((bytes & rule.AlignMask) == 0) &
+    const bool fits = ((number & rule.FromPc) >= 0) & ((bytes & rule.AlignMask) == 0) &
                       (static_cast<std::uint64_t>(steps - rule.LowestStep) <= rule.StepSpan);
     const std::uint32_t registers = scan.Registers;
     code = static_cast<std::uint16_t>(
@@ -549,7 +569,7 @@ bool CodeOf(const PlainRule& rule, const Scan& scan, std::uint32_t pc, std::uint
     return fits;
 }
 
-bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code) {
+inline bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code) {
     for (std::size_t slot = PlainSlotOf(scan.Key, scan.Signature); kRules.Slots[slot].Count != 0;
          slot = (slot + 1) & (kPlainSlotCount - 1)) {
         const PlainSlot& found = kRules.Slots[slot];
@@ -603,4 +623,15 @@ bool ReadPlainLine(std::string_view line, PlainLine& plain) {
 bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& code) {
     Scan scan;
     return ScanLine(line, scan) && EncodeScan(scan, pc, code);
+}
+
+bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
+                       std::size_t& length) {
+    Scan scan;
+    const char* const end = ScanText(text, BufferedLine{}, scan);
+    if (end == nullptr) {
+        return false;
+    }
+    length = static_cast<std::size_t>(end - text);
+    return length <= MaxPlainLine && EncodeScan(scan, pc, code);
 }

@@ -44,3 +44,15 @@ bool ReadPlainLine(std::string_view line, PlainLine& plain);
 // for one that does not encode (whose message only the full reader gives). Where it gives a
 // code, EncodeLine gives the same.
 bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& code);
+
+// The bytes a buffer holds past the text EncodePlainLineAt reads, for the reader to look ahead
+// of its place without a check.
+inline constexpr std::size_t PlainLinePadding = 16;
+
+// EncodePlainLine for a line in a caller's buffer, found without a copy: the line that starts at
+// text and ends at a line feed. The buffer holds, from text on, a line feed or a zero byte, and
+// PlainLinePadding more bytes after the first of them. Gives the line's length, up to its line
+// feed, with the code; false where EncodePlainLine would give no code for that line, and where
+// a zero byte comes first.
+bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
+                       std::size_t& length);
