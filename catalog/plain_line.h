@@ -33,6 +33,11 @@ struct PlainLine {
     std::array<std::int64_t, MaxOperands> Numbers{};
 };
 
+// The immediates of an 8-bit field that both readers take: any byte, as the processor reads
+// it, signed or not.
+inline constexpr std::int64_t ImmediateLowest = -128;
+inline constexpr std::int64_t ImmediateHighest = 255;
+
 // The longest line the quick reader takes: far longer than any line of the shapes above.
 inline constexpr std::size_t MaxPlainLine = 120;
 
