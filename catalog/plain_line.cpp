@@ -337,11 +337,16 @@ const char* ScanText(const char* p, const Text& text, Scan& scan) {
     // form's only where ParseAsmLine's is the same.
     scan.Key = ReverseBytes((word | kLowerCaseBits) & ~(~std::uint64_t{0} << (8 * length)));
     p += length;
-    if (!IsBlank(*p) && !text.AtEnd(p)) {
+    if (IsBlank(*p)) {
+        p = SkipBlanks(p + 1);
+    } else if (!text.AtEnd(p)) {
         return nullptr;  // a remark, a control character
     }
-    p = SkipBlanks(p);
+    // Each operand's kind and registers enter at the top and move down as the next comes (see
+    // Scan): shifts by constants; after one operand they are moved down once more.
     std::uint32_t count = 0;
+    std::uint32_t kinds = 0;
+    std::uint32_t registers = kNoRegisters | kNoRegisters << kOperandBits;
     int numbers = 0;
     if (!text.AtEnd(p)) {
         for (;;) {
@@ -349,8 +354,8 @@ const char* ScanText(const char* p, const Text& text, Scan& scan) {
             if (operand.End == nullptr) {
                 return nullptr;
             }
-            scan.Signature |= operand.Kind << (8 * (count + 1));
-            scan.Registers ^= (operand.Registers ^ kNoRegisters) << (kOperandBits * count);
+            kinds = kinds >> 8 | operand.Kind << (8 * MaxOperands);
+            registers = registers >> kOperandBits | operand.Registers << kOperandBits;
             if (operand.HasNumber) {
                 scan.Number = operand.Number;
                 ++numbers;
@@ -366,10 +371,16 @@ const char* ScanText(const char* p, const Text& text, Scan& scan) {
             if (count == MaxOperands) {
                 return nullptr;  // more operands than any form takes
             }
-            p = SkipBlanks(p + 1);
+            ++p;
+            if (IsBlank(*p)) {
+                p = SkipBlanks(p + 1);
+            }
         }
     }
-    scan.Signature |= count;
+    static_assert(MaxOperands == 2);
+    const bool one = count == 1;
+    scan.Signature = (one ? kinds >> 8 : kinds) | count;
+    scan.Registers = one ? registers >> kOperandBits | kNoRegisters << kOperandBits : registers;
     // Anything else after an operand ("r1.", "12h", "r1+4", a remark, a NUL) is
     // ParseAsmLine's, and so is a line with two numbers, which no form takes.
     return text.AtEnd(p) && numbers <= 1 ? p : nullptr;
@@ -560,7 +571,7 @@ bool CodeOf(const PlainRule& rule, const Scan& scan, std::uint32_t pc, std::uint
     const std::uint32_t origin = (pc & rule.OriginMask) + 4;
     const std::int64_t fromPc =
         std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(number) - origin)};
-    const std::int64_t bytes = (fromPc & rule.FromPc) | (number & ~rule.FromPc);
+    const std::int64_t bytes = number ^ ((number ^ fromPc) & rule.FromPc);
     const std::int64_t steps = bytes >> rule.StepShift;
     const bool fits = ((number & rule.FromPc) >= 0) & ((bytes & rule.AlignMask) == 0) &
                       (static_cast<std::uint64_t>(steps - rule.LowestStep) <= rule.StepSpan);
