@@ -15,8 +15,6 @@
 namespace {
 
 constexpr std::string_view kWordDirective = ".word";
-constexpr std::int64_t kImmediateLow = -128;
-constexpr std::int64_t kImmediateHigh = 255;
 constexpr std::int64_t kWordLow = -32768;
 constexpr std::int64_t kWordHigh = 0xFFFF;
 
@@ -226,7 +224,7 @@ bool FillFields(const InstrForm& form, const OperandPattern& pattern, const Pars
             return true;
         }
         case OperandShape::Immediate:
-            if (operand.Number < kImmediateLow || operand.Number > kImmediateHigh) {
+            if (operand.Number < ImmediateLowest || operand.Number > ImmediateHighest) {
                 return Fail(error,
                             std::string(operand.Text) + " does not fit in 8 bits (-128..255)");
             }

@@ -88,20 +88,12 @@ unsigned DecimalDigit(char c) {
     return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';  // wraps below '0'
 }
 
-// The named registers' names packed as ReadNamedRegister packs a word: the first letter in
-// the highest byte used.
-constexpr std::uint32_t PackName(std::string_view name) {
-    std::uint32_t packed = 0;
-    for (const char c : name) {
-        packed = packed << 8 | static_cast<unsigned char>(c);
-    }
-    return packed;
-}
-
+// The named registers' names packed as mnemonics are (PackMnemonic), as ReadNamedRegister
+// packs a word.
 constexpr auto kNamedRegisterKeys = [] {
-    std::array<std::uint32_t, std::size(NamedRegisters)> keys{};
+    std::array<std::uint64_t, std::size(NamedRegisters)> keys{};
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        keys[i] = PackName(NamedRegisters[i].Name);
+        keys[i] = PackMnemonic(NamedRegisters[i].Name);
     }
     return keys;
 }();
@@ -123,132 +115,141 @@ struct Scan {
     std::uint32_t Signature = 0;  // KindSignature of the operands
     std::uint32_t Registers = kNoRegisters | kNoRegisters << kOperandBits;
     std::int64_t Number = 0;  // of the one operand that gives a number, as no form has two
-    int Numbers = 0;          // how many operands give one
 };
 
-// Each reader below reads one part at p and returns where it ends, or nullptr when p holds no
-// such part; what follows the part is its caller's to check.
+// Each reader below reads one part at p: where it ends (nullptr when p holds no such part) and
+// what it gives, returned in registers. What follows the part is its caller's to check.
+struct Part {
+    const char* End;
+    std::uint32_t Value;
+};
 
 // r0..r15, its number of one or two digits as ParseAsmLine reads it ("r01" is r1); r16 and up
 // are no register here. Worked out without a branch on the number of digits, which a run of
 // lines gives no pattern to.
-inline const char* ReadGeneralRegister(const char* p, std::uint32_t& reg) {
+inline Part ReadGeneralRegister(const char* p) {
     const unsigned first = DecimalDigit(p[1]);
     const unsigned second = DecimalDigit(p[2]);
     const unsigned twoDigits = second <= kLargestDigit ? 1 : 0;
-    reg = first + twoDigits * (first * 9 + second);
+    const unsigned number = first + twoDigits * (first * 9 + second);
     const bool valid = (Lower(p[0]) == 'r') & (first <= kLargestDigit) &
-                       (reg <= static_cast<unsigned>(AsmRegister::R15));
-    return valid ? p + 2 + twoDigits : nullptr;
+                       (number <= static_cast<unsigned>(AsmRegister::R15));
+    return {valid ? p + 2 + twoDigits : nullptr, number};
 }
 
 // A named register (gbr, macl...).
-const char* ReadNamedRegister(const char* p, std::uint32_t& reg) {
-    std::uint32_t packed = 0;
+Part ReadNamedRegister(const char* p) {
+    std::uint64_t packed = 0;
     std::size_t length = 0;
     for (; IsLetter(p[length]); ++length) {
         if (length == kLongestRegisterName) {
-            return nullptr;
+            return {nullptr, kNone};
         }
-        packed = packed << 8 | Lower(p[length]);
+        packed |= std::uint64_t{Lower(p[length])} << (8 * (kWord - 1 - length));
     }
     for (std::size_t i = 0; i < kNamedRegisterKeys.size(); ++i) {
         if (kNamedRegisterKeys[i] == packed) {
-            reg = static_cast<std::uint32_t>(NamedRegisters[i].Register);
-            return p + length;
+            return {p + length, static_cast<std::uint32_t>(NamedRegisters[i].Register)};
         }
     }
-    return nullptr;
+    return {nullptr, kNone};
 }
 
 // Any register: rN, or a name (none of which starts with r).
-inline const char* ReadRegister(const char* p, std::uint32_t& reg) {
-    return Lower(*p) == 'r' ? ReadGeneralRegister(p, reg) : ReadNamedRegister(p, reg);
+inline Part ReadRegister(const char* p) {
+    return Lower(*p) == 'r' ? ReadGeneralRegister(p) : ReadNamedRegister(p);
 }
 
-// Where the copy's characters stand in the line itself: a word is loaded from the line where
-// it lies inside it, since the copy's words were only just stored, and a load across two of
-// them would wait for both to be written.
-struct Source {
+// The text the reader reads, and where it ends: a line copied with zeros after it, or a line in
+// a caller's buffer, ended by its line feed.
+//
+// In the copy, a word is loaded from the line itself where it lies inside it: the copy's words
+// were only just stored, and a load across two of them would wait for both to be written.
+struct CopiedLine {
     const char* Copy;
     const char* Text;
     std::size_t Size;
+
+    bool AtEnd(const char* p) const { return p == Copy + Size; }
+    std::uint64_t WordAt(const char* p) const {
+        const auto at = static_cast<std::size_t>(p - Copy);
+        return LoadFirstLow(at + kWord <= Size ? Text + at : p);
+    }
 };
 
-std::uint64_t WordAt(const char* p, const Source& source) {
-    const auto at = static_cast<std::size_t>(p - source.Copy);
-    return LoadFirstLow(at + kWord <= source.Size ? source.Text + at : p);
-}
+struct BufferedLine {
+    static bool AtEnd(const char* p) { return *p == '\n'; }
+    static std::uint64_t WordAt(const char* p) { return LoadFirstLow(p); }
+};
 
 constexpr std::uint64_t kLowNibbles = 0x0F * EveryByte;
 constexpr std::uint64_t kLargestNumber = 0xFFFFFFFF;
 constexpr std::ptrdiff_t kMostDecimalDigits = 10;  // of a number up to kLargestNumber
 
-// Up to eight hex digits at p, read at once (SWAR); their count, 0 where p holds none or more
-// than eight (leading zeros included).
-std::size_t ReadHexDigits(const char* p, const Source& source, std::uint64_t& value) {
-    const std::uint64_t word = WordAt(p, source);
+// A number read: where it ends (nullptr for none) and its value.
+struct NumberPart {
+    const char* End;
+    std::int64_t Value;
+};
+
+// Up to eight hex digits at p, read at once (SWAR); none where p holds none or more than eight
+// (leading zeros included).
+template <class Text>
+NumberPart ReadHexDigits(const char* p, const Text& text) {
+    const std::uint64_t word = text.WordAt(p);
     const std::uint64_t lower = word | kLowerCaseBits;
     const std::uint64_t digits = (BytesBelow(word, '9' + 1) & ~BytesBelow(word, '0')) |
                                  (BytesBelow(lower, 'f' + 1) & ~BytesBelow(lower, 'a'));
     const auto count = static_cast<std::size_t>(std::countr_zero(~digits & HighBits)) / 8;
     if (count == 0 || (count == kWord && (DecimalDigit(p[kWord]) <= kLargestDigit ||
                                           Lower(p[kWord]) - 'a' < kHexLetters))) {
-        return 0;
+        return {nullptr, 0};
     }
     // A digit's value is its low four bits, a letter's (whose bit 6 is set) nine more; the
     // digits moved up so that zeros lead, then neighbours joined, pairs, and halves.
     std::uint64_t v = ((word & kLowNibbles) + 9 * (word >> 6 & EveryByte)) << (8 * (kWord - count));
     v = (v & 0x000F000F000F000F) << 4 | (v >> 8 & 0x000F000F000F000F);
     v = (v & 0x000000FF000000FF) << 8 | (v >> 16 & 0x000000FF000000FF);
-    value = (v & 0xFFFF) << 16 | (v >> 32 & 0xFFFF);
-    return count;
+    return {p + count, static_cast<std::int64_t>((v & 0xFFFF) << 16 | (v >> 32 & 0xFFFF))};
 }
 
 // Decimal digits at p, without a leading 0, up to 32 bits.
-inline const char* ReadDecimalDigits(const char* p, std::uint64_t& value) {
+inline NumberPart ReadDecimalDigits(const char* p) {
     const char* const first = p;
-    value = 0;
+    std::uint64_t value = 0;
     for (unsigned digit = 0; (digit = DecimalDigit(*p)) <= kLargestDigit; ++p) {
         value = value * 10 + digit;  // wraps only past kMostDecimalDigits, refused below
     }
     const std::ptrdiff_t count = p - first;
     // A leading 0 is read as octal by GNU as.
-    if (count == 0 || count > kMostDecimalDigits || value > kLargestNumber ||
-        (*first == '0' && count > 1)) {
-        return nullptr;
-    }
-    return p;
+    const bool valid = count > 0 && count <= kMostDecimalDigits && value <= kLargestNumber &&
+                       (*first != '0' || count == 1);
+    return {valid ? p : nullptr, static_cast<std::int64_t>(value)};
 }
 
 // A number with an optional sign: decimal, or hex after 0x of up to eight digits. Any other is
 // ParseAsmLine's to read or refuse.
-inline const char* ReadNumber(const char* p, const Source& source, std::int64_t& number) {
+template <class Text>
+NumberPart ReadNumber(const char* p, const Text& text) {
     const bool negative = *p == '-';
     p += negative || *p == '+' ? 1 : 0;
-    std::uint64_t value = 0;
-    if (p[0] == '0' && Lower(p[1]) == 'x') {
-        const std::size_t count = ReadHexDigits(p + 2, source, value);
-        p = count == 0 ? nullptr : p + 2 + count;
-    } else {
-        p = ReadDecimalDigits(p, value);
-    }
-    const auto magnitude = static_cast<std::int64_t>(value);
-    number = negative ? -magnitude : magnitude;
-    return p;
+    const NumberPart magnitude =
+        p[0] == '0' && Lower(p[1]) == 'x' ? ReadHexDigits(p + 2, text) : ReadDecimalDigits(p);
+    return {magnitude.End, negative ? -magnitude.Value : magnitude.Value};
 }
 
 // The base of "@(...)" after its first part: a comma, the register and ')'.
-inline const char* ReadBase(const char* p, std::uint32_t& base) {
+inline Part ReadBase(const char* p) {
     if (p == nullptr || *p != ',' || !IsLetter(p[1])) {
-        return nullptr;
+        return {nullptr, kNone};
     }
-    p = ReadRegister(p + 1, base);
+    const Part base = ReadRegister(p + 1);
     // ParseAsmLine refuses @(disp,pc), asking for the target's address.
-    if (p == nullptr || base == static_cast<std::uint32_t>(AsmRegister::Pc) || *p != ')') {
-        return nullptr;
+    if (base.End == nullptr || base.Value == static_cast<std::uint32_t>(AsmRegister::Pc) ||
+        *base.End != ')') {
+        return {nullptr, kNone};
     }
-    return p + 1;
+    return {base.End + 1, base.Value};
 }
 
 constexpr auto KindNumber(OperandKind kind) {
@@ -257,72 +258,78 @@ constexpr auto KindNumber(OperandKind kind) {
 static_assert(KindNumber(OperandKind::PostIncrement) == KindNumber(OperandKind::Indirect) + 1 &&
               KindNumber(OperandKind::PreDecrement) == KindNumber(OperandKind::Indirect) + 2);
 
-// One operand at p: its kind and its two registers (see Scan); its number goes to scan. Every
-// number is read at one place, after its "#", its "@(" or nothing.
-inline const char* ReadOperand(const char* p, const Source& source, std::uint32_t& kind,
-                               std::uint32_t& registers, Scan& scan) {
-    std::uint32_t reg = kNone;
+// One operand read: where it ends (nullptr for none), its kind and its two registers (see Scan),
+// and its number where it gives one.
+struct OperandPart {
+    const char* End;
+    std::uint32_t Kind;
+    std::uint32_t Registers;
+    bool HasNumber;
+    std::int64_t Number;
+};
+
+// One operand at p. Every number is read at one place, after its "#", its "@(" or nothing.
+template <class Text>
+OperandPart ReadOperand(const char* p, const Text& text) {
+    OperandPart operand{nullptr, 0, kNoRegisters, false, 0};
+    Part reg{nullptr, kNone};
     std::uint32_t index = kNone;
     const char first = *p;
-    bool number = false;
     if (Lower(first) == 'r') {
-        kind = KindNumber(OperandKind::Register);
-        p = ReadGeneralRegister(p, reg);
+        operand.Kind = KindNumber(OperandKind::Register);
+        reg = ReadGeneralRegister(p);
     } else if (first == '@') {
         if (p[1] == '(') {
             p += 2;
             if (IsLetter(*p)) {
-                kind = KindNumber(OperandKind::Indexed);
-                p = ReadBase(ReadRegister(p, index), reg);
+                operand.Kind = KindNumber(OperandKind::Indexed);
+                const Part indexPart = ReadRegister(p);
+                index = indexPart.Value;
+                reg = ReadBase(indexPart.End);
             } else {
-                kind = KindNumber(OperandKind::Displacement);
-                number = true;
+                operand.Kind = KindNumber(OperandKind::Displacement);
+                operand.HasNumber = true;
             }
         } else {
             const bool preDecrement = p[1] == '-';
-            p = ReadGeneralRegister(p + (preDecrement ? 2 : 1), reg);
-            const bool postIncrement = p != nullptr && !preDecrement && *p == '+';
-            kind = KindNumber(OperandKind::Indirect) + (postIncrement ? 1 : 0) +
-                   (preDecrement ? 2 : 0);
-            p = postIncrement ? p + 1 : p;
+            reg = ReadGeneralRegister(p + (preDecrement ? 2 : 1));
+            const bool postIncrement = reg.End != nullptr && !preDecrement && *reg.End == '+';
+            operand.Kind = KindNumber(OperandKind::Indirect) + (postIncrement ? 1 : 0) +
+                           (preDecrement ? 2 : 0);
+            reg.End += postIncrement ? 1 : 0;
         }
     } else if (IsLetter(first)) {
-        kind = KindNumber(OperandKind::Register);
-        p = ReadNamedRegister(p, reg);
+        operand.Kind = KindNumber(OperandKind::Register);
+        reg = ReadNamedRegister(p);
     } else {
         const bool immediate = first == '#';
-        kind = KindNumber(immediate ? OperandKind::Immediate : OperandKind::Target);
+        operand.Kind = KindNumber(immediate ? OperandKind::Immediate : OperandKind::Target);
         p += immediate ? 1 : 0;
-        number = true;
+        operand.HasNumber = true;
     }
-    if (number) {
-        ++scan.Numbers;
-        p = ReadNumber(p, source, scan.Number);
-        if (kind == KindNumber(OperandKind::Displacement)) {
-            p = ReadBase(p, reg);
-        }
+    if (operand.HasNumber) {
+        const NumberPart number = ReadNumber(p, text);
+        operand.Number = number.Value;
+        reg = operand.Kind == KindNumber(OperandKind::Displacement) ? ReadBase(number.End)
+                                                                    : Part{number.End, kNone};
     }
-    registers = reg | index << kRegisterBits;
-    return p;
+    operand.End = reg.End;
+    operand.Registers = reg.Value | index << kRegisterBits;
+    return operand;
 }
 
-// Reads a line of the shapes plain_line.h names into scan.
-inline bool ScanLine(std::string_view line, Scan& scan) {
-    if (line.size() > MaxPlainLine) {
-        return false;
-    }
-    PaddedCopy copy;
-    CopyPadded(line.data(), line.size(), copy);
-    const char* p = SkipBlanks(copy.Chars.data());
-    const char* const end = copy.Chars.data() + line.size();
-    const Source source{copy.Chars.data(), line.data(), line.size()};
+// Reads a line of the shapes plain_line.h names, from p on, into scan; returns where the line
+// ends, or nullptr for a line of any other shape.
+template <class Text>
+const char* ScanText(const char* p, const Text& text, Scan& scan) {
+    p = SkipBlanks(p);
     // The mnemonic, which ends within its first eight characters, at the first byte below
     // kMnemonicEndsBelow: the lowest byte flagged, where no borrow from below reaches (SWAR).
-    const std::uint64_t word = WordAt(p, source);
+    const std::uint64_t word = text.WordAt(p);
     const std::uint64_t stops = (word - kMnemonicEndsBelow * EveryByte) & ~word & HighBits;
     const auto length = static_cast<std::size_t>(std::countr_zero(stops)) / 8;
     if (length == 0 || length == kWord) {
-        return false;  // an empty line, or a word longer than any mnemonic
+        return nullptr;  // an empty line, or a word longer than any mnemonic
     }
     // In lower case by setting bit 5 of every byte, packed first character highest. That
     // lowers the capitals; among the other bytes a mnemonic may hold, it gives a character of
@@ -330,21 +337,30 @@ inline bool ScanLine(std::string_view line, Scan& scan) {
     // form's only where ParseAsmLine's is the same.
     scan.Key = ReverseBytes((word | kLowerCaseBits) & ~(~std::uint64_t{0} << (8 * length)));
     p += length;
-    if (!IsBlank(*p) && p != end) {
-        return false;  // a remark, a control character
+    if (IsBlank(*p)) {
+        p = SkipBlanks(p + 1);
+    } else if (!text.AtEnd(p)) {
+        return nullptr;  // a remark, a control character
     }
-    p = SkipBlanks(p);
+    // Each operand's kind and registers enter at the top and move down as the next comes (see
+    // Scan): shifts by constants; after one operand they are moved down once more.
     std::uint32_t count = 0;
-    if (p != end) {
+    std::uint32_t kinds = 0;
+    std::uint32_t registers = kNoRegisters | kNoRegisters << kOperandBits;
+    int numbers = 0;
+    if (!text.AtEnd(p)) {
         for (;;) {
-            std::uint32_t kind = 0;
-            std::uint32_t registers = 0;
-            p = ReadOperand(p, source, kind, registers, scan);
-            if (p == nullptr) {
-                return false;
+            const OperandPart operand = ReadOperand(p, text);
+            if (operand.End == nullptr) {
+                return nullptr;
             }
-            scan.Signature |= kind << (8 * (count + 1));
-            scan.Registers ^= (registers ^ kNoRegisters) << (kOperandBits * count);
+            kinds = kinds >> 8 | operand.Kind << (8 * MaxOperands);
+            registers = registers >> kOperandBits | operand.Registers << kOperandBits;
+            if (operand.HasNumber) {
+                scan.Number = operand.Number;
+                ++numbers;
+            }
+            p = operand.End;
             ++count;
             if (*p != ',') {
                 p = SkipBlanks(p);
@@ -353,15 +369,32 @@ inline bool ScanLine(std::string_view line, Scan& scan) {
                 }
             }
             if (count == MaxOperands) {
-                return false;  // more operands than any form takes
+                return nullptr;  // more operands than any form takes
             }
-            p = SkipBlanks(p + 1);
+            ++p;
+            if (IsBlank(*p)) {
+                p = SkipBlanks(p + 1);
+            }
         }
     }
-    scan.Signature |= count;
+    static_assert(MaxOperands == 2);
+    const bool one = count == 1;
+    scan.Signature = (one ? kinds >> 8 : kinds) | count;
+    scan.Registers = one ? registers >> kOperandBits | kNoRegisters << kOperandBits : registers;
     // Anything else after an operand ("r1.", "12h", "r1+4", a remark, a NUL) is
     // ParseAsmLine's, and so is a line with two numbers, which no form takes.
-    return p == end && scan.Numbers <= 1;
+    return text.AtEnd(p) && numbers <= 1 ? p : nullptr;
+}
+
+// A line given whole, read from a copy.
+inline bool ScanLine(std::string_view line, Scan& scan) {
+    if (line.size() > MaxPlainLine) {
+        return false;
+    }
+    PaddedCopy copy;
+    CopyPadded(line.data(), line.size(), copy);
+    return ScanText(copy.Chars.data(), CopiedLine{copy.Chars.data(), line.data(), line.size()},
+                    scan) != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -369,29 +402,30 @@ inline bool ScanLine(std::string_view line, Scan& scan) {
 // and how its code comes from them, worked out from the same forms and arithmetic as the full
 // reader's DetailsFit and FillFields.
 
-constexpr std::int64_t kImmediateLow = -128;
-constexpr std::int64_t kImmediateHigh = 255;
 constexpr std::uint16_t kImmediateField = 0xFF;
 
 // A spelling's code from a line's registers and number. Its registers fit when
 // (Registers & RegisterMask) == RegisterWant (see Scan). Its number is counted in steps of
 // 1 << StepShift bytes from the origin (the PC's bits in OriginMask, plus 4) where it counts
-// from the PC, from 0 elsewhere, and fits within [LowestStep, LowestStep + StepSpan]. A
-// spelling without a number reads 0, within [0, 0].
+// from the PC, from 0 elsewhere, and fits within [LowestStep, LowestStep + StepSpan]; its
+// field is the step's low bits. A spelling without a number reads 0, within [0, 0].
 struct PlainRule {
     std::uint32_t RegisterMask = 0;
     std::uint32_t RegisterWant = 0;
+    std::uint32_t OriginMask = 0;
+    // All ones where the number counts from the PC (a target, never below 0), else 0: the
+    // arithmetic chooses by masks, not by a branch, as a run of lines follows no pattern.
+    std::int32_t FromPc = 0;
     std::uint16_t Value = 0;
     std::uint16_t FieldMask = 0;
-    std::array<std::uint8_t, MaxOperands> Shifts{};   // of each operand's register in the code
-    std::array<std::uint16_t, MaxOperands> Fields{};  // the register's field, or 0
-    bool CountsFromPc = false;
+    std::array<std::uint16_t, MaxOperands> Fields{};  // each operand's register field, or 0
+    std::array<std::uint8_t, MaxOperands> Shifts{};   // where the field stands in the code
+    std::int16_t LowestStep = 0;
+    std::uint16_t StepSpan = 0;  // the highest step less LowestStep
     std::uint8_t StepShift = 0;
-    std::uint32_t OriginMask = 0;
-    std::int64_t AlignMask = 0;  // the bytes that must be 0 for a whole step
-    std::int64_t LowestStep = 0;
-    std::uint64_t StepSpan = 0;  // HighestStep - LowestStep
+    std::uint8_t AlignMask = 0;  // the bytes that must be 0 for a whole step
 };
+static_assert(sizeof(PlainRule) <= 32, "two rules to a cache line");
 
 // The spellings of one mnemonic and signature: Rules[First, First + Count).
 struct PlainSlot {
@@ -451,25 +485,26 @@ bool AddOperand(const InstrForm& form, const OperandPattern& pattern, std::size_
     }
     const int fieldMax = OperandFieldMax(form);
     rule.StepShift = static_cast<std::uint8_t>(std::countr_zero(unsigned{pattern.Scale}));
-    rule.AlignMask = pattern.Scale - 1;
+    rule.AlignMask = static_cast<std::uint8_t>(pattern.Scale - 1);
     rule.FieldMask = static_cast<std::uint16_t>(fieldMax);
+    std::int64_t lowest = 0;
     std::int64_t highest = fieldMax;
-    rule.LowestStep = 0;
     if (shape == OperandShape::Immediate) {
         // Any byte, signed or not, as the full reader takes it, and its low 8 bits.
-        rule.LowestStep = kImmediateLow;
-        highest = kImmediateHigh;
+        lowest = ImmediateLowest;
+        highest = ImmediateHighest;
         rule.FieldMask = kImmediateField;
     } else if (shape == OperandShape::PcRelative || shape == OperandShape::BranchTarget) {
         const TargetStepRange range = TargetStepsOf(form, pattern);
-        rule.CountsFromPc = true;
+        rule.FromPc = -1;
         // PcOrigin's rule, as the PC's bits it keeps before it adds 4.
         rule.OriginMask = PcOrigin(pattern, 0xFFFFFFFF) - 4;
-        rule.LowestStep = range.Lowest;
+        lowest = range.Lowest;
         highest = range.Highest;
     }
-    rule.StepSpan = static_cast<std::uint64_t>(highest - rule.LowestStep);
-    return true;
+    rule.LowestStep = static_cast<std::int16_t>(lowest);
+    rule.StepSpan = static_cast<std::uint16_t>(highest - lowest);
+    return rule.LowestStep == lowest && rule.StepSpan == highest - lowest;
 }
 
 // The rule of a spelling; false when the quick reader cannot use it.
@@ -536,10 +571,9 @@ bool CodeOf(const PlainRule& rule, const Scan& scan, std::uint32_t pc, std::uint
     const std::uint32_t origin = (pc & rule.OriginMask) + 4;
     const std::int64_t fromPc =
         std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(number) - origin)};
-    const std::int64_t bytes = rule.CountsFromPc ? fromPc : number;
+    const std::int64_t bytes = number ^ ((number ^ fromPc) & rule.FromPc);
     const std::int64_t steps = bytes >> rule.StepShift;
-    // A target is an address, never below 0.
-    const bool fits = ((rule.CountsFromPc ? number : 0) >= 0) & ((bytes & rule.AlignMask) == 0) &
+    const bool fits = ((number & rule.FromPc) >= 0) & ((bytes & rule.AlignMask) == 0) &
                       (static_cast<std::uint64_t>(steps - rule.LowestStep) <= rule.StepSpan);
     const std::uint32_t registers = scan.Registers;
     code = static_cast<std::uint16_t>(
@@ -549,7 +583,7 @@ bool CodeOf(const PlainRule& rule, const Scan& scan, std::uint32_t pc, std::uint
     return fits;
 }
 
-bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code) {
+inline bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code) {
     for (std::size_t slot = PlainSlotOf(scan.Key, scan.Signature); kRules.Slots[slot].Count != 0;
          slot = (slot + 1) & (kPlainSlotCount - 1)) {
         const PlainSlot& found = kRules.Slots[slot];
@@ -603,4 +637,15 @@ bool ReadPlainLine(std::string_view line, PlainLine& plain) {
 bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& code) {
     Scan scan;
     return ScanLine(line, scan) && EncodeScan(scan, pc, code);
+}
+
+bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
+                       std::size_t& length) {
+    Scan scan;
+    const char* const end = ScanText(text, BufferedLine{}, scan);
+    if (end == nullptr) {
+        return false;
+    }
+    length = static_cast<std::size_t>(end - text);
+    return length <= MaxPlainLine && EncodeScan(scan, pc, code);
 }

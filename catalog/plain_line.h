@@ -33,6 +33,11 @@ struct PlainLine {
     std::array<std::int64_t, MaxOperands> Numbers{};
 };
 
+// The immediates of an 8-bit field that both readers take: any byte, as the processor reads
+// it, signed or not.
+inline constexpr std::int64_t ImmediateLowest = -128;
+inline constexpr std::int64_t ImmediateHighest = 255;
+
 // The longest line the quick reader takes: far longer than any line of the shapes above.
 inline constexpr std::size_t MaxPlainLine = 120;
 
@@ -44,3 +49,15 @@ bool ReadPlainLine(std::string_view line, PlainLine& plain);
 // for one that does not encode (whose message only the full reader gives). Where it gives a
 // code, EncodeLine gives the same.
 bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& code);
+
+// The bytes a buffer holds past the text EncodePlainLineAt reads, for the reader to look ahead
+// of its place without a check.
+inline constexpr std::size_t PlainLinePadding = 16;
+
+// EncodePlainLine for a line in a caller's buffer, found without a copy: the line that starts at
+// text and ends at a line feed. The buffer holds, from text on, a line feed or a zero byte, and
+// PlainLinePadding more bytes after the first of them. Gives the line's length, up to its line
+// feed, with the code; false where EncodePlainLine would give no code for that line, and where
+// a zero byte comes first.
+bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
+                       std::size_t& length);

@@ -52,6 +52,23 @@ public:
         AnyLine(number, line, marks);
     }
 
+    // A line whole in the line reader's buffer, which ahead holds from its start on (see
+    // ForEachInputLine): its length when it is a plain instruction line, which the encoder's
+    // quick reader encodes there without a copy and which Line would encode the same, NotTaken
+    // for any other line, which Line then gets.
+    std::size_t Take(std::string_view ahead) {
+        static_assert(LineReader::Padding >= PlainLinePadding);
+        std::uint16_t code = 0;
+        std::size_t length = 0;
+        if (ahead.empty() || unknownFrom_ != 0 || pc_ > kLastInstructionAddress ||
+            !EncodePlainLineAt(ahead.data(), static_cast<std::uint32_t>(pc_), code, length) ||
+            length >= ahead.size() || MayBeListed(ahead.substr(0, length), false, false)) {
+            return NotTaken;
+        }
+        Write(static_cast<std::uint32_t>(pc_), code);
+        return length;
+    }
+
     int Status() const { return status_; }
 
 private:
@@ -193,9 +210,12 @@ int RunEncode(std::span<const std::string_view> arguments, const CliStreams& str
         }
     }
     EncodeRun run(streams, pc, parsed.Has("--listing"));
-    if (!ForEachInputLine(parsed.Operands, streams,
-                          [&run](std::size_t number, std::string_view text,
-                                 const LineMarks& marks) { run.Line(number, text, marks); })) {
+    if (!ForEachInputLine(
+            parsed.Operands, streams,
+            [&run](std::size_t, std::string_view ahead) { return run.Take(ahead); },
+            [&run](std::size_t number, std::string_view text, const LineMarks& marks) {
+                run.Line(number, text, marks);
+            })) {
         return ExitUsage;
     }
     return run.Status();

@@ -62,7 +62,7 @@ bool LineReader::ReadMore() {
     // Keep the unfinished line at the front and make room behind it.
     if (end_ == capacity_ && begin_ == 0) {
         const std::size_t grown = std::max(2 * capacity_, kBlockSize);
-        auto larger = std::make_unique_for_overwrite<char[]>(grown);
+        auto larger = std::make_unique_for_overwrite<char[]>(grown + Padding);
         if (end_ > 0) {
             std::memcpy(larger.get(), buffer_.get(), end_);
         }
@@ -86,6 +86,8 @@ bool LineReader::ReadMore() {
         }
         FindNextMark();
     };
+    // The zeros after the text, wherever it ends now.
+    const auto pad = [this] { std::memset(buffer_.get() + end_, 0, Padding); };
     errno = 0;
     if (interactive_) {
         // One line as it is typed: a block read would wait for a whole block.
@@ -93,14 +95,17 @@ bool LineReader::ReadMore() {
         if (c == EOF) {
             atEnd_ = true;
             error_ = std::ferror(in_) != 0 ? (errno != 0 ? errno : EIO) : 0;
+            pad();
             return false;
         }
         buffer_[end_++] = static_cast<char>(c);
+        pad();
         findInNewText();
         return true;
     }
     const std::size_t read = std::fread(buffer_.get() + end_, 1, capacity_ - end_, in_);
     end_ += read;
+    pad();
     findInNewText();
     if (read == 0) {
         atEnd_ = true;

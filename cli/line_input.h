@@ -65,6 +65,25 @@ public:
     // The marks of the line Next gave last.
     const LineMarks& Marks() const { return marks_; }
 
+    // The zero bytes the buffer holds past its text (see Ahead).
+    static constexpr std::size_t Padding = 16;
+
+    // The buffered text from the start of the next line on, for a caller that finds the line's
+    // end there itself, Padding zero bytes after it: the line is whole in it when a line feed
+    // ends it. Empty where the next line is Next's alone to give: the first one (after which
+    // a byte-order mark is left out), one after a CR, one not read yet.
+    std::string_view Ahead() const {
+        if (atStart_ || afterCarriageReturn_) {
+            return {};
+        }
+        return {buffer_.get() + begin_, end_ - begin_};
+    }
+
+    // Takes the next line, whole in Ahead with length characters before its line feed, as its
+    // caller has read it: a line that holds no CR, NUL, ':' or '<', whose marks are all false
+    // and which the searches for them skip as they are.
+    void Skip(std::size_t length) { begin_ += length + 1; }
+
     // The error number (errno) of a failed read, 0 when none failed.
     int Error() const { return error_; }
 
@@ -107,8 +126,9 @@ private:
     // The last line ended in a CR: an LF right after it belongs to that line end.
     bool afterCarriageReturn_ = false;
     int error_ = 0;
-    std::unique_ptr<char[]> buffer_;  // uninitialised, see OutputBuffer
-    std::size_t capacity_ = 0;
+    // Uninitialised (see OutputBuffer) but for the Padding zeros after end_.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;  // the text it has room for, the padding left out
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::size_t nextCarriageReturn_ = 0;  // the first CR at or after begin_, or end_
@@ -127,19 +147,34 @@ std::optional<std::size_t> NulColumn(std::string_view line);
 // "a NUL byte at column 5", for a message.
 std::string NulMessage(std::size_t column);
 
-// Feeds each input line to visit(number, text, marks): the arguments in order, "-" standing for all
-// lines of standard input; standard input alone when there are no arguments. Numbers count
+// Feeds each input line to visit(number, text, marks): the arguments in order, "-" standing for
+// all lines of standard input; standard input alone when there are no arguments. Numbers count
 // every line from 1, blank ones too, so that they are the line numbers of a file given on
 // standard input. Stops once a write to standard output has failed. Reports a failed read and
 // returns false.
-template <typename Visit>
+//
+// take(number, ahead) is offered each line of standard input that is whole in the line
+// reader's buffer first: it gets the buffered text from the line's start (LineReader::Ahead)
+// and returns the length of the line before its line feed when it has dealt with the line
+// itself, which holds no CR, NUL, ':' or '<', or NotTaken to leave the line to visit.
+inline constexpr std::size_t NotTaken = std::string_view::npos;
+
+template <typename Take, typename Visit>
 bool ForEachInputLine(std::span<const std::string_view> arguments, const CliStreams& streams,
-                      Visit&& visit) {
+                      Take&& take, Visit&& visit) {
     std::size_t number = 0;
     const auto readAll = [&] {
         LineReader reader(streams.in, streams.interactive);
         std::string_view line;
-        while (!streams.out->Failed() && reader.Next(line)) {
+        while (!streams.out->Failed()) {
+            if (const std::size_t length = take(number + 1, reader.Ahead()); length != NotTaken) {
+                ++number;
+                reader.Skip(length);
+                continue;
+            }
+            if (!reader.Next(line)) {
+                break;
+            }
             visit(++number, line, reader.Marks());
         }
         if (reader.Error() != 0) {
@@ -165,4 +200,11 @@ bool ForEachInputLine(std::span<const std::string_view> arguments, const CliStre
         }
     }
     return true;
+}
+
+template <typename Visit>
+bool ForEachInputLine(std::span<const std::string_view> arguments, const CliStreams& streams,
+                      Visit&& visit) {
+    return ForEachInputLine(
+        arguments, streams, [](std::size_t, std::string_view) { return NotTaken; }, visit);
 }

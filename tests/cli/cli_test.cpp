@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -612,6 +613,69 @@ TEST(Cli, LongInputAnswersAsItsLinesDoAlone) {
         EXPECT_EQ(run.out, out) << "line end " << static_cast<int>(lineEnd.back());
         EXPECT_EQ(run.err, err) << "line end " << static_cast<int>(lineEnd.back());
         EXPECT_EQ(run.status, alone.status);
+    }
+}
+
+// Standard input is read in blocks, and most instruction lines straight from the reader's
+// block; each argument is a line read alone: a long mix of lines, the instruction lines among
+// them in many spellings, answers the same either way, codes, messages and the addresses that
+// follow from them, and so does a last line without a line end.
+TEST(Cli, StandardInputEncodesAsArgumentsDo) {
+    const std::vector<std::string> kinds = {
+        "nop",
+        "\tmov.l @(48,r2),r13",
+        "add #-5, r3",
+        "MOV R1,R2",
+        "  shll2   r4  ",
+        "sts.l pr,@-r15",
+        "cmp/eq #-128,r0",
+        "tst.b #1,@(r0,gbr)",
+        "bra 0x06004010",
+        "bt/s 0x06003f00",
+        "mov.w 0x0600403c,r2",
+        "mova 0x06004100,r0",
+        "trapa #32",
+        // A TAB after four characters, as a log row has: "addc" is a code there.
+        "movt\tr1",
+        "addc\tr1,r2",
+        "A7FF\tBRA 0x06005002",
+        "0600400C:\tA7FF\tbra 0x6005002",
+        "loop:",
+        "loop: nop",
+        ".global start",
+        "add #300,r1",
+        "bra 0x08000000",
+        "mvo r1,r2",
+        "mov.l @(4, r1),r2",
+        "nop ! a remark",
+        "! a remark",
+        "",
+        " \t",
+        "mov #010,r0",
+        std::string(150, ' ') + "rts",
+        "mov r1," + std::string(300, ' ') + "r2",
+    };
+    std::mt19937 random(20250301);
+    std::vector<std::string> lines;
+    std::string input;
+    while (input.size() < 100000) {  // past the first block the reader reads
+        lines.push_back(
+            kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(random)]);
+        input += lines.back() + "\n";
+    }
+    input.pop_back();
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--listing"}, {"--pc", "0x0600FFF0"}}) {
+        std::vector<std::string> arguments = {"encode"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        CliRunner cli;
+        const CliRun fromInput = cli(arguments, input);
+        arguments.insert(arguments.end(), lines.begin(), lines.end());
+        const CliRun fromArguments = cli(arguments);
+        EXPECT_EQ(fromInput.out, fromArguments.out) << testing::PrintToString(options);
+        EXPECT_EQ(fromInput.err, fromArguments.err) << testing::PrintToString(options);
+        EXPECT_EQ(fromInput.status, fromArguments.status);
+        EXPECT_NE(fromInput.out.find("0009"), std::string::npos);  // not all refused
     }
 }
 
