@@ -111,7 +111,7 @@ constexpr std::uint32_t kNoRegisters = kNone | kNone << kRegisterBits;
 static_assert(kNone < 1U << kRegisterBits);
 
 struct Scan {
-    std::uint64_t Key = 0;        // the mnemonic, in lower case as ScanLine makes it
+    std::uint64_t Key = 0;        // the mnemonic, in lower case as ScanText makes it
     std::uint32_t Signature = 0;  // KindSignature of the operands
     std::uint32_t Registers = kNoRegisters | kNoRegisters << kOperandBits;
     std::int64_t Number = 0;  // of the one operand that gives a number, as no form has two
@@ -609,8 +609,8 @@ bool ReadPlainLine(std::string_view line, PlainLine& plain) {
     if (!ScanLine(line, scan)) {
         return false;
     }
-    // The mnemonic in lower case as ParseAsmLine lowers it, which the key above is only for
-    // the forms' mnemonics.
+    // The mnemonic as ParseAsmLine packs it, which the scan's key equals only where it is a
+    // form's (see ScanText).
     plain.MnemonicKey = 0;
     std::size_t at = line.find_first_not_of(" \t");
     for (std::size_t i = 0; i < kWord && at < line.size() &&

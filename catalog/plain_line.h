@@ -8,10 +8,11 @@
 #include "instr_forms.h"
 
 // The quick reader of EncodeLine, for lines as GNU's tools write them and as most people type
-// them: one pass over a lower-case copy of the line, and the form's code made from a rule
-// worked out once per spelling. It takes only these shapes: blanks and tabs before the
-// mnemonic and after it; operands parted by commas, with blanks or tabs around them or none;
-// each operand one of rN, a named register (gbr, pr...), @rN, @rN+, @-rN, @(disp,rN),
+// them: one pass over the line (a copy with zeros after it, or a caller's buffer that has them),
+// and the form's code made from a rule worked out once per spelling. It takes only these shapes:
+// blanks and tabs before the mnemonic and after it; operands parted by commas, with blanks or tabs
+// around them or none; each operand one of rN, a named register (gbr, pr...), @rN, @rN+, @-rN,
+// @(disp,rN),
 // @(disp,gbr), @(r0,rN), @(r0,gbr), #imm and a plain number; numbers in decimal without a
 // leading 0 or in hex after 0x, with an optional sign; either case throughout. Every other line
 // is left to ParseAsmLine: a remark, a blank inside an operand, $1F and 1Fh, a leading 0 (which

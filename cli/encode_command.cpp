@@ -52,21 +52,34 @@ public:
         AnyLine(number, line, marks);
     }
 
-    // A line whole in the line reader's buffer, which ahead holds from its start on (see
-    // ForEachInputLine): its length when it is a plain instruction line, which the encoder's
-    // quick reader encodes there without a copy and which Line would encode the same, NotTaken
-    // for any other line, which Line then gets.
-    std::size_t Take(std::string_view ahead) {
+    // The plain instruction lines that come first in the line reader's buffer, which ahead
+    // holds from the next line's start on (see ForEachInputLine): each encoded there by the
+    // encoder's quick reader, without a copy, as Line would encode it, until a line of any
+    // other kind, which Line then gets. A terminal's lines are taken one at a time.
+    TakenLines Take(std::string_view ahead) {
         static_assert(LineReader::Padding >= PlainLinePadding);
-        std::uint16_t code = 0;
-        std::size_t length = 0;
-        if (ahead.empty() || unknownFrom_ != 0 || pc_ > kLastInstructionAddress ||
-            !EncodePlainLineAt(ahead.data(), static_cast<std::uint32_t>(pc_), code, length) ||
-            length >= ahead.size() || MayBeListed(ahead.substr(0, length), false, false)) {
-            return NotTaken;
+        TakenLines taken;
+        if (unknownFrom_ != 0) {
+            return taken;
         }
-        Write(static_cast<std::uint32_t>(pc_), code);
-        return length;
+        for (std::uint64_t pc = pc_; taken.Bytes < ahead.size() && pc <= kLastInstructionAddress;
+             pc += 2) {
+            const std::string_view rest = ahead.substr(taken.Bytes);
+            std::uint16_t code = 0;
+            std::size_t length = 0;
+            // A TAB after four characters makes a line a row of the log, which Line reads so.
+            if (!EncodePlainLineAt(rest.data(), static_cast<std::uint32_t>(pc), code, length) ||
+                length >= rest.size() || MayBeListed(rest.substr(0, length), false, false)) {
+                break;
+            }
+            Write(static_cast<std::uint32_t>(pc), code);
+            ++taken.Lines;
+            taken.Bytes += length + 1;
+            if (streams_.interactive || streams_.out->Failed()) {
+                break;
+            }
+        }
+        return taken;
     }
 
     int Status() const { return status_; }

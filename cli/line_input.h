@@ -79,10 +79,10 @@ public:
         return {buffer_.get() + begin_, end_ - begin_};
     }
 
-    // Takes the next line, whole in Ahead with length characters before its line feed, as its
-    // caller has read it: a line that holds no CR, NUL, ':' or '<', whose marks are all false
-    // and which the searches for them skip as they are.
-    void Skip(std::size_t length) { begin_ += length + 1; }
+    // Takes the next lines, whole in Ahead in its first bytes (their line feeds included), as
+    // its caller has read them: lines that hold no CR, NUL, ':' or '<', whose marks are all
+    // false and which the searches for them skip as they are.
+    void Skip(std::size_t bytes) { begin_ += bytes; }
 
     // The error number (errno) of a failed read, 0 when none failed.
     int Error() const { return error_; }
@@ -153,11 +153,15 @@ std::string NulMessage(std::size_t column);
 // standard input. Stops once a write to standard output has failed. Reports a failed read and
 // returns false.
 //
-// take(number, ahead) is offered each line of standard input that is whole in the line
-// reader's buffer first: it gets the buffered text from the line's start (LineReader::Ahead)
-// and returns the length of the line before its line feed when it has dealt with the line
-// itself, which holds no CR, NUL, ':' or '<', or NotTaken to leave the line to visit.
-inline constexpr std::size_t NotTaken = std::string_view::npos;
+// take(number, ahead) is offered the lines of standard input that are whole in the line
+// reader's buffer first: it gets the buffered text from the next line's start on
+// (LineReader::Ahead), number being that line's, and returns how many lines it has dealt with
+// itself from there, and their bytes with their line feeds: lines that hold no CR, NUL, ':' or
+// '<'. When it takes none, visit gets the next line.
+struct TakenLines {
+    std::size_t Lines = 0;
+    std::size_t Bytes = 0;
+};
 
 template <typename Take, typename Visit>
 bool ForEachInputLine(std::span<const std::string_view> arguments, const CliStreams& streams,
@@ -167,9 +171,9 @@ bool ForEachInputLine(std::span<const std::string_view> arguments, const CliStre
         LineReader reader(streams.in, streams.interactive);
         std::string_view line;
         while (!streams.out->Failed()) {
-            if (const std::size_t length = take(number + 1, reader.Ahead()); length != NotTaken) {
-                ++number;
-                reader.Skip(length);
+            if (const TakenLines taken = take(number + 1, reader.Ahead()); taken.Lines != 0) {
+                number += taken.Lines;
+                reader.Skip(taken.Bytes);
                 continue;
             }
             if (!reader.Next(line)) {
@@ -206,5 +210,5 @@ template <typename Visit>
 bool ForEachInputLine(std::span<const std::string_view> arguments, const CliStreams& streams,
                       Visit&& visit) {
     return ForEachInputLine(
-        arguments, streams, [](std::size_t, std::string_view) { return NotTaken; }, visit);
+        arguments, streams, [](std::size_t, std::string_view) { return TakenLines{}; }, visit);
 }
