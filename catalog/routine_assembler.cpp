@@ -431,17 +431,7 @@ private:
             return;
         }
         DataEmitted();
-        const std::size_t end = bytes_.size() + count;
-        if (fill) {
-            bytes_.resize(end, *fill);
-            return;
-        }
-        if (Address() % 2 != 0) {
-            Byte(0);
-        }
-        while (bytes_.size() < end) {
-            Word(kNopCode);
-        }
+        AppendPadding(bytes_, address, count, fill);
     }
 
     void DefineLabel(const std::string& name) {
@@ -693,9 +683,7 @@ private:
             Error(name + " takes one or more values");
             return;
         }
-        const std::int64_t low =
-            size == 4 ? -(std::int64_t{1} << 31) : -(std::int64_t{1} << (8 * size - 1));
-        const std::int64_t high = (std::int64_t{1} << (8 * size)) - 1;
+        const auto [low, high] = DataRangeOf(size);
         bool misaligned = false;
         for (const std::string_view operand : operands) {
             if (size > 1 && Address() % static_cast<std::uint32_t>(size) != 0 && !misaligned) {
@@ -784,13 +772,7 @@ private:
             return;
         }
         DataEmitted();
-        // The value is 4 bytes wide: a larger size has zeros in front of it.
-        const auto low = static_cast<std::uint32_t>(value);
-        for (std::int64_t r = 0; r < repeat; ++r) {
-            for (std::int64_t i = size - 1; i >= 0; --i) {
-                Byte(i >= 4 ? 0 : static_cast<std::uint8_t>((low >> (8 * i)) & 0xFF));
-            }
-        }
+        AppendFill(bytes_, repeat, size, value);
     }
 
     // ---- instructions
@@ -942,8 +924,7 @@ private:
             Word(0);
             return;
         }
-        const std::int64_t low = size == 4 ? -(std::int64_t{1} << 31) : -32768;
-        const std::int64_t high = size == 4 ? 0xFFFFFFFFLL : 0xFFFF;
+        const auto [low, high] = PoolRangeOf(size);
         if (value.Value < low || value.Value > high) {
             Error(Quote(operands[0]) + " does not fit " + statement.Operation + " (" +
                   std::to_string(low) + ".." + std::to_string(high) + ")");

@@ -240,7 +240,6 @@ private:
         return true;
     }
 
-    void Byte(std::uint8_t value) { bytes_.push_back(value); }
     void Word(std::uint16_t value) {
         bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
         bytes_.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -528,17 +527,7 @@ private:
             return;
         }
         DataEmitted();
-        const std::size_t end = bytes_.size() + count;
-        if (fill) {
-            bytes_.resize(end, *fill);
-            return;
-        }
-        if (Address() % 2 != 0) {
-            Byte(0);
-        }
-        while (bytes_.size() < end) {
-            Word(kNopCode);
-        }
+        AppendPadding(bytes_, address, count, fill);
     }
 
     void Align(std::string_view name) {
@@ -607,9 +596,7 @@ private:
     }
 
     static bool FitsData(std::int64_t value, int size) {
-        const std::int64_t low =
-            size == 4 ? -(std::int64_t{1} << 31) : -(std::int64_t{1} << (8 * size - 1));
-        const std::int64_t high = (std::int64_t{1} << (8 * size)) - 1;
+        const auto [low, high] = DataRangeOf(size);
         return value >= low && value <= high;
     }
 
@@ -714,13 +701,7 @@ private:
             return;
         }
         DataEmitted();
-        // The value is 4 bytes wide: a larger size has zeros in front of it.
-        const auto low = static_cast<std::uint32_t>(*value);
-        for (std::int64_t r = 0; r < *repeat; ++r) {
-            for (std::int64_t i = *size - 1; i >= 0; --i) {
-                Byte(i >= 4 ? 0 : static_cast<std::uint8_t>((low >> (8 * i)) & 0xFF));
-            }
-        }
+        AppendFill(bytes_, *repeat, *size, *value);
     }
 
     // ---- instructions
@@ -922,8 +903,7 @@ private:
         if (!value) {
             return;
         }
-        const std::int64_t low = size == 4 ? -(std::int64_t{1} << 31) : -32768;
-        const std::int64_t high = size == 4 ? 0xFFFFFFFFLL : 0xFFFF;
+        const auto [low, high] = PoolRangeOf(size);
         if (*value < low || *value > high || !IsRegisterName(operands_[1]) || inSlot) {
             GiveUp();
             return;
@@ -1050,6 +1030,24 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The pass over what readLines hands it: readLines(pass) gives each line to pass.Line, in
+// order, for as long as that returns true, and says whether it gave them all.
+template <class ReadLines>
+std::optional<AssembledRoutine> RunOnePass(std::uint32_t origin, std::size_t maxBytes,
+                                           std::size_t sourceBytes, RoutineListing listing,
+                                           ReadLines&& readLines) {
+    OnePass pass(origin, std::min(maxBytes, MaxRoutineBytes), sourceBytes,
+                 listing == RoutineListing::Made);
+    if (!readLines(pass)) {
+        return std::nullopt;
+    }
+    return pass.Finish();
+}
+
+}  // namespace
+
 std::optional<AssembledRoutine> AssembleInOnePass(const std::vector<RoutineSourceLine>& lines,
                                                   std::uint32_t origin, std::size_t maxBytes,
                                                   RoutineListing listing) {
@@ -1057,14 +1055,11 @@ std::optional<AssembledRoutine> AssembleInOnePass(const std::vector<RoutineSourc
     for (const RoutineSourceLine& line : lines) {
         sourceBytes += line.Text.size();
     }
-    OnePass pass(origin, std::min(maxBytes, MaxRoutineBytes), sourceBytes,
-                 listing == RoutineListing::Made);
-    for (const RoutineSourceLine& line : lines) {
-        if (!pass.Line(line.Text, line.File, line.Number)) {
-            return std::nullopt;
-        }
-    }
-    return pass.Finish();
+    return RunOnePass(origin, maxBytes, sourceBytes, listing, [&](OnePass& pass) {
+        return std::all_of(lines.begin(), lines.end(), [&](const RoutineSourceLine& line) {
+            return pass.Line(line.Text, line.File, line.Number);
+        });
+    });
 }
 
 std::optional<AssembledRoutine> AssembleInOnePass(std::span<const RoutineSourceText> sources,
@@ -1074,17 +1069,14 @@ std::optional<AssembledRoutine> AssembleInOnePass(std::span<const RoutineSourceT
     for (const RoutineSourceText& source : sources) {
         sourceBytes += source.Text.size();
     }
-    OnePass pass(origin, std::min(maxBytes, MaxRoutineBytes), sourceBytes,
-                 listing == RoutineListing::Made);
-    for (const RoutineSourceText& source : sources) {
-        bool going = true;
-        ForEachSourceLine(source.Text, [&](std::string_view text, std::size_t number) {
-            going = pass.Line(text, source.File, number);
+    return RunOnePass(origin, maxBytes, sourceBytes, listing, [&](OnePass& pass) {
+        return std::all_of(sources.begin(), sources.end(), [&](const RoutineSourceText& source) {
+            bool going = true;
+            ForEachSourceLine(source.Text, [&](std::string_view text, std::size_t number) {
+                going = pass.Line(text, source.File, number);
+                return going;
+            });
             return going;
         });
-        if (!going) {
-            return std::nullopt;
-        }
-    }
-    return pass.Finish();
+    });
 }

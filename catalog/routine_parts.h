@@ -51,6 +51,25 @@ struct DirectiveName {
     bool DefinedOnce = false;  // an equate whose symbol may not be set again
 };
 
+// The values a data item of size bytes (1, 2 or 4) may hold: signed or not.
+struct DataRange {
+    std::int64_t Lowest;
+    std::int64_t Highest;
+};
+DataRange DataRangeOf(int size);
+// The values that mov.l #value and mov.w #value (size 4 or 2) load from their pool.
+DataRange PoolRangeOf(int size);
+
+// Code padding as GNU as pads a section of code, count bytes added to bytes for an image whose
+// next byte stands at address: the fill byte, or a zero byte to an even address and nop after.
+void AppendPadding(std::vector<std::uint8_t>& bytes, std::uint64_t address, std::uint64_t count,
+                   std::optional<std::uint8_t> fill);
+
+// .fill's bytes: repeat times the value in size bytes (0..8), big-endian; the value is 4 bytes
+// wide, so a larger size has zeros in front of it.
+void AppendFill(std::vector<std::uint8_t>& bytes, std::int64_t repeat, std::int64_t size,
+                std::int64_t value);
+
 // The directive of this name (in lower case); none for an unknown one.
 const DirectiveName* FindDirective(std::string_view name);
 
