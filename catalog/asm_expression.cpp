@@ -182,14 +182,7 @@ private:
         }
         const char first = word.front();
         if (first >= '0' && first <= '9') {
-            // 1b and 1f name the nearest numeric label "1:" before or after.
-            const char last = word.back();
-            if (word.size() > 1 && (last == 'b' || last == 'f' || last == 'B' || last == 'F') &&
-                word.substr(0, word.size() - 1).find_first_not_of("0123456789") ==
-                    std::string_view::npos) {
-                return Symbol(word);
-            }
-            return Number(word);
+            return IsNumericLabelReference(word) ? Symbol(word) : Number(word);
         }
         if (first == '$') {
             return Number(word);
@@ -226,6 +219,16 @@ private:
 };
 
 }  // namespace
+
+bool IsNumericLabelReference(std::string_view word) {
+    if (word.size() < 2) {
+        return false;
+    }
+    const char last = word.back();
+    return (last == 'b' || last == 'f' || last == 'B' || last == 'F') &&
+           word.substr(0, word.size() - 1).find_first_not_of("0123456789") ==
+               std::string_view::npos;
+}
 
 ExpressionValue EvaluateExpression(std::string_view text, const SymbolLookup& lookup) {
     return ExpressionReader(text, lookup).Read();

@@ -56,3 +56,7 @@ inline constexpr auto kSymbolCharacters = [] {
 constexpr bool IsSymbolCharacter(char c) {
     return kSymbolCharacters[static_cast<unsigned char>(c)];
 }
+
+// Whether a word names a numeric label, "1b" or "1f" (the nearest "1:" before or after), rather
+// than being a number.
+bool IsNumericLabelReference(std::string_view word);

@@ -20,15 +20,6 @@ constexpr std::size_t kLongestRegisterName = 4;
 // The one mnemonic whose command line ends in a full stop ("NEG R1, R2.").
 constexpr std::uint64_t kNegKey = PackMnemonic("neg");
 
-// The named registers' names packed, so that a name is found by comparing numbers.
-constexpr auto kNamedRegisterKeys = [] {
-    std::array<std::uint64_t, std::size(NamedRegisters)> keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        keys[i] = PackMnemonic(NamedRegisters[i].Name);
-    }
-    return keys;
-}();
-
 // What the reader needs to know of a byte, looked up once per character.
 enum class CharClass : std::uint8_t { Other, Blank, Word, Comma, Open, Close, DashLead, Comment };
 
@@ -367,7 +358,7 @@ std::optional<AsmRegister> ParseRegister(std::string_view text, std::string& err
     }
     const std::uint64_t key = PackMnemonic(text);
     for (std::size_t i = 0; i < std::size(NamedRegisters); ++i) {
-        if (kNamedRegisterKeys[i] == key) {
+        if (NamedRegisterKeys[i] == key) {
             return NamedRegisters[i].Register;
         }
     }

@@ -153,6 +153,16 @@ constexpr std::uint64_t PackMnemonic(std::string_view text) {
     return key;
 }
 
+// The named registers' names packed as mnemonics are, so that a name is found by comparing
+// numbers: NamedRegisterKeys[i] is NamedRegisters[i]'s.
+inline constexpr auto NamedRegisterKeys = [] {
+    std::array<std::uint64_t, std::size(NamedRegisters)> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = PackMnemonic(NamedRegisters[i].Name);
+    }
+    return keys;
+}();
+
 // ---------------------------------------------------------------------------------------------
 // The arithmetic of a form: where its fields sit in a word and where its targets lie.
 

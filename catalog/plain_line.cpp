@@ -88,16 +88,6 @@ unsigned DecimalDigit(char c) {
     return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';  // wraps below '0'
 }
 
-// The named registers' names packed as mnemonics are (PackMnemonic), as ReadNamedRegister
-// packs a word.
-constexpr auto kNamedRegisterKeys = [] {
-    std::array<std::uint64_t, std::size(NamedRegisters)> keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        keys[i] = PackMnemonic(NamedRegisters[i].Name);
-    }
-    return keys;
-}();
-
 // What the reader finds in a line, packed so that it stays in the processor's registers: the
 // encoder compares numbers, not texts.
 //
@@ -147,8 +137,8 @@ Part ReadNamedRegister(const char* p) {
         }
         packed |= std::uint64_t{Lower(p[length])} << (8 * (kWord - 1 - length));
     }
-    for (std::size_t i = 0; i < kNamedRegisterKeys.size(); ++i) {
-        if (kNamedRegisterKeys[i] == packed) {
+    for (std::size_t i = 0; i < NamedRegisterKeys.size(); ++i) {
+        if (NamedRegisterKeys[i] == packed) {
             return {p + length, static_cast<std::uint32_t>(NamedRegisters[i].Register)};
         }
     }

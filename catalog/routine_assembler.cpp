@@ -23,12 +23,6 @@ namespace {
 
 constexpr int kMaxPasses = 16;
 
-bool IsPoolLoad(const RoutineStatement& statement, std::span<const std::string_view> operands) {
-    const std::string_view operation = statement.Operation;
-    return (operation == "mov.l" || operation == "mov.w") && operands.size() == 2 &&
-           operands[0].starts_with('#');
-}
-
 // The value of an expression that names no symbol: the same on every pass.
 std::optional<std::int64_t> ConstantValue(std::string_view text) {
     const ExpressionValue value = EvaluateExpression(
@@ -78,7 +72,7 @@ PreparedStatement Prepare(const RoutineStatement& statement,
         return prepared;
     }
     prepared.DelayedBranch = IsDelayedBranch(GnuMnemonic(statement.Operation));
-    prepared.PoolLoad = IsPoolLoad(statement, operands);
+    prepared.PoolLoad = IsPoolLoad(statement.Operation, operands);
     if (prepared.PoolLoad) {
         return prepared;
     }
@@ -1007,9 +1001,7 @@ private:
 
     void PlaceLoad(const PoolConstant& constant, const PoolLoad& load, std::uint32_t address) {
         const std::string mnemonic = constant.Size == 4 ? "mov.l" : "mov.w";
-        const std::uint32_t from =
-            (constant.Size == 4 ? load.CountedFrom & ~std::uint32_t{3} : load.CountedFrom) + 4;
-        const std::uint32_t reach = constant.Size == 4 ? kLongPoolReach : kWordPoolReach;
+        const auto [from, reach] = PoolLoadReachOf(constant.Size, load.CountedFrom);
         const std::int64_t distance = std::int64_t{address} - std::int64_t{from};
         if (distance < 0) {
             ErrorAt(load.Statement, "the pool constant " +
@@ -1028,8 +1020,8 @@ private:
                         "); put a .pool nearer after it");
             return;
         }
-        const EncodedLine encoded = EncodeLine(
-            mnemonic + " " + RoutineHex(address) + "," + load.Register, load.CountedFrom);
+        const EncodedLine encoded =
+            EncodeLine(PoolLoadText(constant.Size, address, load.Register), load.CountedFrom);
         if (encoded.Status != EncodeStatus::Encoded) {
             ErrorAt(load.Statement, encoded.Message);
             return;

@@ -303,17 +303,10 @@ private:
         return std::nullopt;
     }
 
-    // A number as most operands are written: plain decimal or 0x hex, which needs no reader.
-    static std::optional<std::int64_t> PlainNumber(std::string_view text) {
-        if (const auto decimal = ReadShortDecimal(text)) {
-            return static_cast<std::int64_t>(*decimal);
-        }
-        return std::nullopt;
-    }
-
     Outcome Evaluate(std::string_view text, Lookup& lookup, std::int64_t& value) {
-        if (const auto plain = PlainNumber(text)) {
-            value = *plain;
+        // A short decimal number, as most values are, needs no reader at all.
+        if (const auto decimal = ReadShortDecimal(text)) {
+            value = static_cast<std::int64_t>(*decimal);
             return Outcome::Known;
         }
         // Worked out at the end from the last values: right unless a value it takes now may
@@ -361,10 +354,7 @@ private:
         if (first < '0' || first > '9') {
             return false;
         }
-        const char last = word.back();
-        return word.size() == 1 || !(last == 'b' || last == 'f' || last == 'B' || last == 'F') ||
-               word.substr(0, word.size() - 1).find_first_not_of("0123456789") !=
-                   std::string_view::npos;
+        return !IsNumericLabelReference(word);
     }
 
     Lookup Here() { return Lookup{*this, statement_, Address()}; }
@@ -838,9 +828,11 @@ private:
         const std::uint32_t pc = Address();
         const bool inSlot = delayed_;
         delayed_ = false;
+        // Only mov.l and mov.w with an immediate are cut apart to see whether they load from a
+        // pool: the common "mov #imm,rn" and "add #imm,rn" need not be.
         if ((operation == "mov.l" || operation == "mov.w") && parts.Operands.starts_with('#')) {
             SplitOperands(parts.Operands, operands_);
-            if (operands_.size() == 2) {
+            if (IsPoolLoad(operation, operands_)) {
                 PoolLoadInstruction(operation, pc, inSlot);
                 return;
             }
@@ -960,16 +952,14 @@ private:
     }
 
     void PlaceLoad(const PoolConstant& constant, const PoolLoad& load, std::uint32_t address) {
-        const std::string mnemonic = constant.Size == 4 ? "mov.l" : "mov.w";
-        const std::uint32_t from = (constant.Size == 4 ? load.Pc & ~std::uint32_t{3} : load.Pc) + 4;
-        const std::uint32_t reach = constant.Size == 4 ? kLongPoolReach : kWordPoolReach;
+        const auto [from, reach] = PoolLoadReachOf(constant.Size, load.Pc);
         const std::int64_t distance = std::int64_t{address} - std::int64_t{from};
         if (distance < 0 || distance > reach) {
             GiveUp();
             return;
         }
-        const EncodedLine encoded = EncodeLine(
-            mnemonic + " " + RoutineHex(address) + "," + std::string(load.Register), load.Pc);
+        const EncodedLine encoded =
+            EncodeLine(PoolLoadText(constant.Size, address, load.Register), load.Pc);
         if (encoded.Status != EncodeStatus::Encoded) {
             GiveUp();
             return;
@@ -1027,10 +1017,6 @@ private:
     std::vector<Deferred> deferred_;
     std::vector<PoolConstant> pool_;
 };
-
-}  // namespace
-
-namespace {
 
 // The pass over what readLines hands it: readLines(pass) gives each line to pass.Line, in
 // order, for as long as that returns true, and says whether it gave them all.

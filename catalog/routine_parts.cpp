@@ -110,6 +110,23 @@ DataRange PoolRangeOf(int size) {
                      : DataRange{-32768, 0xFFFF};
 }
 
+bool IsPoolLoad(std::string_view operation, std::span<const std::string_view> operands) {
+    return (operation == "mov.l" || operation == "mov.w") && operands.size() == 2 &&
+           operands[0].starts_with('#');
+}
+
+PoolLoadReach PoolLoadReachOf(int size, std::uint32_t pc) {
+    return size == 4 ? PoolLoadReach{(pc & ~std::uint32_t{3}) + 4, kLongPoolReach}
+                     : PoolLoadReach{pc + 4, kWordPoolReach};
+}
+
+std::string PoolLoadText(int size, std::uint32_t address, std::string_view reg) {
+    return std::string(size == 4 ? "mov.l " : "mov.w ")
+        .append(RoutineHex(address))
+        .append(",")
+        .append(reg);
+}
+
 void AppendPadding(std::vector<std::uint8_t>& bytes, std::uint64_t address, std::uint64_t count,
                    std::optional<std::uint8_t> fill) {
     const std::size_t end = bytes.size() + count;

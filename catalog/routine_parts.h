@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,21 @@ struct DataRange {
 DataRange DataRangeOf(int size);
 // The values that mov.l #value and mov.w #value (size 4 or 2) load from their pool.
 DataRange PoolRangeOf(int size);
+
+// Whether an instruction is mov.l #value,rn or mov.w #value,rn, which loads its value from a
+// literal pool.
+bool IsPoolLoad(std::string_view operation, std::span<const std::string_view> operands);
+
+// Where mov.l or mov.w (size 4 or 2) at pc counts its pool constant from, and how far forward it
+// reaches from there.
+struct PoolLoadReach {
+    std::uint32_t From;
+    std::uint32_t Reach;
+};
+PoolLoadReach PoolLoadReachOf(int size, std::uint32_t pc);
+
+// The pool load as the line encoder reads it, for its constant at address.
+std::string PoolLoadText(int size, std::uint32_t address, std::string_view reg);
 
 // Code padding as GNU as pads a section of code, count bytes added to bytes for an image whose
 // next byte stands at address: the fill byte, or a zero byte to an even address and nop after.

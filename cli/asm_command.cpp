@@ -46,16 +46,17 @@ bool ReadFormat(std::string_view text, OutputFormat& format) {
     return false;
 }
 
-std::string Render(const AssembledRoutine& routine, OutputFormat format) {
+// The output: a text made in text, or the image itself for binary, written with no copy of it.
+std::string_view Render(const AssembledRoutine& routine, OutputFormat format, std::string& text) {
     switch (format) {
         case OutputFormat::Listing:
-            return RoutineListingText(routine);
+            return text = RoutineListingText(routine);
         case OutputFormat::Hex:
-            return RoutineHexText(routine);
+            return text = RoutineHexText(routine);
         case OutputFormat::Binary:
-            return {};  // the image itself, written with no copy of it
+            return {reinterpret_cast<const char*>(routine.Bytes.data()), routine.Bytes.size()};
         case OutputFormat::ActionReplay:
-            return RoutineActionReplayText(routine);
+            return text = RoutineActionReplayText(routine);
     }
     return {};
 }
@@ -113,13 +114,8 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
                                "listing, or korvane-cli patch");
         return ExitRefused;
     }
-    const std::string rendered = Render(routine, format);
-    // The image is written as it stands, with no copy of it.
-    const std::string_view output =
-        format == OutputFormat::Binary
-            ? std::string_view(reinterpret_cast<const char*>(routine.Bytes.data()),
-                               routine.Bytes.size())
-            : std::string_view(rendered);
+    std::string text;
+    const std::string_view output = Render(routine, format, text);
     if (outputPath) {
         const std::string path(*outputPath);
         if (const auto reason = ReplaceOutputFile(path, ReadFileToReplace(path), output)) {

@@ -155,8 +155,7 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
     if (!ReadRoutineSources(std::span(parsed.Operands).subspan(1), streams, sources)) {
         return ExitUsage;
     }
-    const std::vector<RoutineSourceLine> lines = RoutineLines(sources);
-    AssembledRoutine routine = AssembleRoutine(lines, origin);
+    AssembledRoutine routine = AssembleRoutine(RoutineTexts(sources), origin);
     if (routine.Errors.empty() && !originText && !routine.Pieces.empty() &&
         routine.Pieces[0].Line == 0) {
         // Without --origin the bytes before the first .at have no address of their own: they

@@ -88,10 +88,6 @@ std::vector<RoutineSourceText> RoutineTexts(const std::vector<RoutineSource>& so
     return texts;
 }
 
-std::vector<RoutineSourceLine> RoutineLines(const std::vector<RoutineSource>& sources) {
-    return RoutineSourceLines(RoutineTexts(sources));
-}
-
 void ReportRoutineError(const CliStreams& streams, std::string_view file, std::size_t line,
                         std::string_view message) {
     streams.out->Flush();

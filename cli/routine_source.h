@@ -20,12 +20,9 @@ struct RoutineSource {
 bool ReadRoutineSources(std::span<const std::string_view> operands, const CliStreams& streams,
                         std::vector<RoutineSource>& sources);
 
-// The sources as the assembler reads them, pointing into them.
+// The sources as the assembler reads them, pointing into them: LF, CR LF and CR end a line, and
+// a byte-order mark before a source's first line is left out (ForEachSourceLine).
 std::vector<RoutineSourceText> RoutineTexts(const std::vector<RoutineSource>& sources);
-
-// The lines of the sources, in order: LF, CR LF and CR end a line; a byte-order mark before a
-// source's first line is left out. The lines point into the sources.
-std::vector<RoutineSourceLine> RoutineLines(const std::vector<RoutineSource>& sources);
 
 // "FILE:LINE: message" on standard error, after what standard output holds so far.
 void ReportRoutineError(const CliStreams& streams, std::string_view file, std::size_t line,
