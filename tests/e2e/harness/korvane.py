@@ -157,6 +157,26 @@ class Korvane:
         self.toggle_log()
         self.desktop.wait_for_hidden(LOG_TITLE)
 
+    def close_log(self):
+        """Closes the log window through the window manager (Alt+F4 on the log) and waits until
+        it is hidden. As for the main window (close_main_window), a press that goes missing
+        under load is sent again, but only while the log is still shown and active, so that a
+        second press never reaches the main window."""
+        d = self.desktop
+        d.activate(self.log)
+        deadline = time.monotonic() + CLOSE_TIMEOUT
+        while True:
+            d.keys("alt+F4")
+            resend = min(deadline, time.monotonic() + CLOSE_RESEND)
+            while time.monotonic() < resend and d.find_windows(LOG_TITLE):
+                time.sleep(0.05)
+            if not d.find_windows(LOG_TITLE):
+                return
+            if time.monotonic() >= deadline:
+                raise Failure(f"the log did not hide within {CLOSE_TIMEOUT:.0f} s after Alt+F4")
+            if d.active_window() != self.log:
+                raise Failure("the log is still shown but no longer active after Alt+F4")
+
     def copy_all(self):
         return self.desktop.clipboard_after(lambda: self.desktop.click(self.log, COPY_ALL))
 

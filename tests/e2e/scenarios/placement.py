@@ -128,9 +128,7 @@ def scenario_log_stays_where_put(desktop):
     app.show_log()
     check_where_put("after Hide log and Show log")
 
-    desktop.activate(app.log)
-    desktop.keys("alt+F4")  # the log's close box, through the window manager
-    desktop.wait_for_hidden(LOG_TITLE)
+    app.close_log()  # the log's close box, through the window manager
     app.show_log()
     check_where_put("after its close box and Show log")
 
