@@ -573,7 +573,8 @@ bool CodeOf(const PlainRule& rule, const Scan& scan, std::uint32_t pc, std::uint
     return fits;
 }
 
-inline bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code) {
+// The rule of the spelling that makes the code of a line scanned; nullptr for none.
+inline const PlainRule* RuleOfScan(const Scan& scan) {
     for (std::size_t slot = PlainSlotOf(scan.Key, scan.Signature); kRules.Slots[slot].Count != 0;
          slot = (slot + 1) & (kPlainSlotCount - 1)) {
         const PlainSlot& found = kRules.Slots[slot];
@@ -584,12 +585,17 @@ inline bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code) 
         for (std::size_t i = found.First; i < std::size_t{found.First} + found.Count; ++i) {
             const PlainRule& rule = kRules.Rules[i];
             if ((scan.Registers & rule.RegisterMask) == rule.RegisterWant) {
-                return CodeOf(rule, scan, pc, code);
+                return &rule;
             }
         }
-        return false;
+        return nullptr;
     }
-    return false;
+    return nullptr;
+}
+
+inline bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code) {
+    const PlainRule* rule = RuleOfScan(scan);
+    return rule != nullptr && CodeOf(*rule, scan, pc, code);
 }
 
 }  // namespace
@@ -638,4 +644,28 @@ bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
     }
     length = static_cast<std::size_t>(end - text);
     return length <= MaxPlainLine && EncodeScan(scan, pc, code);
+}
+
+bool ReadPlainLineForm(std::string_view line, PlainLineForm& form) {
+    Scan scan;
+    const PlainRule* rule = nullptr;
+    if (!ScanLine(line, scan) || (rule = RuleOfScan(scan)) == nullptr) {
+        return false;
+    }
+    form.Rule = static_cast<std::uint16_t>(rule - kRules.Rules.data());
+    form.Registers = scan.Registers;
+    return true;
+}
+
+bool EncodePlainLineForm(const PlainLineForm& form, std::int64_t number, std::uint32_t pc,
+                         std::uint16_t& code) {
+    // The numbers the quick reader reads: a sign and up to 32 bits.
+    if (number < -static_cast<std::int64_t>(kLargestNumber) ||
+        number > static_cast<std::int64_t>(kLargestNumber)) {
+        return false;
+    }
+    Scan scan;
+    scan.Registers = form.Registers;
+    scan.Number = number;
+    return CodeOf(kRules.Rules[form.Rule], scan, pc, code);
 }

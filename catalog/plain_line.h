@@ -62,3 +62,19 @@ inline constexpr std::size_t PlainLinePadding = 16;
 // a zero byte comes first.
 bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
                        std::size_t& length);
+
+// A line's code in two steps, for a line whose number is not known yet where it is read: its
+// form, read from the line with a stand-in for the number (any number the quick reader takes),
+// then its code, made once the number is known.
+struct PlainLineForm {
+    std::uint16_t Rule = 0;  // of the spelling that makes the code
+    std::uint32_t Registers = 0;
+};
+
+// The form of a line the quick reader takes, whatever its number; false for any other line.
+bool ReadPlainLineForm(std::string_view line, PlainLineForm& form);
+
+// What EncodePlainLine gives for the line read into form with number in place of its number
+// (written in decimal, or in hex after 0x), for the word at pc; false where it gives no code.
+bool EncodePlainLineForm(const PlainLineForm& form, std::int64_t number, std::uint32_t pc,
+                         std::uint16_t& code);

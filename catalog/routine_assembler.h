@@ -32,10 +32,16 @@ struct RoutineSourceLine {
     std::string_view Text;
 };
 
+// The zero bytes that may follow a source's text in its buffer (RoutineSourceText::Padded).
+inline constexpr std::size_t RoutineSourcePadding = 64;
+
 // A source whole, as read: see ForEachSourceLine (source_lines.h) for its lines.
 struct RoutineSourceText {
     std::string_view File;  // as the messages name it
     std::string_view Text;
+    // Whether RoutineSourcePadding zero bytes follow Text in its buffer: the assembler then
+    // reads plain instruction lines in place, without cutting the text into lines first.
+    bool Padded = false;
 };
 
 // The lines of the sources, in order, pointing into them.

@@ -111,13 +111,16 @@ struct NumericLabel {
 // What a value needs where its expression names something not defined yet: it is worked out
 // when the pass is done, as it would have been where it stands.
 struct Deferred {
-    enum class Kind : std::uint8_t { Instruction, Data } What;
+    // Instruction: written out by EncoderText; Symbol: made from its form (see
+    // SymbolInstruction), Text its symbol.
+    enum class Kind : std::uint8_t { Instruction, Symbol, Data } What;
     std::uint8_t Size = 0;        // of a data value
     std::size_t Position = 0;     // of its bytes in the image
     std::uint32_t Dot = 0;        // what "." stood for
     std::uint32_t Statement = 0;  // for 1b and 1f
     std::string_view Operation;   // of an instruction, as written
     std::string_view Text;        // its operands, or the data value
+    PlainLineForm Form{};         // of a Symbol
 };
 
 struct PoolLoad {
@@ -158,15 +161,8 @@ public:
                 return;
             }
             // A line with statements has a line of the listing, from where its first stands.
-            if (listed_ && !listedLine) {
-                CloseListingLine();
-                listing_.push_back({Address(),
-                                    file,
-                                    number,
-                                    bytes_.size(),
-                                    bytes_.size(),
-                                    TrimStatement(text),
-                                    {}});
+            if (!listedLine) {
+                ListLine(TrimStatement(text), file, number);
                 listedLine = true;
             }
             lastFile_ = file;
@@ -175,6 +171,42 @@ public:
             ++statement_;
         });
         return ok_;
+    }
+
+    // Reads the line that starts at start, in a source followed by RoutineSourcePadding zero
+    // bytes, where it is one plain instruction, as most lines are: blanks, then a line the line
+    // encoder's quick reader takes, up to its LF. That is read in place, with no statement
+    // reader, as Line would read it. False for any other line (length is then unspecified):
+    // Line reads it.
+    bool PlainLine(const char* start, std::string_view file, std::size_t number,
+                   std::size_t& length) {
+        // Indented (what starts a line is mostly a label), not in a delay slot, not a branch
+        // (every branch starts with b, j or r; so do a few other instructions, which Line
+        // reads), and where an instruction may stand.
+        const char* text = start;
+        while (*text == ' ' || *text == '\t') {
+            ++text;
+        }
+        if (text == start) {
+            return false;
+        }
+        const char first = Lower(*text);
+        std::uint16_t code = 0;
+        std::size_t size = 0;
+        if (delayed_ || first == 'b' || first == 'j' || first == 'r' || Address() % 2 != 0 ||
+            bytes_.size() + 2 > maxBytes_ || Position() + 2 > kAddressSpace ||
+            !EncodePlainLineAt(text, Address(), code, size)) {
+            return false;
+        }
+        length = static_cast<std::size_t>(text - start) + size;
+        if (listed_) {
+            ListLine(TrimStatement({text, size}), file, number);
+        }
+        lastFile_ = file;
+        lastNumber_ = number;
+        Word(code);
+        ++statement_;
+        return true;
     }
 
     std::optional<AssembledRoutine> Finish() {
@@ -219,6 +251,14 @@ public:
 private:
     // Leaves the routine to the passes.
     void GiveUp() { ok_ = false; }
+
+    // Starts the listing's line for a source line with statements, from where its first stands.
+    void ListLine(std::string_view text, std::string_view file, std::size_t number) {
+        if (listed_) {
+            CloseListingLine();
+            listing_.push_back({Address(), file, number, bytes_.size(), bytes_.size(), text, {}});
+        }
+    }
 
     void CloseListingLine() {
         if (!listing_.empty()) {
@@ -850,13 +890,22 @@ private:
         }
         const bool delayedBranch = IsDelayedBranch(mnemonic);
         // Most instructions need nothing worked out: registers and plain numbers, which the line
-        // encoder's quick reader takes as written and the passes would write the same. (In a
-        // slot, a load that counts from the PC counts from the branch's target instead.)
-        if (std::uint16_t code = 0;
-            !(inSlot && MayCountFromPc(mnemonic)) && EncodePlainLine(parts.Statement, pc, code)) {
-            delayed_ = delayedBranch;
-            Word(code);
-            return;
+        // encoder's quick reader takes as written and the passes would write the same. Many
+        // others name one symbol where a number stands. (In a slot, a load that counts from the
+        // PC counts from the branch's target instead.)
+        if (!(inSlot && MayCountFromPc(mnemonic))) {
+            std::string_view symbol;
+            const OperandSymbols symbols = SymbolOfOperands(parts.Operands, symbol);
+            if (std::uint16_t code = 0;
+                symbols == OperandSymbols::None && EncodePlainLine(parts.Statement, pc, code)) {
+                delayed_ = delayedBranch;
+                Word(code);
+                return;
+            }
+            if (symbols == OperandSymbols::One && !inSlot &&
+                SymbolInstruction(parts, symbol, pc, delayedBranch)) {
+                return;
+            }
         }
         Lookup lookup = Here();
         std::optional<std::int64_t> target;
@@ -887,6 +936,91 @@ private:
         }
         delayed_ = delayedBranch;
         Word(encoded.Code);
+    }
+
+    enum class OperandSymbols : std::uint8_t {
+        None,  // registers and numbers only
+        One,   // one symbol, alone where a number stands
+        More,  // anything else: more symbols, or one in an expression
+    };
+
+    // What operands name besides registers and numbers: symbols (a name, ".", 1b or 1f), and
+    // whether one stands alone where a number stands: an operand of its own, after '#', or
+    // before the base of "@(disp,rn)". symbol: that one.
+    static OperandSymbols SymbolOfOperands(std::string_view operands, std::string_view& symbol) {
+        const auto endsBefore = [](char c) {
+            return c == ' ' || c == '\t' || c == ',' || c == '#' || c == '(';
+        };
+        const auto endsAfter = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ')'; };
+        OperandSymbols found = OperandSymbols::None;
+        for (std::size_t at = 0; at < operands.size();) {
+            if (!IsSymbolCharacter(operands[at])) {
+                ++at;
+                continue;
+            }
+            const std::size_t start = at;
+            while (at < operands.size() && IsSymbolCharacter(operands[at])) {
+                ++at;
+            }
+            const std::string_view word = operands.substr(start, at - start);
+            const char first = word.front();
+            const bool number =
+                first == '$' || (first >= '0' && first <= '9' && !IsNumericLabelReference(word));
+            if (number || IsRegisterName(word)) {
+                continue;
+            }
+            if (found != OperandSymbols::None || (start > 0 && !endsBefore(operands[start - 1])) ||
+                (at < operands.size() && !endsAfter(operands[at]))) {
+                return OperandSymbols::More;
+            }
+            found = OperandSymbols::One;
+            symbol = word;
+        }
+        return found;
+    }
+
+    // An instruction whose one symbol stands alone where a number stands (SymbolOfOperands),
+    // as in "bra loop", "mov.l .Lconst,r1", "mov #SIZE,r2" or "mov.w r0,@(OFFSET,gbr)": its
+    // form read once, with 0 in the symbol's place, and its code made from the form and the
+    // symbol's value, now or, where the symbol is defined further on, when the pass is done.
+    // That is the code EncoderText's text gives. False, with nothing done, where the line
+    // encoder's quick reader does not take it or its code cannot be made now.
+    bool SymbolInstruction(const StatementParts& parts, std::string_view symbol, std::uint32_t pc,
+                           bool delayedBranch) {
+        std::array<char, MaxPlainLine> line{};
+        const std::string_view statement = parts.Statement;
+        const auto before = static_cast<std::size_t>(symbol.data() - statement.data());
+        const std::size_t after = statement.size() - before - symbol.size();
+        if (before + 1 + after > line.size()) {
+            return false;
+        }
+        std::copy_n(statement.begin(), before, line.begin());
+        line[before] = '0';
+        std::copy_n(statement.end() - static_cast<std::ptrdiff_t>(after), after,
+                    line.begin() + static_cast<std::ptrdiff_t>(before) + 1);
+        PlainLineForm form;
+        if (!ReadPlainLineForm({line.data(), before + 1 + after}, form)) {
+            return false;
+        }
+        Lookup lookup = Here();
+        std::int64_t value = 0;
+        std::uint16_t code = 0;
+        switch (Evaluate(symbol, lookup, value)) {
+            case Outcome::Known:
+                if (!EncodePlainLineForm(form, value, pc, code)) {
+                    return false;
+                }
+                break;
+            case Outcome::Later:
+                deferred_.push_back({Deferred::Kind::Symbol, 0, bytes_.size(), pc, statement_,
+                                     parts.Operation, symbol, form});
+                break;
+            case Outcome::Wrong:
+                return false;
+        }
+        delayed_ = delayedBranch;
+        Word(code);
+        return true;
     }
 
     void PoolLoadInstruction(std::string_view operation, std::uint32_t pc, bool inSlot) {
@@ -982,6 +1116,16 @@ private:
                 PutData(deferred.Position, value, deferred.Size);
                 continue;
             }
+            if (deferred.What == Deferred::Kind::Symbol) {
+                std::int64_t value = 0;
+                std::uint16_t code = 0;
+                if (Evaluate(deferred.Text, lookup, value) != Outcome::Known ||
+                    !EncodePlainLineForm(deferred.Form, value, deferred.Dot, code)) {
+                    return false;
+                }
+                PutWord(deferred.Position, code);
+                continue;
+            }
             std::optional<std::int64_t> target;
             bool later = false;
             if (!EncoderText(deferred.Operation, deferred.Text, lookup, target, later)) {
@@ -1048,6 +1192,8 @@ std::optional<AssembledRoutine> AssembleInOnePass(const std::vector<RoutineSourc
     });
 }
 
+static_assert(RoutineSourcePadding > PlainLinePadding, "a zero byte, then the padding");
+
 std::optional<AssembledRoutine> AssembleInOnePass(std::span<const RoutineSourceText> sources,
                                                   std::uint32_t origin, std::size_t maxBytes,
                                                   RoutineListing listing) {
@@ -1058,10 +1204,15 @@ std::optional<AssembledRoutine> AssembleInOnePass(std::span<const RoutineSourceT
     return RunOnePass(origin, maxBytes, sourceBytes, listing, [&](OnePass& pass) {
         return std::all_of(sources.begin(), sources.end(), [&](const RoutineSourceText& source) {
             bool going = true;
-            ForEachSourceLine(source.Text, [&](std::string_view text, std::size_t number) {
-                going = pass.Line(text, source.File, number);
-                return going;
-            });
+            ForEachSourceLine(
+                source.Text,
+                [&](const char* start, std::size_t number, std::size_t& length) {
+                    return source.Padded && pass.PlainLine(start, source.File, number, length);
+                },
+                [&](std::string_view text, std::size_t number) {
+                    going = pass.Line(text, source.File, number);
+                    return going;
+                });
             return going;
         });
     });

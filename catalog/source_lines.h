@@ -2,12 +2,18 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 // The lines of a source text: LF, CR LF and CR alone each end a line, and a byte-order mark
 // before the first line is left out. A text that ends with a line end has no empty line after
-// it. Hands each line to use(text, number), numbered from 1, for as long as use returns true.
-template <class Use>
-void ForEachSourceLine(std::string_view text, Use&& use) {
+// it.
+//
+// Offers each line first to take(start, number, length), start pointing at its first
+// character: a line it takes (true), giving its length up to the LF that ends it, is done with;
+// what it takes must end at an LF and hold no CR. Every other line goes to use(text, number),
+// for as long as that returns true. Lines are numbered from 1.
+template <class Take, class Use>
+void ForEachSourceLine(std::string_view text, Take&& take, Use&& use) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.starts_with(kByteOrderMark)) {
         text.remove_prefix(kByteOrderMark.size());
@@ -18,6 +24,10 @@ void ForEachSourceLine(std::string_view text, Use&& use) {
     std::size_t carriageReturn = text.find('\r');
     std::size_t at = 0;
     for (std::size_t number = 1; at < text.size(); ++number) {
+        if (std::size_t length = 0; take(text.data() + at, number, length)) {
+            at += length + 1;
+            continue;
+        }
         if (carriageReturn != kNone && carriageReturn < at) {
             carriageReturn = text.find('\r', at);
         }
@@ -29,4 +39,11 @@ void ForEachSourceLine(std::string_view text, Use&& use) {
         }
         at = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
     }
+}
+
+// Every line to use(text, number).
+template <class Use>
+void ForEachSourceLine(std::string_view text, Use&& use) {
+    ForEachSourceLine(
+        text, [](const char*, std::size_t, std::size_t&) { return false; }, std::forward<Use>(use));
 }

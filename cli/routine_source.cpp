@@ -18,28 +18,14 @@ struct FileCloser {
 };
 
 // The whole of a stream; false, with the reason in error, when a read fails.
-bool ReadAll(std::FILE* file, std::string& text, int& error) {
+bool ReadAll(std::FILE* file, SourceText& text, int& error) {
     // A regular file says its size (one under /proc says 0): room for all of it at once.
+    std::size_t size = 0;
     if (struct stat status{};
         fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        text.reserve(std::min(static_cast<std::size_t>(status.st_size), kMaxSourceBytes) + 1);
+        size = static_cast<std::size_t>(status.st_size);
     }
-    char block[1 << 16];
-    for (;;) {
-        const std::size_t count = std::fread(block, 1, sizeof block, file);
-        text.append(block, count);
-        if (text.size() > kMaxSourceBytes) {
-            error = EFBIG;
-            return false;
-        }
-        if (count < sizeof block) {
-            if (std::ferror(file) != 0) {
-                error = errno != 0 ? errno : EIO;
-                return false;
-            }
-            return true;
-        }
-    }
+    return text.ReadAll(file, size, kMaxSourceBytes, error);
 }
 
 bool ReadSource(std::string_view operand, const CliStreams& streams, RoutineSource& source) {
@@ -83,7 +69,7 @@ std::vector<RoutineSourceText> RoutineTexts(const std::vector<RoutineSource>& so
     std::vector<RoutineSourceText> texts;
     texts.reserve(sources.size());
     for (const RoutineSource& source : sources) {
-        texts.push_back({source.Name, source.Text});
+        texts.push_back({source.Name, source.Text.View(), true});
     }
     return texts;
 }

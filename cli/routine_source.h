@@ -7,12 +7,13 @@
 
 #include "cli_io.h"
 #include "routine_assembler.h"
+#include "source_text.h"
 
 // The sources of a routine as asm and patch read them, and their errors as FILE:LINE: message.
 
 struct RoutineSource {
     std::string Name;  // as messages name it
-    std::string Text;
+    SourceText Text;
 };
 
 // Each operand's source: a file, or standard input for "-". False, reported, when one cannot be

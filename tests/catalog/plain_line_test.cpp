@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "asm_line.h"
 #include "code_decoder.h"
@@ -382,3 +383,88 @@ TEST(PlainLine, ReadersAgreeOnRandomLines) {
 }
 
 }  // namespace
+
+// A line's form read with 0 for its number, then made with a number, gives what the line with
+// that number written in gives: in decimal and in hex, at the edges of every field, for targets
+// on either side of the PC, and past what the reader reads (no code).
+TEST(PlainLine, FormMadeWithANumberIsTheLineWithIt) {
+    const std::string_view templates[] = {
+        "bra {}",
+        "bsr {}",
+        "bt {}",
+        "bf/s {}",
+        "mov.l {},r1",
+        "mov.w {},r2",
+        "mova {},r0",
+        "mov #{},r3",
+        "add #{},r15",
+        "cmp/eq #{},r0",
+        "trapa #{}",
+        "and.b #{},@(r0,gbr)",
+        "mov.l @({},r2),r1",
+        "mov.l r1,@({},r14)",
+        "mov.w r0,@({},gbr)",
+        "mov.b @({},r3),r0",
+    };
+    constexpr std::uint32_t kPcs[] = {0x06004000, 0x06004002, 0x00000000, 0xFFFFFFFE};
+    std::mt19937 random(7);
+    int made = 0;
+    for (const std::string_view line : templates) {
+        const std::size_t at = line.find("{}");
+        const auto with = [&](std::string_view number) {
+            return std::string(line.substr(0, at)) + std::string(number) +
+                   std::string(line.substr(at + 2));
+        };
+        PlainLineForm form;
+        ASSERT_TRUE(ReadPlainLineForm(with("0"), form)) << line;
+        for (const std::uint32_t pc : kPcs) {
+            std::vector<std::int64_t> numbers = {0,
+                                                 1,
+                                                 2,
+                                                 3,
+                                                 4,
+                                                 60,
+                                                 63,
+                                                 64,
+                                                 124,
+                                                 127,
+                                                 128,
+                                                 255,
+                                                 256,
+                                                 508,
+                                                 510,
+                                                 1020,
+                                                 -1,
+                                                 -2,
+                                                 -4,
+                                                 -127,
+                                                 -128,
+                                                 -129,
+                                                 -256,
+                                                 0xFFFFFFFF,
+                                                 -0xFFFFFFFFLL,
+                                                 0x100000000LL};
+            for (std::int64_t offset = -4100; offset <= 4100; offset += 1 + random() % 7) {
+                numbers.push_back(std::int64_t{pc} + offset);
+            }
+            for (const std::int64_t number : numbers) {
+                std::uint16_t fromForm = 0;
+                const bool formCode = EncodePlainLineForm(form, number, pc, fromForm);
+                for (const bool hex : {false, true}) {
+                    const std::string written =
+                        hex && number >= 0 && number <= 0xFFFFFFFF
+                            ? "0x" + Hex(static_cast<std::uint32_t>(number), 0)
+                            : std::to_string(number);
+                    std::uint16_t fromLine = 0;
+                    const bool lineCode = EncodePlainLine(with(written), pc, fromLine);
+                    ASSERT_EQ(formCode, lineCode) << with(written) << " at " << Hex(pc, 8);
+                    if (lineCode) {
+                        ASSERT_EQ(fromForm, fromLine) << with(written) << " at " << Hex(pc, 8);
+                        ++made;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(made, 1000);
+}

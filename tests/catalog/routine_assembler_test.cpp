@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,28 @@ struct Assembly {
 // the passes.
 int onePassRoutines = 0;
 
+// Two routines made of the same source are the same: bytes, pieces, gaps and listing.
+void ExpectSameRoutine(const AssembledRoutine& one, const AssembledRoutine& other,
+                       const std::string& text) {
+    EXPECT_EQ(one.Bytes, other.Bytes) << text;
+    EXPECT_EQ(one.Gaps, other.Gaps) << text;
+    ASSERT_EQ(one.Pieces.size(), other.Pieces.size()) << text;
+    for (std::size_t i = 0; i < one.Pieces.size(); ++i) {
+        EXPECT_EQ(one.Pieces[i].Address, other.Pieces[i].Address) << text;
+        EXPECT_EQ(one.Pieces[i].Begin, other.Pieces[i].Begin) << text;
+        EXPECT_EQ(one.Pieces[i].End, other.Pieces[i].End) << text;
+    }
+    ASSERT_EQ(one.Listing.size(), other.Listing.size()) << text;
+    for (std::size_t i = 0; i < one.Listing.size(); ++i) {
+        const RoutineListingLine& a = one.Listing[i];
+        const RoutineListingLine& b = other.Listing[i];
+        EXPECT_TRUE(a.Address == b.Address && a.File == b.File && a.Line == b.Line &&
+                    a.Begin == b.Begin && a.End == b.End && a.Text == b.Text && a.Note == b.Note)
+            << "listing line " << i << " (" << a.Text << ")\n"
+            << text;
+    }
+}
+
 // Where the single pass makes the routine at all, it makes what the passes make: the same
 // bytes, pieces, gaps and listing, and no routine that the passes refuse.
 void ExpectOnePassAsThePasses(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin) {
@@ -65,29 +88,36 @@ void ExpectOnePassAsThePasses(const std::vector<RoutineSourceLine>& lines, std::
         text.append(line.Text).push_back('\n');
     }
     ASSERT_TRUE(passes.Errors.empty()) << passes.Errors.front().Message << "\n" << text;
-    EXPECT_EQ(one->Bytes, passes.Bytes) << text;
-    EXPECT_EQ(one->Gaps, passes.Gaps) << text;
-    ASSERT_EQ(one->Pieces.size(), passes.Pieces.size()) << text;
-    for (std::size_t i = 0; i < one->Pieces.size(); ++i) {
-        EXPECT_EQ(one->Pieces[i].Address, passes.Pieces[i].Address) << text;
-        EXPECT_EQ(one->Pieces[i].Begin, passes.Pieces[i].Begin) << text;
-        EXPECT_EQ(one->Pieces[i].End, passes.Pieces[i].End) << text;
-    }
-    ASSERT_EQ(one->Listing.size(), passes.Listing.size()) << text;
-    for (std::size_t i = 0; i < one->Listing.size(); ++i) {
-        const RoutineListingLine& a = one->Listing[i];
-        const RoutineListingLine& b = passes.Listing[i];
-        EXPECT_TRUE(a.Address == b.Address && a.File == b.File && a.Line == b.Line &&
-                    a.Begin == b.Begin && a.End == b.End && a.Text == b.Text && a.Note == b.Note)
-            << "listing line " << i << " (" << a.Text << ")\n"
-            << text;
-    }
+    ExpectSameRoutine(*one, passes, text);
     EXPECT_TRUE(one->Errors.empty() && one->Expectations.empty());
     // Without a listing it makes the same image.
     const auto image = AssembleInOnePass(lines, origin, MaxRoutineBytes, RoutineListing::LeftOut);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->Bytes, one->Bytes);
     EXPECT_TRUE(image->Listing.empty());
+}
+
+// How many routines were read in place from a padded text in this run of the tests.
+int paddedRoutines = 0;
+
+// A source read whole from a buffer with zeros after it, as korvane-cli reads its sources (plain
+// lines are then read in place), makes what it makes read from a text without them.
+void ExpectPaddedAsUnpadded(const std::string& source, std::uint32_t origin) {
+    const std::string padded = source + std::string(RoutineSourcePadding, '\0');
+    const RoutineSourceText unpadded{"test.s", source, false};
+    const RoutineSourceText inPlace{"test.s", std::string_view(padded).substr(0, source.size()),
+                                    true};
+    for (const RoutineListing listing : {RoutineListing::Made, RoutineListing::LeftOut}) {
+        const auto one =
+            AssembleInOnePass(std::span(&unpadded, 1), origin, MaxRoutineBytes, listing);
+        const auto other =
+            AssembleInOnePass(std::span(&inPlace, 1), origin, MaxRoutineBytes, listing);
+        ASSERT_EQ(one.has_value(), other.has_value()) << source;
+        if (one) {
+            paddedRoutines += listing == RoutineListing::Made ? 1 : 0;
+            ExpectSameRoutine(*one, *other, source);
+        }
+    }
 }
 
 std::unique_ptr<Assembly> Assemble(std::string source, std::uint32_t origin = kOrigin) {
@@ -102,6 +132,7 @@ std::unique_ptr<Assembly> Assemble(std::string source, std::uint32_t origin = kO
     }
     assembly->routine = AssembleRoutine(assembly->lines, origin);
     ExpectOnePassAsThePasses(assembly->lines, origin);
+    ExpectPaddedAsUnpadded(assembly->source, origin);
     return assembly;
 }
 
@@ -140,8 +171,9 @@ TEST(RoutineAssembler, CorpusIsByteForByteWhatGnuAsAndLdMake) {
         }
     }
     EXPECT_GE(compared, 18);
-    // Routines as people write them are made in one pass.
+    // Routines as people write them are made in one pass, read in place where padded.
     EXPECT_EQ(onePassRoutines, compared);
+    EXPECT_EQ(paddedRoutines, compared);
 }
 
 // Random routines of labels and branches, some out of reach: what the assembler accepts is
@@ -529,6 +561,39 @@ TEST(RoutineAssembler, ListingSaysWhereEachLineStands) {
     }
     EXPECT_EQ(listing[0].Text, "loop:\tbra loop");
     EXPECT_EQ(listing[4].End - listing[4].Begin, 4U);
+}
+
+// Plain lines read in place from a padded text (see ExpectPaddedAsUnpadded, which Assemble runs
+// on each of these), next to every kind of line that is not read that way.
+TEST(RoutineAssembler, PlainLinesReadInPlaceAsWritten) {
+    const char* const sources[] = {
+        // Targets written as numbers count from where the line stands.
+        "\tnop\n\tmov.l\t0x0600400C,r1\n\tmova\t0x0600400C,r0\n\tmov.w\t0x0600400C,r2\n"
+        "\tbra\t0x06004000\n\tadd\t#1,r1\n\t.long 7\n",
+        // A delay slot, a remark, trailing blanks, an instruction at the start of a line, ';'.
+        "\trts\n\tmov\tr1,r0\n\tadd r1,r2   \n\tadd r1,r2\t! sum\nnop\n\tnop;nop\n",
+        // Line ends of every kind, a byte-order mark, and no LF at the end.
+        "\xEF\xBB\xBF\tnop\r\n\tclrt\r\tsett\n\tnop",
+        // A plain line where no instruction may stand: at an odd address.
+        "\t.byte 1\n\tnop\n",
+        // Labels and symbols before and after.
+        "start:\n\tmov\t#K,r1\n\tbt\tstart\n\tnop\n\t.equ K, 5\n",
+        // A symbol alone where a number stands, and in expressions, before it is defined.
+        "1:\tmov\t#-K,r1\n\tmov\t#K+1,r2\n\tmov\t#~K,r3\n\tmov.l\t@(K,r2),r3\n"
+        "\tmov.w\tr0,@(K2,gbr)\n\tmov.b\t@(K, r2),r0\n\tbt\t1f\n\tbf\t1b\n\tbra\t.\n\tnop\n"
+        "1:\tbt\tend-2\n\tbra\tend\n\tnop\n\tmov\t#(K),r4\n\tmov\t# K,r4\n"
+        "end:\t.equ K, 4\n\t.equ K2, 6\n",
+    };
+    for (const char* source : sources) {
+        const auto assembly = Assemble(source);
+        (void)assembly;
+    }
+    const auto assembly = Assemble(sources[0]);
+    ASSERT_EQ(assembly->Errors(), "");
+    EXPECT_EQ(assembly->WordAt(kOrigin + 2), 0xD102);  // mov.l @(8,pc),r1 from 0x06004002
+    EXPECT_EQ(assembly->WordAt(kOrigin + 4), 0xC701);  // mova @(4,pc),r0 from 0x06004004
+    EXPECT_EQ(assembly->WordAt(kOrigin + 6), 0x9201);  // mov.w @(2,pc),r2 from 0x06004006
+    EXPECT_GE(paddedRoutines, 4);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // AssembleRoutine over any text at any origin: never a crash, every error names a line of the
 // source, and a routine that is accepted reads back: each line that is one instruction gives
 // one word, which is an instruction that encodes again to itself where it stands. Where the
-// single pass makes the routine, the passes make the same one and accept it.
+// single pass makes the routine, the passes make the same one and accept it, and it makes the
+// same of the text read in place from a padded buffer.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           a.End == b.End && a.Text == b.Text && a.Note == b.Note,
                       "the single pass lists each line as the passes do");
         }
+    }
+    // Read whole from a buffer with zeros after it, as korvane-cli reads its sources, the same
+    // text makes the same routine in one pass.
+    const std::string padded = source + std::string(RoutineSourcePadding, '\0');
+    const RoutineSourceText unpadded{"fuzz.s", source, false};
+    const RoutineSourceText inPlace{"fuzz.s", std::string_view(padded).substr(0, source.size()),
+                                    true};
+    const auto whole =
+        AssembleInOnePass(std::span(&unpadded, 1), origin, kMaxBytes, RoutineListing::Made);
+    const auto read =
+        AssembleInOnePass(std::span(&inPlace, 1), origin, kMaxBytes, RoutineListing::Made);
+    FuzzCheck(whole.has_value() == read.has_value() &&
+                  (!whole ||
+                   (whole->Bytes == read->Bytes && whole->Listing.size() == read->Listing.size())),
+              "a padded source makes what the same text makes without the padding");
+    for (std::size_t i = 0; whole && i < whole->Listing.size(); ++i) {
+        const RoutineListingLine& a = whole->Listing[i];
+        const RoutineListingLine& b = read->Listing[i];
+        FuzzCheck(a.Address == b.Address && a.Line == b.Line && a.Begin == b.Begin &&
+                      a.End == b.End && a.Text == b.Text,
+                  "a padded source lists each line as the same text without the padding");
     }
     for (const RoutineError& error : routine.Errors) {
         FuzzCheck(!error.Message.empty(), "an error says what is wrong");
