@@ -217,7 +217,7 @@ ReplaceStatus RewriteInPlace(int folder, const Target& target, const FileRead& r
 
 }  // namespace
 
-FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, FileContent reading) {
     FileRead read;
     const std::optional<FileStamp> atPath = StampAt(AT_FDCWD, path.c_str());
     if (!atPath) {
@@ -249,6 +249,10 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
     read.file = StampOf(info);
     read.status = FileReadStatus::TooLarge;
     if (static_cast<std::size_t>(info.st_size) > maxBytes) {
+        return read;
+    }
+    if (reading == FileContent::LeftOut) {
+        read.status = FileReadStatus::Read;
         return read;
     }
     std::string content(maxBytes + 1, '\0');

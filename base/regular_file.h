@@ -43,8 +43,13 @@ struct FileRead {
     FileStamp file;       // the regular file a link leads to, or the file itself
 };
 
+// Whether ReadRegularFile reads the file's bytes, or only opens it as it would to read them (for
+// a file that is replaced whole, whose old bytes nobody needs: content is then left empty).
+enum class FileContent { Read, LeftOut };
+
 // Reads the whole regular file at path, or a link to one, as long as it holds at most maxBytes.
-FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                         FileContent reading = FileContent::Read);
 
 enum class ReplaceStatus {
     Replaced,

@@ -172,6 +172,13 @@ struct BufferedLine {
     static std::uint64_t WordAt(const char* p) { return LoadFirstLow(p); }
 };
 
+// A line in a caller's buffer that may end in a remark: what is read ends at its line feed or
+// at a '!'.
+struct RemarkedLine {
+    static bool AtEnd(const char* p) { return *p == '\n' || *p == '!'; }
+    static std::uint64_t WordAt(const char* p) { return LoadFirstLow(p); }
+};
+
 constexpr std::uint64_t kLowNibbles = 0x0F * EveryByte;
 constexpr std::uint64_t kLargestNumber = 0xFFFFFFFF;
 constexpr std::ptrdiff_t kMostDecimalDigits = 10;  // of a number up to kLargestNumber
@@ -635,15 +642,29 @@ bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& cod
     return ScanLine(line, scan) && EncodeScan(scan, pc, code);
 }
 
-bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
-                       std::size_t& length) {
+namespace {
+
+template <class Text>
+bool EncodeInBuffer(const char* text, std::uint32_t pc, std::uint16_t& code, std::size_t& length) {
     Scan scan;
-    const char* const end = ScanText(text, BufferedLine{}, scan);
+    const char* const end = ScanText(text, Text{}, scan);
     if (end == nullptr) {
         return false;
     }
     length = static_cast<std::size_t>(end - text);
     return length <= MaxPlainLine && EncodeScan(scan, pc, code);
+}
+
+}  // namespace
+
+bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
+                       std::size_t& length) {
+    return EncodeInBuffer<BufferedLine>(text, pc, code, length);
+}
+
+bool EncodePlainStatementAt(const char* text, std::uint32_t pc, std::uint16_t& code,
+                            std::size_t& length) {
+    return EncodeInBuffer<RemarkedLine>(text, pc, code, length);
 }
 
 bool ReadPlainLineForm(std::string_view line, PlainLineForm& form) {

@@ -63,6 +63,12 @@ inline constexpr std::size_t PlainLinePadding = 16;
 bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
                        std::size_t& length);
 
+// EncodePlainLineAt for an instruction that a remark may follow on its line: what is read ends at
+// a '!' as well as at the line feed, and length is up to whichever comes first. The buffer holds
+// PlainLinePadding bytes past a '!' too.
+bool EncodePlainStatementAt(const char* text, std::uint32_t pc, std::uint16_t& code,
+                            std::size_t& length);
+
 // A line's code in two steps, for a line whose number is not known yet where it is read: its
 // form, read from the line with a stand-in for the number (any number the quick reader takes),
 // then its code, made once the number is known.

@@ -13,6 +13,7 @@
 #include "line_encoder.h"
 #include "number_text.h"
 #include "plain_line.h"
+#include "populated_memory.h"
 #include "routine_parts.h"
 #include "routine_statements.h"
 #include "source_lines.h"
@@ -86,7 +87,7 @@ private:
     }
 
     void Grow() {
-        std::vector<std::uint32_t> slots(2 * slots_.size(), 0);
+        std::vector<std::uint32_t, PopulatedAllocator<std::uint32_t>> slots(2 * slots_.size(), 0);
         for (std::size_t i = 0; i < symbols_.size(); ++i) {
             std::size_t slot = Hash(symbols_[i].Name) & (slots.size() - 1);
             while (slots[slot] != 0) {
@@ -98,8 +99,9 @@ private:
     }
 
     // Symbols never move while a reference to one is held: the table hands out one at a time.
-    std::vector<Symbol> symbols_;
-    std::vector<std::uint32_t> slots_;  // 1 + index into symbols_, 0 for an empty slot
+    std::vector<Symbol, PopulatedAllocator<Symbol>> symbols_;
+    // 1 + index into symbols_, 0 for an empty slot
+    std::vector<std::uint32_t, PopulatedAllocator<std::uint32_t>> slots_;
 };
 
 // The places of a numeric label "1:", in order: the statement it stands at, and its address.
@@ -112,15 +114,25 @@ struct NumericLabel {
 // when the pass is done, as it would have been where it stands.
 struct Deferred {
     // Instruction: written out by EncoderText; Symbol: made from its form (see
-    // SymbolInstruction), Text its symbol.
-    enum class Kind : std::uint8_t { Instruction, Symbol, Data } What;
-    std::uint8_t Size = 0;        // of a data value
-    std::size_t Position = 0;     // of its bytes in the image
+    // SymbolInstruction); Data: a data value.
+    enum class Kind : std::uint8_t { Instruction, Symbol, Data };
+
+    // Kept small, as a routine has thousands: the texts are views of the source.
+    const char* TextStart = nullptr;  // its operands, its symbol or the data value
+    std::uint32_t TextSize = 0;
+    std::uint32_t Position = 0;   // of its bytes in the image
     std::uint32_t Dot = 0;        // what "." stood for
     std::uint32_t Statement = 0;  // for 1b and 1f
-    std::string_view Operation;   // of an instruction, as written
-    std::string_view Text;        // its operands, or the data value
     PlainLineForm Form{};         // of a Symbol
+    Kind What = Kind::Data;
+    std::uint8_t Size = 0;  // of a data value
+    // An instruction's operation, as written: OperationSize characters, OperationBefore
+    // characters before the operands.
+    std::uint8_t OperationBefore = 0;
+    std::uint8_t OperationSize = 0;
+
+    std::string_view Text() const { return {TextStart, TextSize}; }
+    std::string_view Operation() const { return {TextStart - OperationBefore, OperationSize}; }
 };
 
 struct PoolLoad {
@@ -174,36 +186,65 @@ public:
     }
 
     // Reads the line that starts at start, in a source followed by RoutineSourcePadding zero
-    // bytes, where it is one plain instruction, as most lines are: blanks, then a line the line
-    // encoder's quick reader takes, up to its LF. That is read in place, with no statement
-    // reader, as Line would read it. False for any other line (length is then unspecified):
-    // Line reads it.
+    // bytes, where it is one plain instruction, as most lines are: blanks, then what the line
+    // encoder's quick reader takes, then a remark or nothing up to the line's LF. That is read in
+    // place, with no statement reader, as Line would read it. False for any other line (length
+    // is then unspecified): Line reads it.
     bool PlainLine(const char* start, std::string_view file, std::size_t number,
                    std::size_t& length) {
-        // Indented (what starts a line is mostly a label), not in a delay slot, not a branch
-        // (every branch starts with b, j or r; so do a few other instructions, which Line
-        // reads), and where an instruction may stand.
+        // Indented (what starts a line is mostly a label), where an instruction may stand.
         const char* text = start;
         while (*text == ' ' || *text == '\t') {
             ++text;
         }
-        if (text == start) {
+        if (text == start || Address() % 2 != 0 || bytes_.size() + 2 > maxBytes_ ||
+            Position() + 2 > kAddressSpace) {
             return false;
         }
-        const char first = Lower(*text);
+        // The delay-slot rules, as Instruction keeps them: they concern a slot, and the branches
+        // and trapa, which start with b, j, r or t.
+        bool delayedBranch = false;
+        if (const char first = Lower(*text);
+            delayed_ || first == 'b' || first == 'j' || first == 'r' || first == 't') {
+            std::array<char, kLongestOperation> gnu{};
+            std::size_t size = 0;
+            for (; static_cast<unsigned char>(text[size]) > ' ' && text[size] != '!'; ++size) {
+                if (size == gnu.size()) {
+                    return false;
+                }
+                gnu[size] = Lower(text[size]);
+            }
+            if (size >= 2 && gnu[size - 2] == '/' && gnu[size - 1] == 's') {
+                gnu[size - 2] = '.';
+            }
+            const std::string_view mnemonic(gnu.data(), size);
+            if (delayed_ && (IsSlotIllegal(mnemonic) || MayCountFromPc(mnemonic))) {
+                return false;
+            }
+            delayedBranch = IsDelayedBranch(mnemonic);
+        }
         std::uint16_t code = 0;
         std::size_t size = 0;
-        if (delayed_ || first == 'b' || first == 'j' || first == 'r' || Address() % 2 != 0 ||
-            bytes_.size() + 2 > maxBytes_ || Position() + 2 > kAddressSpace ||
-            !EncodePlainLineAt(text, Address(), code, size)) {
+        if (!EncodePlainStatementAt(text, Address(), code, size)) {
             return false;
         }
-        length = static_cast<std::size_t>(text - start) + size;
+        // A remark runs to the LF, unless a CR or the text's end comes first.
+        const char* end = text + size;
+        if (*end == '!') {
+            while (*end != '\n' && *end != '\r' && *end != '\0') {
+                ++end;
+            }
+            if (*end != '\n') {
+                return false;
+            }
+        }
+        length = static_cast<std::size_t>(end - start);
         if (listed_) {
-            ListLine(TrimStatement({text, size}), file, number);
+            ListLine(TrimStatement({text, static_cast<std::size_t>(end - text)}), file, number);
         }
         lastFile_ = file;
         lastNumber_ = number;
+        delayed_ = delayedBranch;
         Word(code);
         ++statement_;
         return true;
@@ -287,6 +328,18 @@ private:
     void PutWord(std::size_t at, std::uint16_t value) {
         bytes_[at] = static_cast<std::uint8_t>(value >> 8);
         bytes_[at + 1] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+
+    // A value worked out when the pass is done, for the bytes that come next.
+    Deferred& Defer(Deferred::Kind kind, std::string_view text, std::uint32_t dot) {
+        Deferred& deferred = deferred_.emplace_back();
+        deferred.What = kind;
+        deferred.TextStart = text.data();
+        deferred.TextSize = static_cast<std::uint32_t>(text.size());
+        deferred.Position = static_cast<std::uint32_t>(bytes_.size());
+        deferred.Dot = dot;
+        deferred.Statement = statement_;
+        return deferred;
     }
 
     // ---- symbols and expressions
@@ -657,13 +710,8 @@ private:
                 return;
             }
             if (outcome == Outcome::Later) {
-                deferred_.push_back({Deferred::Kind::Data,
-                                     static_cast<std::uint8_t>(size),
-                                     bytes_.size(),
-                                     Address(),
-                                     statement_,
-                                     {},
-                                     operand});
+                Defer(Deferred::Kind::Data, operand, Address()).Size =
+                    static_cast<std::uint8_t>(size);
             }
             DataEmitted();
             bytes_.resize(bytes_.size() + static_cast<std::size_t>(size));
@@ -923,8 +971,15 @@ private:
             return;
         }
         if (later) {
-            deferred_.push_back({Deferred::Kind::Instruction, 0, bytes_.size(), pc, statement_,
-                                 parts.Operation, parts.Operands});
+            const std::string_view asWritten = parts.Operation;
+            const auto before = static_cast<std::size_t>(parts.Operands.data() - asWritten.data());
+            if (before > UINT8_MAX || asWritten.size() > UINT8_MAX) {
+                GiveUp();  // blanks no one writes
+                return;
+            }
+            Deferred& deferred = Defer(Deferred::Kind::Instruction, parts.Operands, pc);
+            deferred.OperationBefore = static_cast<std::uint8_t>(before);
+            deferred.OperationSize = static_cast<std::uint8_t>(asWritten.size());
             delayed_ = delayedBranch;
             Word(0);
             return;
@@ -1012,8 +1067,7 @@ private:
                 }
                 break;
             case Outcome::Later:
-                deferred_.push_back({Deferred::Kind::Symbol, 0, bytes_.size(), pc, statement_,
-                                     parts.Operation, symbol, form});
+                Defer(Deferred::Kind::Symbol, symbol, pc).Form = form;
                 break;
             case Outcome::Wrong:
                 return false;
@@ -1105,11 +1159,12 @@ private:
 
     bool ResolveDeferred() {
         for (const Deferred& deferred : deferred_) {
+            const std::string_view text = deferred.Text();
             Lookup lookup{*this, deferred.Statement, deferred.Dot};
             lookup.final = true;
             if (deferred.What == Deferred::Kind::Data) {
                 std::int64_t value = 0;
-                if (Evaluate(deferred.Text, lookup, value) != Outcome::Known ||
+                if (Evaluate(text, lookup, value) != Outcome::Known ||
                     !FitsData(value, deferred.Size)) {
                     return false;
                 }
@@ -1119,7 +1174,7 @@ private:
             if (deferred.What == Deferred::Kind::Symbol) {
                 std::int64_t value = 0;
                 std::uint16_t code = 0;
-                if (Evaluate(deferred.Text, lookup, value) != Outcome::Known ||
+                if (Evaluate(text, lookup, value) != Outcome::Known ||
                     !EncodePlainLineForm(deferred.Form, value, deferred.Dot, code)) {
                     return false;
                 }
@@ -1128,7 +1183,7 @@ private:
             }
             std::optional<std::int64_t> target;
             bool later = false;
-            if (!EncoderText(deferred.Operation, deferred.Text, lookup, target, later)) {
+            if (!EncoderText(deferred.Operation(), text, lookup, target, later)) {
                 return false;
             }
             const EncodedLine encoded = EncodeLine(text_, deferred.Dot);
@@ -1158,7 +1213,7 @@ private:
     static constexpr std::size_t kSourceBytesPerName = 128;
     SymbolTable symbols_;
     std::vector<NumericLabel> numeric_;
-    std::vector<Deferred> deferred_;
+    std::vector<Deferred, PopulatedAllocator<Deferred>> deferred_;
     std::vector<PoolConstant> pool_;
 };
 

@@ -118,7 +118,8 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
     const std::string_view output = Render(routine, format, text);
     if (outputPath) {
         const std::string path(*outputPath);
-        if (const auto reason = ReplaceOutputFile(path, ReadFileToReplace(path), output)) {
+        if (const auto reason =
+                ReplaceOutputFile(path, ReadFileToReplace(path, FileContent::LeftOut), output)) {
             Report(streams, "cannot write " + QuoteText(*outputPath) + ": " + *reason);
             return ExitUsage;
         }

@@ -7,14 +7,16 @@
 #include "cli_io.h"
 #include "temporary_files.h"
 
-FileRead ReadFileToReplace(const std::string& path) {
+FileRead ReadFileToReplace(const std::string& path, FileContent reading) {
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
     // One byte more than the limit where the size cannot be told or is too large, to be told
     // too large rather than read.
-    return ReadRegularFile(path, sizeError ? 0
-                                           : static_cast<std::size_t>(std::min<std::uintmax_t>(
-                                                 size, MaxReplacedFileBytes)));
+    return ReadRegularFile(
+        path,
+        sizeError ? 0
+                  : static_cast<std::size_t>(std::min<std::uintmax_t>(size, MaxReplacedFileBytes)),
+        reading);
 }
 
 std::optional<std::string> ReplaceOutputFile(const std::string& path, const FileRead& before,

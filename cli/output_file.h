@@ -14,8 +14,9 @@
 inline constexpr std::size_t MaxReplacedFileBytes = std::size_t{1} << 30;
 
 // What stands at path now, read so that it can be replaced: as many bytes as it holds, up to
-// MaxReplacedFileBytes (the reader makes room for as many as it is allowed).
-FileRead ReadFileToReplace(const std::string& path);
+// MaxReplacedFileBytes (the reader makes room for as many as it is allowed), or (LeftOut) none
+// of them, for an output that is written whole.
+FileRead ReadFileToReplace(const std::string& path, FileContent reading = FileContent::Read);
 
 // Why the file that before was read from could not be replaced, in a message's words; nothing
 // when it was.

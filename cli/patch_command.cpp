@@ -219,7 +219,8 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
     }
     if (ipsText) {
         const std::string path(*ipsText);
-        if (const auto reason = ReplaceOutputFile(path, ReadFileToReplace(path), ips.Bytes)) {
+        if (const auto reason =
+                ReplaceOutputFile(path, ReadFileToReplace(path, FileContent::LeftOut), ips.Bytes)) {
             Report(streams, "cannot write " + QuoteText(path) + ": " + *reason);
             return ExitUsage;
         }

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "populated_memory.h"
 
 namespace {
 
-// Below this the heap gives the room; above, whole pages filled in with one call.
-constexpr std::size_t kMappedFrom = std::size_t{1} << 16;
 constexpr std::size_t kFirstRoom = std::size_t{1} << 16;
 
 }  // namespace
@@ -21,8 +16,7 @@ constexpr std::size_t kFirstRoom = std::size_t{1} << 16;
 SourceText::SourceText(SourceText&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      mapped_(std::exchange(other.mapped_, false)) {}
+      capacity_(std::exchange(other.capacity_, 0)) {}
 
 SourceText& SourceText::operator=(SourceText&& other) noexcept {
     if (this != &other) {
@@ -30,7 +24,6 @@ SourceText& SourceText::operator=(SourceText&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
-        mapped_ = std::exchange(other.mapped_, false);
     }
     return *this;
 }
@@ -40,40 +33,15 @@ SourceText::~SourceText() {
 }
 
 void SourceText::Release() {
-    if (data_ == nullptr) {
-        return;
-    }
-#if defined(__linux__)
-    if (mapped_) {
-        munmap(data_, capacity_ + Padding);
-        data_ = nullptr;
-        return;
-    }
-#endif
-    std::free(data_);
+    FreePopulated(data_, capacity_ + Padding);
     data_ = nullptr;
 }
 
 bool SourceText::Grow(std::size_t capacity) {
-    const std::size_t bytes = capacity + Padding;
-    char* room = nullptr;
-    bool mapped = false;
-#if defined(__linux__)
-    if (bytes >= kMappedFrom) {
-        // Zeroed pages, all of them there at once.
-        void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (pages != MAP_FAILED) {
-            room = static_cast<char*>(pages);
-            mapped = true;
-        }
-    }
-#endif
+    // Zeroed: the padding is there from the start.
+    auto* room = static_cast<char*>(AllocatePopulated(capacity + Padding));
     if (room == nullptr) {
-        room = static_cast<char*>(std::calloc(bytes, 1));
-        if (room == nullptr) {
-            return false;
-        }
+        return false;
     }
     if (size_ > 0) {
         std::memcpy(room, data_, size_);
@@ -81,7 +49,6 @@ bool SourceText::Grow(std::size_t capacity) {
     Release();
     data_ = room;
     capacity_ = capacity;
-    mapped_ = mapped;
     return true;
 }
 

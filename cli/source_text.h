@@ -7,9 +7,7 @@
 #include "routine_assembler.h"
 
 // A source file's text as korvane-cli reads it: the whole stream in one buffer, with zero bytes
-// after it (see Padding), in memory taken whole from the system and filled in at once where it
-// can be (a large source would otherwise fault in its pages one by one, which costs as much as
-// assembling it).
+// after it (see Padding), in populated memory (populated_memory.h).
 class SourceText {
 public:
     // The zero bytes that always follow the text.
@@ -39,5 +37,4 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;  // of text, the padding not counted
-    bool mapped_ = false;       // taken from the system as pages, else from the heap
 };

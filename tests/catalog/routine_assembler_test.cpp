@@ -570,8 +570,14 @@ TEST(RoutineAssembler, PlainLinesReadInPlaceAsWritten) {
         // Targets written as numbers count from where the line stands.
         "\tnop\n\tmov.l\t0x0600400C,r1\n\tmova\t0x0600400C,r0\n\tmov.w\t0x0600400C,r2\n"
         "\tbra\t0x06004000\n\tadd\t#1,r1\n\t.long 7\n",
-        // A delay slot, a remark, trailing blanks, an instruction at the start of a line, ';'.
-        "\trts\n\tmov\tr1,r0\n\tadd r1,r2   \n\tadd r1,r2\t! sum\nnop\n\tnop;nop\n",
+        // Delay slots, remarks, trailing blanks, an instruction at the start of a line, ';'.
+        "\trts\n\tmov\tr1,r0\n\tadd r1,r2   \n\tadd r1,r2\t! sum\nnop\n\tnop;nop\n"
+        "\tjmp @r1 ! far\n\tnop!\n\tBRAF r2\n\tadd #1,r1\n\tbra 0x06004000\n\tmov.l r1,@r2\n",
+        // What may not stand in a slot, and a remark ended by a CR, or by the text's end.
+        "\trts\n\ttrapa #3\n",
+        "\tbra 0x06004000\n\tbt 0x06004000\n",
+        "\tjsr @r3\n\tmova 0x06004040,r0\n",
+        "\tadd r1,r2 ! a\rnop\n\tadd r2,r3 ! b",
         // Line ends of every kind, a byte-order mark, and no LF at the end.
         "\xEF\xBB\xBF\tnop\r\n\tclrt\r\tsett\n\tnop",
         // A plain line where no instruction may stand: at an odd address.
