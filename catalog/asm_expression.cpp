@@ -56,96 +56,168 @@ private:
         return true;
     }
 
-    std::int64_t Sum(int depth) {
-        std::int64_t value = Logic(depth);
-        while (result_.Error.empty()) {
-            if (Take("+")) {
-                value = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) +
-                                                  static_cast<std::uint64_t>(Logic(depth)));
-            } else if (Take("-")) {
-                value = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) -
-                                                  static_cast<std::uint64_t>(Logic(depth)));
-            } else {
-                break;
-            }
+    // The binary operators, from the loosest: + -, then | & ^, then << >> * / % (tightest).
+    enum class Operator : std::uint8_t {
+        None,
+        Add,
+        Subtract,
+        Or,
+        And,
+        Xor,
+        Left,
+        Right,
+        Times,
+        Divide,
+        Remainder
+    };
+
+    static int LevelOf(Operator op) {
+        switch (op) {
+            case Operator::Add:
+            case Operator::Subtract:
+                return 0;
+            case Operator::Or:
+            case Operator::And:
+            case Operator::Xor:
+                return 1;
+            case Operator::None:
+                return -1;
+            default:
+                return 2;
         }
-        return value;
     }
 
-    std::int64_t Logic(int depth) {
-        std::int64_t value = Product(depth);
-        while (result_.Error.empty()) {
-            if (Take("|")) {
-                value |= Product(depth);
-            } else if (Take("&")) {
-                value &= Product(depth);
-            } else if (Take("^")) {
-                value ^= Product(depth);
-            } else {
-                break;
-            }
+    // The operator after blanks, not taken; how many characters it has.
+    Operator PeekOperator(std::size_t& length) {
+        SkipBlanks();
+        length = 1;
+        if (at_ >= text_.size()) {
+            return Operator::None;
         }
-        return value;
+        const char next = at_ + 1 < text_.size() ? text_[at_ + 1] : '\0';
+        switch (text_[at_]) {
+            case '+':
+                return Operator::Add;
+            case '-':
+                return Operator::Subtract;
+            case '|':
+                return Operator::Or;
+            case '&':
+                return Operator::And;
+            case '^':
+                return Operator::Xor;
+            case '*':
+                return Operator::Times;
+            case '/':
+                return Operator::Divide;
+            case '%':
+                return Operator::Remainder;
+            case '<':
+                length = 2;
+                return next == '<' ? Operator::Left : Operator::None;
+            case '>':
+                length = 2;
+                return next == '>' ? Operator::Right : Operator::None;
+            default:
+                return Operator::None;
+        }
     }
 
-    std::int64_t Product(int depth) {
+    // Operands joined by the operators of level lowest and tighter, each level's from the left.
+    std::int64_t Binary(int lowest, int depth) {
         std::int64_t value = Unary(depth);
         while (result_.Error.empty()) {
-            if (Take("<<")) {
-                const std::int64_t count = Unary(depth);
-                value = count < 0 || count > 63
-                            ? 0
-                            : static_cast<std::int64_t>(static_cast<std::uint64_t>(value) << count);
-            } else if (Take(">>")) {
-                const std::int64_t count = Unary(depth);
-                value = count < 0 || count > 63 ? (value < 0 ? -1 : 0) : value >> count;
-            } else if (Take("*")) {
-                value = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) *
-                                                  static_cast<std::uint64_t>(Unary(depth)));
-            } else if (Take("/") || Take("%")) {
-                const bool remainder = text_[at_ - 1] == '%';
-                const std::int64_t divisor = Unary(depth);
-                if (divisor == 0) {
+            std::size_t length = 0;
+            const Operator op = PeekOperator(length);
+            const int level = LevelOf(op);
+            if (level < lowest) {
+                break;
+            }
+            at_ += length;
+            const std::int64_t right = level == 2 ? Unary(depth) : Binary(level + 1, depth);
+            value = Apply(op, value, right);
+        }
+        return value;
+    }
+
+    std::int64_t Apply(Operator op, std::int64_t value, std::int64_t right) {
+        const auto wrapping = [](std::uint64_t result) {
+            return static_cast<std::int64_t>(result);
+        };
+        switch (op) {
+            case Operator::Add:
+                return wrapping(static_cast<std::uint64_t>(value) +
+                                static_cast<std::uint64_t>(right));
+            case Operator::Subtract:
+                return wrapping(static_cast<std::uint64_t>(value) -
+                                static_cast<std::uint64_t>(right));
+            case Operator::Or:
+                return value | right;
+            case Operator::And:
+                return value & right;
+            case Operator::Xor:
+                return value ^ right;
+            case Operator::Left:
+                return right < 0 || right > 63
+                           ? 0
+                           : wrapping(static_cast<std::uint64_t>(value) << right);
+            case Operator::Right:
+                // Of the value's 64 bits as a number without sign, as GNU as shifts.
+                return right < 0 || right > 63
+                           ? 0
+                           : wrapping(static_cast<std::uint64_t>(value) >> right);
+            case Operator::Times:
+                return wrapping(static_cast<std::uint64_t>(value) *
+                                static_cast<std::uint64_t>(right));
+            case Operator::Divide:
+            case Operator::Remainder: {
+                const bool remainder = op == Operator::Remainder;
+                if (right == 0) {
                     if (result_.Known) {
                         Refuse("division by zero in " + Quote(text_));
                     }
-                    value = 0;
-                } else if (divisor == -1) {
-                    value = remainder
-                                ? 0
-                                : static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(value));
-                } else {
-                    value = remainder ? value % divisor : value / divisor;
+                    return 0;
                 }
-            } else {
-                break;
+                if (right == -1) {
+                    return remainder ? 0 : wrapping(0 - static_cast<std::uint64_t>(value));
+                }
+                return remainder ? value % right : value / right;
             }
+            case Operator::None:
+                break;
         }
         return value;
     }
+
+    std::int64_t Sum(int depth) { return Binary(0, depth); }
 
     std::int64_t Unary(int depth) {
         if (depth > kMaxDepth) {
             Refuse("expression nested too deeply");
             return 0;
         }
-        if (Take("-")) {
-            return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(Unary(depth + 1)));
-        }
-        if (Take("~")) {
-            return ~Unary(depth + 1);
-        }
-        if (Take("+")) {
-            return Unary(depth + 1);
-        }
-        if (Take("(")) {
-            const std::int64_t value = Sum(depth + 1);
-            if (!Take(")")) {
-                Refuse("missing ')' in " + Quote(text_));
+        SkipBlanks();
+        switch (at_ < text_.size() ? text_[at_] : '\0') {
+            case '-':
+                ++at_;
+                return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(Unary(depth + 1)));
+            case '~':
+                ++at_;
+                return ~Unary(depth + 1);
+            case '+':
+                ++at_;
+                return Unary(depth + 1);
+            case '(': {
+                ++at_;
+                const std::int64_t value = Sum(depth + 1);
+                if (!Take(")")) {
+                    Refuse("missing ')' in " + Quote(text_));
+                }
+                return value;
             }
-            return value;
+            default:
+                return Term();
         }
-        return Term();
     }
 
     std::int64_t Term() {

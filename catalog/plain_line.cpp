@@ -600,9 +600,16 @@ inline const PlainRule* RuleOfScan(const Scan& scan) {
     return nullptr;
 }
 
-inline bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code) {
+inline bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code,
+                       bool* countsFromPc = nullptr) {
     const PlainRule* rule = RuleOfScan(scan);
-    return rule != nullptr && CodeOf(*rule, scan, pc, code);
+    if (rule == nullptr) {
+        return false;
+    }
+    if (countsFromPc != nullptr) {
+        *countsFromPc = rule->FromPc != 0;
+    }
+    return CodeOf(*rule, scan, pc, code);
 }
 
 }  // namespace
@@ -642,17 +649,24 @@ bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& cod
     return ScanLine(line, scan) && EncodeScan(scan, pc, code);
 }
 
+bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& code,
+                     bool& countsFromPc) {
+    Scan scan;
+    return ScanLine(line, scan) && EncodeScan(scan, pc, code, &countsFromPc);
+}
+
 namespace {
 
 template <class Text>
-bool EncodeInBuffer(const char* text, std::uint32_t pc, std::uint16_t& code, std::size_t& length) {
+bool EncodeInBuffer(const char* text, std::uint32_t pc, std::uint16_t& code, std::size_t& length,
+                    bool* countsFromPc = nullptr) {
     Scan scan;
     const char* const end = ScanText(text, Text{}, scan);
     if (end == nullptr) {
         return false;
     }
     length = static_cast<std::size_t>(end - text);
-    return length <= MaxPlainLine && EncodeScan(scan, pc, code);
+    return length <= MaxPlainLine && EncodeScan(scan, pc, code, countsFromPc);
 }
 
 }  // namespace
@@ -663,8 +677,8 @@ bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
 }
 
 bool EncodePlainStatementAt(const char* text, std::uint32_t pc, std::uint16_t& code,
-                            std::size_t& length) {
-    return EncodeInBuffer<RemarkedLine>(text, pc, code, length);
+                            std::size_t& length, bool& countsFromPc) {
+    return EncodeInBuffer<RemarkedLine>(text, pc, code, length, &countsFromPc);
 }
 
 bool ReadPlainLineForm(std::string_view line, PlainLineForm& form) {

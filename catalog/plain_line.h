@@ -50,6 +50,9 @@ bool ReadPlainLine(std::string_view line, PlainLine& plain);
 // for one that does not encode (whose message only the full reader gives). Where it gives a
 // code, EncodeLine gives the same.
 bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& code);
+// The same, and whether the code counts from the PC: a branch, a PC-relative load or mova.
+bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& code,
+                     bool& countsFromPc);
 
 // The bytes a buffer holds past the text EncodePlainLineAt reads, for the reader to look ahead
 // of its place without a check.
@@ -65,9 +68,9 @@ bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
 
 // EncodePlainLineAt for an instruction that a remark may follow on its line: what is read ends at
 // a '!' as well as at the line feed, and length is up to whichever comes first. The buffer holds
-// PlainLinePadding bytes past a '!' too.
+// PlainLinePadding bytes past a '!' too. countsFromPc: as EncodePlainLine gives it.
 bool EncodePlainStatementAt(const char* text, std::uint32_t pc, std::uint16_t& code,
-                            std::size_t& length);
+                            std::size_t& length, bool& countsFromPc);
 
 // A line's code in two steps, for a line whose number is not known yet where it is read: its
 // form, read from the line with a stand-in for the number (any number the quick reader takes),

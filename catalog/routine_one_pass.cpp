@@ -218,14 +218,17 @@ public:
                 gnu[size - 2] = '.';
             }
             const std::string_view mnemonic(gnu.data(), size);
-            if (delayed_ && (IsSlotIllegal(mnemonic) || MayCountFromPc(mnemonic))) {
+            if (delayed_ && IsSlotIllegal(mnemonic)) {
                 return false;
             }
             delayedBranch = IsDelayedBranch(mnemonic);
         }
+        // In a slot, a load that counts from the PC counts from the branch's target instead.
         std::uint16_t code = 0;
         std::size_t size = 0;
-        if (!EncodePlainStatementAt(text, Address(), code, size)) {
+        if (bool countsFromPc = false;
+            !EncodePlainStatementAt(text, Address(), code, size, countsFromPc) ||
+            (delayed_ && countsFromPc)) {
             return false;
         }
         // A remark runs to the LF, unless a CR or the text's end comes first.
@@ -941,19 +944,19 @@ private:
         // encoder's quick reader takes as written and the passes would write the same. Many
         // others name one symbol where a number stands. (In a slot, a load that counts from the
         // PC counts from the branch's target instead.)
-        if (!(inSlot && MayCountFromPc(mnemonic))) {
-            std::string_view symbol;
-            const OperandSymbols symbols = SymbolOfOperands(parts.Operands, symbol);
-            if (std::uint16_t code = 0;
-                symbols == OperandSymbols::None && EncodePlainLine(parts.Statement, pc, code)) {
-                delayed_ = delayedBranch;
-                Word(code);
-                return;
-            }
-            if (symbols == OperandSymbols::One && !inSlot &&
-                SymbolInstruction(parts, symbol, pc, delayedBranch)) {
-                return;
-            }
+        std::string_view symbol;
+        const OperandSymbols symbols = SymbolOfOperands(parts.Operands, symbol);
+        std::uint16_t code = 0;
+        if (bool countsFromPc = false; symbols == OperandSymbols::None &&
+                                       EncodePlainLine(parts.Statement, pc, code, countsFromPc) &&
+                                       !(inSlot && countsFromPc)) {
+            delayed_ = delayedBranch;
+            Word(code);
+            return;
+        }
+        if (symbols == OperandSymbols::One && !inSlot &&
+            SymbolInstruction(parts, symbol, pc, delayedBranch)) {
+            return;
         }
         Lookup lookup = Here();
         std::optional<std::int64_t> target;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <span>
@@ -231,6 +232,79 @@ TEST(RoutineAssembler, RandomBranchesMatchGnuAsOrAreOutOfReach) {
     }
     EXPECT_GE(accepted, 5);
     EXPECT_GE(refused, 5);
+}
+
+// Random expressions of every operator, with parentheses, unary operators and blanks, as data
+// and as an immediate: byte for byte what GNU as makes of them.
+TEST(RoutineAssembler, RandomExpressionsAsGnuAsReadsThem) {
+    const auto gnu = FindGnuLinker();
+    if (!gnu) {
+        GTEST_SKIP() << "GNU binutils for SH are not installed";
+    }
+    ScratchDir scratch("expressions");
+    std::mt19937 random(5);
+    // Small operands, and small right operands of the tightest operators, so that every value
+    // fits a longword.
+    std::function<std::string(int)> expression;
+    const std::function<std::string(int)> operand = [&](int depth) -> std::string {
+        switch (depth > 2 ? 0 : random() % 5) {
+            case 0:
+                return std::to_string(random() % 16);
+            case 1:
+                return std::string(random() % 2 ? "-" : "~") + operand(depth + 1);
+            case 2:
+                return "(" + expression(depth + 1) + ")";
+            case 3:
+                return "K";
+            default:
+                return "0x" + std::to_string(random() % 10);
+        }
+    };
+    expression = [&](int depth) {
+        std::string text = operand(depth);
+        const char* const operators[] = {"+", "-", "|", "&", "^", "*", "<<", ">>", "/", "%"};
+        for (int count = static_cast<int>(random() % 4); count > 0; --count) {
+            const std::size_t which = random() % 10;
+            const std::string blank = random() % 3 == 0 ? " " : "";
+            text += blank + operators[which] + blank +
+                    (which >= 5 ? std::to_string(1 + random() % 3) : operand(depth));
+        }
+        return text;
+    };
+    // A value past 32 bits (a right shift of a negative number shifts in zeros from bit 63, as
+    // in GNU as) is refused where GNU as cuts it to its low bits with a warning: those lines
+    // are left out.
+    std::vector<std::string> expressions;
+    for (int line = 0; line < 400; ++line) {
+        const std::string text = expression(0);
+        const auto alone = Assemble("\t.equ K, 6\n\t.long " + text + "\n");
+        if (alone->routine.Errors.empty()) {
+            expressions.push_back(text);
+        } else {
+            EXPECT_NE(alone->Errors().find("does not fit .long"), std::string::npos)
+                << alone->Errors();
+        }
+    }
+    EXPECT_GE(expressions.size(), 350U);
+    std::string source = "\t.equ K, 6\n";
+    for (const std::string& text : expressions) {
+        source += "\t.long " + text + "\n";
+    }
+    const auto assembly = Assemble(source);
+    ASSERT_EQ(assembly->Errors(), "") << source;
+    const fs::path file = scratch.Path() / "expressions.s";
+    std::ofstream(file, std::ios::binary) << source;
+    const auto gnuImage = GnuFlatImage(*gnu, file, "0x06004000", scratch.Path());
+    ASSERT_TRUE(gnuImage) << source;
+    ASSERT_EQ(gnuImage->size(), 4 * expressions.size());
+    for (std::size_t i = 0; i < expressions.size(); ++i) {
+        const std::uint32_t address = kOrigin + 4 * static_cast<std::uint32_t>(i);
+        const auto byte = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>((*gnuImage)[4 * i + at]));
+        };
+        EXPECT_EQ(assembly->LongAt(address), byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3))
+            << expressions[i];
+    }
 }
 
 // ---- delay slots
