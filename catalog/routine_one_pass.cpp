@@ -186,71 +186,135 @@ public:
     }
 
     // Reads the line that starts at start, in a source followed by RoutineSourcePadding zero
-    // bytes, where it is one plain instruction, as most lines are: blanks, then what the line
-    // encoder's quick reader takes, then a remark or nothing up to the line's LF. That is read in
-    // place, with no statement reader, as Line would read it. False for any other line (length
-    // is then unspecified): Line reads it.
+    // bytes, where it is labels, one plain instruction or both, as most lines are: blanks, labels
+    // ("name:"), what the line encoder's quick reader takes, then a remark or nothing up to the
+    // line's LF. That is read in place, with no statement reader, as Line would read it. False,
+    // with nothing done, for any other line (length is then unspecified): Line reads it.
     bool PlainLine(const char* start, std::string_view file, std::size_t number,
                    std::size_t& length) {
-        // Indented (what starts a line is mostly a label), where an instruction may stand.
-        const char* text = start;
+        if (!ok_) {
+            return false;
+        }
+        const char* first = start;
+        while (*first == ' ' || *first == '\t') {
+            ++first;
+        }
+        // Labels where they mostly stand: at the start of the line. Defined once the line is
+        // known to be taken.
+        std::size_t labelCount = 0;
+        const char* text = first;
+        while (first == start && IsSymbolCharacter(*text)) {
+            const char* label = text;
+            text = AfterLabel(text);
+            if (text == nullptr) {
+                text = label;  // the operation
+                break;
+            }
+            ++labelCount;
+        }
+        if (labelCount == 0 && first == start) {
+            return false;  // an instruction or directive at the start of the line
+        }
+        std::uint16_t code = 0;
+        bool delayedBranch = false;
+        const char* end = text;
+        const bool instruction = *text != '\n' && *text != '!';
+        if (instruction) {
+            std::size_t size = 0;
+            if (!PlainInstruction(text, code, size, delayedBranch)) {
+                return false;
+            }
+            end += size;
+        } else if (labelCount == 0) {
+            return false;  // a blank line, or a remark
+        }
+        // A remark runs to the LF, unless a CR or the text's end comes first.
+        if (*end == '!') {
+            while (*end != '\n' && *end != '\r' && *end != '\0') {
+                ++end;
+            }
+        }
+        if (*end != '\n') {
+            return false;
+        }
+        length = static_cast<std::size_t>(end - start);
+        if (listed_) {
+            ListLine(TrimStatement({first, static_cast<std::size_t>(end - first)}), file, number);
+        }
+        lastFile_ = file;
+        lastNumber_ = number;
+        for (const char* label = first; labelCount > 0 && ok_; --labelCount) {
+            const char* name = label;
+            while (IsSymbolCharacter(*label)) {
+                ++label;
+            }
+            DefineLabel({name, static_cast<std::size_t>(label - name)});
+            label = AfterLabel(name);
+        }
+        if (instruction) {
+            delayed_ = delayedBranch;
+            Word(code);
+        }
+        ++statement_;
+        return true;
+    }
+
+    // Past the label at text, a name and a colon with blanks around it; nullptr where text holds
+    // no label.
+    static const char* AfterLabel(const char* text) {
+        while (IsSymbolCharacter(*text)) {
+            ++text;
+        }
         while (*text == ' ' || *text == '\t') {
             ++text;
         }
-        if (text == start || Address() % 2 != 0 || bytes_.size() + 2 > maxBytes_ ||
+        if (*text != ':') {
+            return nullptr;
+        }
+        ++text;
+        while (*text == ' ' || *text == '\t') {
+            ++text;
+        }
+        return text;
+    }
+
+    // The code of the plain instruction at text for the word at Address() (see PlainLine), and
+    // how much of the text it takes, up to its LF or a remark's '!'; false where Instruction
+    // would make it otherwise, or not at all.
+    bool PlainInstruction(const char* text, std::uint16_t& code, std::size_t& size,
+                          bool& delayedBranch) {
+        // No instruction starts with '.', as every directive does.
+        if (*text == '.' || Address() % 2 != 0 || bytes_.size() + 2 > maxBytes_ ||
             Position() + 2 > kAddressSpace) {
             return false;
         }
         // The delay-slot rules, as Instruction keeps them: they concern a slot, and the branches
         // and trapa, which start with b, j, r or t.
-        bool delayedBranch = false;
+        delayedBranch = false;
         if (const char first = Lower(*text);
             delayed_ || first == 'b' || first == 'j' || first == 'r' || first == 't') {
             std::array<char, kLongestOperation> gnu{};
-            std::size_t size = 0;
-            for (; static_cast<unsigned char>(text[size]) > ' ' && text[size] != '!'; ++size) {
-                if (size == gnu.size()) {
+            std::size_t length = 0;
+            for (; static_cast<unsigned char>(text[length]) > ' ' && text[length] != '!';
+                 ++length) {
+                if (length == gnu.size()) {
                     return false;
                 }
-                gnu[size] = Lower(text[size]);
+                gnu[length] = Lower(text[length]);
             }
-            if (size >= 2 && gnu[size - 2] == '/' && gnu[size - 1] == 's') {
-                gnu[size - 2] = '.';
+            if (length >= 2 && gnu[length - 2] == '/' && gnu[length - 1] == 's') {
+                gnu[length - 2] = '.';
             }
-            const std::string_view mnemonic(gnu.data(), size);
+            const std::string_view mnemonic(gnu.data(), length);
             if (delayed_ && IsSlotIllegal(mnemonic)) {
                 return false;
             }
             delayedBranch = IsDelayedBranch(mnemonic);
         }
         // In a slot, a load that counts from the PC counts from the branch's target instead.
-        std::uint16_t code = 0;
-        std::size_t size = 0;
-        if (bool countsFromPc = false;
-            !EncodePlainStatementAt(text, Address(), code, size, countsFromPc) ||
-            (delayed_ && countsFromPc)) {
-            return false;
-        }
-        // A remark runs to the LF, unless a CR or the text's end comes first.
-        const char* end = text + size;
-        if (*end == '!') {
-            while (*end != '\n' && *end != '\r' && *end != '\0') {
-                ++end;
-            }
-            if (*end != '\n') {
-                return false;
-            }
-        }
-        length = static_cast<std::size_t>(end - start);
-        if (listed_) {
-            ListLine(TrimStatement({text, static_cast<std::size_t>(end - text)}), file, number);
-        }
-        lastFile_ = file;
-        lastNumber_ = number;
-        delayed_ = delayedBranch;
-        Word(code);
-        ++statement_;
-        return true;
+        bool countsFromPc = false;
+        return EncodePlainStatementAt(text, Address(), code, size, countsFromPc) &&
+               !(delayed_ && countsFromPc);
     }
 
     std::optional<AssembledRoutine> Finish() {

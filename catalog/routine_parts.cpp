@@ -41,6 +41,49 @@ constexpr DirectiveName kDirectives[] = {
     {".pool", DirectiveKind::Pool},
 };
 
+// A directive's name, lower case, packed into a word (first character lowest); 0 for a name
+// longer than any directive's.
+constexpr std::uint64_t PackDirective(std::string_view name) {
+    if (name.size() > sizeof(std::uint64_t)) {
+        return 0;
+    }
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    }
+    return key;
+}
+
+// The directives hashed with no two in one slot: a multiplier found when the program is
+// compiled, the slot the top bits of key * multiplier.
+constexpr unsigned kDirectiveSlotBits = 7;
+
+struct DirectiveSlots {
+    std::uint64_t Multiplier = 0;
+    std::array<std::uint8_t, std::size_t{1} << kDirectiveSlotBits> Index{};  // 1 + index, 0: none
+};
+
+constexpr std::size_t DirectiveSlotOf(std::uint64_t key, std::uint64_t multiplier) {
+    return static_cast<std::size_t>((key * multiplier) >> (64 - kDirectiveSlotBits));
+}
+
+constexpr DirectiveSlots kDirectiveSlots = [] {
+    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;; multiplier += 0x2545F4914F6CDD1EULL) {
+        DirectiveSlots slots;
+        slots.Multiplier = multiplier;
+        bool apart = true;
+        for (std::size_t i = 0; apart && i < std::size(kDirectives); ++i) {
+            auto& slot =
+                slots.Index[DirectiveSlotOf(PackDirective(kDirectives[i].Name), multiplier)];
+            apart = slot == 0;
+            slot = static_cast<std::uint8_t>(i + 1);
+        }
+        if (apart) {
+            return slots;
+        }
+    }
+}();
+
 }  // namespace
 
 std::string RoutineHex(std::uint64_t value) {
@@ -154,14 +197,14 @@ void AppendFill(std::vector<std::uint8_t>& bytes, std::int64_t repeat, std::int6
 }
 
 const DirectiveName* FindDirective(std::string_view name) {
-    for (const DirectiveName& directive : kDirectives) {
-        // The length and a letter first: few names get past them.
-        if (directive.Name.size() == name.size() && directive.Name[1] == name[1] &&
-            directive.Name == name) {
-            return &directive;
-        }
+    const std::uint64_t key = PackDirective(name);
+    const std::uint8_t index =
+        kDirectiveSlots.Index[DirectiveSlotOf(key, kDirectiveSlots.Multiplier)];
+    if (index == 0 || key == 0) {
+        return nullptr;
     }
-    return nullptr;
+    const DirectiveName& directive = kDirectives[index - 1];
+    return directive.Name == name ? &directive : nullptr;
 }
 
 std::string StringBytes(std::string_view text, std::string& out) {

@@ -656,6 +656,13 @@ TEST(RoutineAssembler, PlainLinesReadInPlaceAsWritten) {
         "\xEF\xBB\xBF\tnop\r\n\tclrt\r\tsett\n\tnop",
         // A plain line where no instruction may stand: at an odd address.
         "\t.byte 1\n\tnop\n",
+        // Labels before instructions, alone, several on a line, numeric, and ones refused.
+        "L1:\tnop\nL2: L3 :\tadd r1,r2 ! x\n1:\n\tbt 1b\nL4:!\n  L5: nop\nL6:\t.long L1, L3, 1b\n"
+        "\t.word L4-L2, L6-L5\n",
+        "r1:\tnop\n",
+        "L1:\tnop\nL1:\tnop\n",
+        "1x:\tnop\n",
+        "L1:\n\t.byte 1\nL2:\tnop\n",
         // Labels and symbols before and after.
         "start:\n\tmov\t#K,r1\n\tbt\tstart\n\tnop\n\t.equ K, 5\n",
         // A symbol alone where a number stands, and in expressions, before it is defined.
