@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,13 +79,37 @@ public:
 private:
     static constexpr std::size_t kFirstSlots = 1024;
 
+    // Eight characters at a time, as names are mostly longer than a few: the first and last
+    // eight (or four, or the first, middle and last character of a shorter name) and the length.
     static std::size_t Hash(std::string_view name) {
-        std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a
-        for (const char c : name) {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        const char* const text = name.data();
+        const std::size_t size = name.size();
+        const auto load = [text](std::size_t at, std::size_t bytes) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text + at, bytes);
+            return word;
+        };
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        if (size >= 8) {
+            for (std::size_t at = 0; at + 8 < size; at += 8) {
+                low = (low ^ load(at, 8)) * kMultiplier;
+            }
+            high = load(size - 8, 8);
+        } else if (size >= 4) {
+            low = load(0, 4);
+            high = load(size - 4, 4);
+        } else if (size > 0) {
+            low = static_cast<unsigned char>(text[0]) |
+                  std::uint64_t{static_cast<unsigned char>(text[size / 2])} << 8 |
+                  std::uint64_t{static_cast<unsigned char>(text[size - 1])} << 16;
         }
+        // Every bit of the words mixed into the low ones, which choose the slot.
+        std::uint64_t hash = ((low ^ size) * kMultiplier) ^ high;
+        hash = (hash ^ (hash >> 33)) * kMultiplier;
         return static_cast<std::size_t>(hash ^ (hash >> 29));
     }
+    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
 
     void Grow() {
         std::vector<std::uint32_t, PopulatedAllocator<std::uint32_t>> slots(2 * slots_.size(), 0);
@@ -258,6 +283,58 @@ public:
         ++statement_;
         return true;
     }
+
+    // Reads the line that starts at start, in a source followed by RoutineSourcePadding zero
+    // bytes, where its statement is cut as Line would cut it without the statement reader's
+    // search: one statement and perhaps a remark, no ';', no string or character constant, up to
+    // an LF with no CR before it. Its parts are then read and assembled as Line does. False,
+    // with nothing done, for any other line: Line reads it.
+    bool StatementLine(const char* start, std::string_view file, std::size_t number,
+                       std::size_t& length) {
+        if (!ok_) {
+            return false;
+        }
+        const char* first = start;
+        while (*first == ' ' || *first == '\t' || *first == '\f' || *first == '\v') {
+            ++first;
+        }
+        if (*first == '#') {
+            return false;  // a remark
+        }
+        const char* stop = first;
+        while (!kEndsStatement[static_cast<unsigned char>(*stop)]) {
+            ++stop;
+        }
+        const char* end = stop;
+        if (*end == '!') {
+            while (*end != '\n' && *end != '\r' && *end != '\0') {
+                ++end;
+            }
+        }
+        if (*end != '\n') {
+            return false;
+        }
+        length = static_cast<std::size_t>(end - start);
+        StatementParts parts;
+        if (ReadStatementParts({first, static_cast<std::size_t>(stop - first)}, parts)) {
+            ListLine(TrimStatement({first, static_cast<std::size_t>(end - first)}), file, number);
+            lastFile_ = file;
+            lastNumber_ = number;
+            Statement(parts);
+            ++statement_;
+        }
+        return true;
+    }
+
+    // What ends the scan of StatementLine: the line's end, a remark, a text that ends no line
+    // for it (';', a quote, CR, NUL).
+    static constexpr auto kEndsStatement = [] {
+        std::array<bool, 256> ends{};
+        for (const char c : std::string_view("\n!;\"'\r\0", 7)) {
+            ends[static_cast<unsigned char>(c)] = true;
+        }
+        return ends;
+    }();
 
     // Past the label at text, a name and a colon with blanks around it; nullptr where text holds
     // no label.
@@ -1329,7 +1406,9 @@ std::optional<AssembledRoutine> AssembleInOnePass(std::span<const RoutineSourceT
             ForEachSourceLine(
                 source.Text,
                 [&](const char* start, std::size_t number, std::size_t& length) {
-                    return source.Padded && pass.PlainLine(start, source.File, number, length);
+                    return source.Padded &&
+                           (pass.PlainLine(start, source.File, number, length) ||
+                            pass.StatementLine(start, source.File, number, length));
                 },
                 [&](std::string_view text, std::size_t number) {
                     going = pass.Line(text, source.File, number);

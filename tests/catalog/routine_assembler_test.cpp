@@ -663,6 +663,14 @@ TEST(RoutineAssembler, PlainLinesReadInPlaceAsWritten) {
         "L1:\tnop\nL1:\tnop\n",
         "1x:\tnop\n",
         "L1:\n\t.byte 1\nL2:\tnop\n",
+        // Statements cut as the statement reader cuts them: remarks after blanks of every kind,
+        // "name = value", strings and character constants that hold ';' and '!', ';', and a
+        // remark that a CR ends.
+        "\f#remark\n\v\tnop\n",
+        "\tx = 5\n  # not an instruction\n\t.word x, x+1 !\n",
+        "\t.ascii \"a;b!c\"\n\tnop ; nop\n\t.align 1\n",
+        "\t.long 1 ! r\rnop\n",
+        "\t.byte 'a, ';'\n",
         // Labels and symbols before and after.
         "start:\n\tmov\t#K,r1\n\tbt\tstart\n\tnop\n\t.equ K, 5\n",
         // A symbol alone where a number stands, and in expressions, before it is defined.
