@@ -1,5 +1,6 @@
 #include "populated_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -12,6 +13,22 @@ namespace {
 constexpr std::size_t kPagesFrom = std::size_t{1} << 16;
 
 }  // namespace
+
+void PopulatePages(void* memory, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Whole pages inside the range only: the pages at its ends may hold other data.
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(kPage - 1);
+    if (bytes >= kPagesFrom && end > begin) {
+        // An older kernel refuses the advice (EINVAL): the pages then fault in as before.
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
 
 void* AllocatePopulated(std::size_t bytes) {
 #if defined(__linux__)

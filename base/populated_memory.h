@@ -9,6 +9,10 @@
 // is first written: for a buffer of megabytes the faults cost as much as the work done with it.
 // Small buffers come from the heap.
 
+// Fills in the pages of memory already taken (a reserved std::vector's, say) at once, where the
+// system can; nothing where it cannot, the pages then faulting in as they are first written.
+void PopulatePages(void* memory, std::size_t bytes);
+
 // At least bytes of zeros; nullptr when there is no memory.
 void* AllocatePopulated(std::size_t bytes);
 // Gives back what AllocatePopulated gave for the same number of bytes.

@@ -211,7 +211,7 @@ NumberPart ReadHexDigits(const char* p, const Text& text) {
 }
 
 // Decimal digits at p, without a leading 0, up to 32 bits.
-inline NumberPart ReadDecimalDigits(const char* p) {
+[[gnu::always_inline]] inline NumberPart ReadDecimalDigits(const char* p) {
     const char* const first = p;
     std::uint64_t value = 0;
     for (unsigned digit = 0; (digit = DecimalDigit(*p)) <= kLargestDigit; ++p) {
@@ -227,7 +227,7 @@ inline NumberPart ReadDecimalDigits(const char* p) {
 // A number with an optional sign: decimal, or hex after 0x of up to eight digits. Any other is
 // ParseAsmLine's to read or refuse.
 template <class Text>
-NumberPart ReadNumber(const char* p, const Text& text) {
+[[gnu::always_inline]] inline NumberPart ReadNumber(const char* p, const Text& text) {
     const bool negative = *p == '-';
     p += negative || *p == '+' ? 1 : 0;
     const NumberPart magnitude =
@@ -267,7 +267,7 @@ struct OperandPart {
 
 // One operand at p. Every number is read at one place, after its "#", its "@(" or nothing.
 template <class Text>
-OperandPart ReadOperand(const char* p, const Text& text) {
+[[gnu::always_inline]] inline OperandPart ReadOperand(const char* p, const Text& text) {
     OperandPart operand{nullptr, 0, kNoRegisters, false, 0};
     Part reg{nullptr, kNone};
     std::uint32_t index = kNone;

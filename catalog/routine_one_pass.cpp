@@ -185,6 +185,7 @@ public:
           listed_(listed),
           symbols_(sourceBytes / kSourceBytesPerName) {
         bytes_.reserve(std::min(maxBytes_, sourceBytes / 4 + 16));
+        PopulatePages(bytes_.data(), bytes_.capacity());
         // Room for the values worked out at the end, made once: a routine written by hand names
         // a label every few lines. (Room not used costs no memory.)
         deferred_.reserve(sourceBytes / kSourceBytesPerName);
