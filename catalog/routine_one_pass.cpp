@@ -9,7 +9,12 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "asm_expression.h"
+#include "byte_words.h"
 #include "delay_slots.h"
 #include "line_encoder.h"
 #include "number_text.h"
@@ -18,6 +23,7 @@
 #include "routine_parts.h"
 #include "routine_statements.h"
 #include "source_lines.h"
+#include "symbol_run.h"
 
 namespace {
 
@@ -76,9 +82,6 @@ public:
         return nullptr;
     }
 
-private:
-    static constexpr std::size_t kFirstSlots = 1024;
-
     // Eight characters at a time, as names are mostly longer than a few: the first and last
     // eight (or four, or the first, middle and last character of a shorter name) and the length.
     static std::size_t Hash(std::string_view name) {
@@ -110,6 +113,9 @@ private:
         return static_cast<std::size_t>(hash ^ (hash >> 29));
     }
     static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+
+private:
+    static constexpr std::size_t kFirstSlots = 1024;
 
     void Grow() {
         std::vector<std::uint32_t, PopulatedAllocator<std::uint32_t>> slots(2 * slots_.size(), 0);
@@ -270,12 +276,8 @@ public:
         lastFile_ = file;
         lastNumber_ = number;
         for (const char* label = first; labelCount > 0 && ok_; --labelCount) {
-            const char* name = label;
-            while (IsSymbolCharacter(*label)) {
-                ++label;
-            }
-            DefineLabel({name, static_cast<std::size_t>(label - name)});
-            label = AfterLabel(name);
+            DefineLabel({label, SymbolRunAt(label)});
+            label = AfterLabel(label);
         }
         if (instruction) {
             delayed_ = delayedBranch;
@@ -302,10 +304,7 @@ public:
         if (*first == '#') {
             return false;  // a remark
         }
-        const char* stop = first;
-        while (!kEndsStatement[static_cast<unsigned char>(*stop)]) {
-            ++stop;
-        }
+        const char* const stop = StatementStop(first);
         const char* end = stop;
         if (*end == '!') {
             while (*end != '\n' && *end != '\r' && *end != '\0') {
@@ -327,6 +326,40 @@ public:
         return true;
     }
 
+    // The first character from text on that ends the scan of StatementLine (kEndsStatement).
+    // Sixteen at a time where the processor compares them so (SSE2): the padding after the
+    // source holds a NUL, which ends the scan, and more bytes than one load reads past it.
+    static const char* StatementStop(const char* text) {
+#if defined(__SSE2__)
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        const __m128i remark = _mm_set1_epi8('!');
+        const __m128i separator = _mm_set1_epi8(';');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i apostrophe = _mm_set1_epi8('\'');
+        const __m128i carriageReturn = _mm_set1_epi8('\r');
+        const __m128i zero = _mm_setzero_si128();
+        static_assert(RoutineSourcePadding >= 16, "a load of sixteen bytes past a NUL");
+        for (;; text += 16) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+            const __m128i found = _mm_or_si128(
+                _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(chars, lineFeed), _mm_cmpeq_epi8(chars, remark)),
+                    _mm_or_si128(_mm_cmpeq_epi8(chars, separator), _mm_cmpeq_epi8(chars, quote))),
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chars, apostrophe),
+                                          _mm_cmpeq_epi8(chars, carriageReturn)),
+                             _mm_cmpeq_epi8(chars, zero)));
+            if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0) {
+                return text + std::countr_zero(mask);
+            }
+        }
+#else
+        while (!kEndsStatement[static_cast<unsigned char>(*text)]) {
+            ++text;
+        }
+        return text;
+#endif
+    }
+
     // What ends the scan of StatementLine: the line's end, a remark, a text that ends no line
     // for it (';', a quote, CR, NUL).
     static constexpr auto kEndsStatement = [] {
@@ -340,9 +373,7 @@ public:
     // Past the label at text, a name and a colon with blanks around it; nullptr where text holds
     // no label.
     static const char* AfterLabel(const char* text) {
-        while (IsSymbolCharacter(*text)) {
-            ++text;
-        }
+        text += SymbolRunAt(text);
         while (*text == ' ' || *text == '\t') {
             ++text;
         }
@@ -364,6 +395,12 @@ public:
         // No instruction starts with '.', as every directive does.
         if (*text == '.' || Address() % 2 != 0 || bytes_.size() + 2 > maxBytes_ ||
             Position() + 2 > kAddressSpace) {
+            return false;
+        }
+        // In a slot, a load that counts from the PC counts from the branch's target instead.
+        bool countsFromPc = false;
+        if (!EncodePlainStatementAt(text, Address(), code, size, countsFromPc) ||
+            (delayed_ && countsFromPc)) {
             return false;
         }
         // The delay-slot rules, as Instruction keeps them: they concern a slot, and the branches
@@ -389,10 +426,7 @@ public:
             }
             delayedBranch = IsDelayedBranch(mnemonic);
         }
-        // In a slot, a load that counts from the PC counts from the branch's target instead.
-        bool countsFromPc = false;
-        return EncodePlainStatementAt(text, Address(), code, size, countsFromPc) &&
-               !(delayed_ && countsFromPc);
+        return true;
     }
 
     std::optional<AssembledRoutine> Finish() {
@@ -436,7 +470,9 @@ public:
 
 private:
     // Leaves the routine to the passes.
-    void GiveUp() { ok_ = false; }
+    void GiveUp() {
+        ok_ = false;
+    }
 
     // Starts the listing's line for a source line with statements, from where its first stands.
     void ListLine(std::string_view text, std::string_view file, std::size_t number) {
@@ -455,7 +491,9 @@ private:
     std::int64_t Position() const {
         return std::int64_t{origin_} + static_cast<std::int64_t>(bytes_.size());
     }
-    std::uint32_t Address() const { return static_cast<std::uint32_t>(Position()); }
+    std::uint32_t Address() const {
+        return static_cast<std::uint32_t>(Position());
+    }
 
     bool Room(std::uint64_t count) {
         if (bytes_.size() + count > maxBytes_ ||
@@ -543,7 +581,9 @@ private:
 
     Outcome Evaluate(std::string_view text, Lookup& lookup, std::int64_t& value) {
         // A short decimal number, as most values are, needs no reader at all.
-        if (const auto decimal = ReadShortDecimal(text)) {
+        if (const auto decimal = !text.empty() && text[0] >= '0' && text[0] <= '9'
+                                     ? ReadShortDecimal(text)
+                                     : std::nullopt) {
             value = static_cast<std::int64_t>(*decimal);
             return Outcome::Known;
         }
@@ -595,7 +635,9 @@ private:
         return !IsNumericLabelReference(word);
     }
 
-    Lookup Here() { return Lookup{*this, statement_, Address()}; }
+    Lookup Here() {
+        return Lookup{*this, statement_, Address()};
+    }
 
     // The value of an expression that must be known where it stands; nothing (given up) when
     // it is not.
@@ -669,10 +711,7 @@ private:
             GiveUp();  // no instruction or directive is as long
             return;
         }
-        for (std::size_t i = 0; i < parts.Operation.size(); ++i) {
-            lower[i] = Lower(parts.Operation[i]);
-        }
-        const std::string_view operation(lower.data(), parts.Operation.size());
+        const std::string_view operation = LowerCase(parts.Operation, lower);
         operands_.clear();
         if (operation.front() == '.') {
             SplitOperands(parts.Operands, operands_);
@@ -683,6 +722,21 @@ private:
     }
 
     static constexpr std::size_t kLongestOperation = 16;
+
+    // text (of at most kLongestOperation characters) in lower case, in lower: a word at a time,
+    // as the lengths of a run of mnemonics follow no pattern a loop's end could be foreseen by.
+    static std::string_view LowerCase(std::string_view text,
+                                      std::array<char, kLongestOperation>& lower) {
+        static_assert(kLongestOperation == 2 * sizeof(std::uint64_t));
+        std::memcpy(lower.data(), text.data(), text.size());
+        for (std::size_t at = 0; at < lower.size(); at += sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, lower.data() + at, sizeof word);
+            word = LowerBytes(word);
+            std::memcpy(lower.data() + at, &word, sizeof word);
+        }
+        return {lower.data(), text.size()};
+    }
 
     // ---- directives
 
@@ -744,7 +798,9 @@ private:
     }
 
     // Data follows the delayed branch: whatever it holds runs in the slot, as written.
-    void DataEmitted() { delayed_ = false; }
+    void DataEmitted() {
+        delayed_ = false;
+    }
 
     // Code padding as GNU as pads a section of code: a zero byte to an even address, then nop;
     // or the given byte.
@@ -1187,40 +1243,63 @@ private:
     // encoder's quick reader does not take it or its code cannot be made now.
     bool SymbolInstruction(const StatementParts& parts, std::string_view symbol, std::uint32_t pc,
                            bool delayedBranch) {
-        std::array<char, MaxPlainLine> line{};
         const std::string_view statement = parts.Statement;
         const auto before = static_cast<std::size_t>(symbol.data() - statement.data());
-        const std::size_t after = statement.size() - before - symbol.size();
-        if (before + 1 + after > line.size()) {
-            return false;
-        }
-        std::copy_n(statement.begin(), before, line.begin());
-        line[before] = '0';
-        std::copy_n(statement.end() - static_cast<std::ptrdiff_t>(after), after,
-                    line.begin() + static_cast<std::ptrdiff_t>(before) + 1);
+        const std::string_view head = statement.substr(0, before);
+        const std::string_view tail = statement.substr(before + symbol.size());
         PlainLineForm form;
-        if (!ReadPlainLineForm({line.data(), before + 1 + after}, form)) {
+        if (!FormOf(head, tail, form)) {
             return false;
         }
+        // What Evaluate makes of a lone symbol: its value, or (not defined yet) later.
         Lookup lookup = Here();
-        std::int64_t value = 0;
         std::uint16_t code = 0;
-        switch (Evaluate(symbol, lookup, value)) {
-            case Outcome::Known:
-                if (!EncodePlainLineForm(form, value, pc, code)) {
-                    return false;
-                }
-                break;
-            case Outcome::Later:
-                Defer(Deferred::Kind::Symbol, symbol, pc).Form = form;
-                break;
-            case Outcome::Wrong:
+        if (const std::optional<std::int64_t> value = lookup(symbol)) {
+            if (!EncodePlainLineForm(form, *value, pc, code)) {
                 return false;
+            }
+        } else {
+            Defer(Deferred::Kind::Symbol, symbol, pc).Form = form;
         }
         delayed_ = delayedBranch;
         Word(code);
         return true;
     }
+
+    // The form of the instruction head + "0" + tail (see ReadPlainLineForm); false where the
+    // quick reader does not take it. Instructions that name a symbol come in few shapes ("bra
+    // SYMBOL", "mov.l SYMBOL,r1"): the form of each shape is read once and kept.
+    bool FormOf(std::string_view head, std::string_view tail, PlainLineForm& form) {
+        const std::size_t hash = SymbolTable::Hash(head) ^ (SymbolTable::Hash(tail) * 3);
+        KnownForm& known = forms_[hash % forms_.size()];
+        if (known.Hash == hash && known.Head == head && known.Tail == tail) {
+            form = known.Form;
+            return known.Taken;
+        }
+        std::array<char, MaxPlainLine> line;  // filled below, as far as it is read
+        const std::size_t size = head.size() + 1 + tail.size();
+        if (size > line.size()) {
+            return false;
+        }
+        std::copy(head.begin(), head.end(), line.begin());
+        line[head.size()] = '0';
+        std::copy(tail.begin(), tail.end(),
+                  line.begin() + static_cast<std::ptrdiff_t>(head.size()) + 1);
+        const bool taken = ReadPlainLineForm({line.data(), size}, form);
+        known = {hash, head, tail, form, taken};
+        return taken;
+    }
+
+    // The form of one shape, by the hash of its head and tail.
+    struct KnownForm {
+        std::size_t Hash = 0;
+        std::string_view Head;  // views of the source
+        std::string_view Tail;
+        PlainLineForm Form;
+        bool Taken = false;
+    };
+    static constexpr std::size_t kKnownForms = 512;
+    std::array<KnownForm, kKnownForms> forms_{};
 
     void PoolLoadInstruction(std::string_view operation, std::uint32_t pc, bool inSlot) {
         const int size = operation == "mov.l" ? 4 : 2;
@@ -1317,10 +1396,9 @@ private:
                 continue;
             }
             if (deferred.What == Deferred::Kind::Symbol) {
-                std::int64_t value = 0;
+                const std::optional<std::int64_t> value = lookup(text);
                 std::uint16_t code = 0;
-                if (Evaluate(text, lookup, value) != Outcome::Known ||
-                    !EncodePlainLineForm(deferred.Form, value, deferred.Dot, code)) {
+                if (!value || !EncodePlainLineForm(deferred.Form, *value, deferred.Dot, code)) {
                     return false;
                 }
                 PutWord(deferred.Position, code);

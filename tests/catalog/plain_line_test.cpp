@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 #include "hex_text.h"
 #include "line_encoder.h"
 #include "plain_line.h"
+#include "symbol_run.h"
 
 namespace {
 
@@ -467,4 +469,26 @@ TEST(PlainLine, FormMadeWithANumberIsTheLineWithIt) {
         }
     }
     EXPECT_GT(made, 1000);
+}
+
+// The run of name characters measured sixteen at a time is the run IsSymbolCharacter gives:
+// for every byte after runs of every length up to past two loads, in a buffer that has the
+// padding the measure may read.
+TEST(SymbolRun, EndsWhereTheFirstOtherCharacterStands) {
+    std::array<char, 64 + 16> buffer{};
+    int checked = 0;
+    for (std::size_t run = 0; run <= 40; ++run) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const auto stop = static_cast<char>(byte);
+            for (std::size_t i = 0; i < run; ++i) {
+                buffer[i] = "aZ0_.$m9"[i % 8];
+            }
+            buffer[run] = stop;
+            buffer[run + 1] = '!';
+            const std::size_t expected = IsSymbolCharacter(stop) ? run + 1 : run;
+            ASSERT_EQ(SymbolRunAt(buffer.data()), expected) << "run " << run << ", byte " << byte;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 41 * 256);
 }
