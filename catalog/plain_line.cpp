@@ -6,6 +6,7 @@
 
 #include "asm_line.h"
 #include "byte_words.h"
+#include "delay_slots.h"
 
 static_assert(MaxPlainLine <= MaxOperandText, "ParseAsmLine refuses operands this long");
 
@@ -442,6 +443,7 @@ std::size_t PlainSlotOf(std::uint64_t key, std::uint32_t signature) {
 
 struct PlainRules {
     std::array<PlainRule, MaxSpellings> Rules{};  // in the order of FormTable's Spellings
+    std::array<PlainLineFacts, MaxSpellings> Facts{};
     std::array<PlainSlot, kPlainSlotCount> Slots{};
 };
 
@@ -527,8 +529,10 @@ PlainRules BuildPlainRules() {
     const FormTable& table = InstrFormTable();
     std::array<bool, MaxSpellings> usable{};
     for (std::size_t i = 0; i < table.SpellingCount; ++i) {
-        usable[i] =
-            RuleOf(table.Forms[table.Spellings[i].Form], table.Spellings[i], rules.Rules[i]);
+        const InstrForm& form = table.Forms[table.Spellings[i].Form];
+        usable[i] = RuleOf(form, table.Spellings[i], rules.Rules[i]);
+        rules.Facts[i] = {rules.Rules[i].FromPc != 0, IsDelayedBranch(form.Mnemonic()),
+                          IsSlotIllegal(form.Mnemonic())};
     }
     const auto insert = [&rules](std::uint64_t key, const SpellingSlot& spelled) {
         std::size_t slot = PlainSlotOf(key, spelled.Signature);
@@ -601,13 +605,13 @@ inline const PlainRule* RuleOfScan(const Scan& scan) {
 }
 
 inline bool EncodeScan(const Scan& scan, std::uint32_t pc, std::uint16_t& code,
-                       bool* countsFromPc = nullptr) {
+                       PlainLineFacts* facts = nullptr) {
     const PlainRule* rule = RuleOfScan(scan);
     if (rule == nullptr) {
         return false;
     }
-    if (countsFromPc != nullptr) {
-        *countsFromPc = rule->FromPc != 0;
+    if (facts != nullptr) {
+        *facts = kRules.Facts[static_cast<std::size_t>(rule - kRules.Rules.data())];
     }
     return CodeOf(*rule, scan, pc, code);
 }
@@ -652,21 +656,24 @@ bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& cod
 bool EncodePlainLine(std::string_view line, std::uint32_t pc, std::uint16_t& code,
                      bool& countsFromPc) {
     Scan scan;
-    return ScanLine(line, scan) && EncodeScan(scan, pc, code, &countsFromPc);
+    PlainLineFacts facts;
+    const bool encoded = ScanLine(line, scan) && EncodeScan(scan, pc, code, &facts);
+    countsFromPc = facts.CountsFromPc;
+    return encoded;
 }
 
 namespace {
 
 template <class Text>
 bool EncodeInBuffer(const char* text, std::uint32_t pc, std::uint16_t& code, std::size_t& length,
-                    bool* countsFromPc = nullptr) {
+                    PlainLineFacts* facts = nullptr) {
     Scan scan;
     const char* const end = ScanText(text, Text{}, scan);
     if (end == nullptr) {
         return false;
     }
     length = static_cast<std::size_t>(end - text);
-    return length <= MaxPlainLine && EncodeScan(scan, pc, code, countsFromPc);
+    return length <= MaxPlainLine && EncodeScan(scan, pc, code, facts);
 }
 
 }  // namespace
@@ -677,8 +684,8 @@ bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
 }
 
 bool EncodePlainStatementAt(const char* text, std::uint32_t pc, std::uint16_t& code,
-                            std::size_t& length, bool& countsFromPc) {
-    return EncodeInBuffer<RemarkedLine>(text, pc, code, length, &countsFromPc);
+                            std::size_t& length, PlainLineFacts& facts) {
+    return EncodeInBuffer<RemarkedLine>(text, pc, code, length, &facts);
 }
 
 bool ReadPlainLineForm(std::string_view line, PlainLineForm& form) {

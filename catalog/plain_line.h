@@ -66,11 +66,18 @@ inline constexpr std::size_t PlainLinePadding = 16;
 bool EncodePlainLineAt(const char* text, std::uint32_t pc, std::uint16_t& code,
                        std::size_t& length);
 
+// What the delay-slot rules ask of an instruction the quick reader made the code of.
+struct PlainLineFacts {
+    bool CountsFromPc = false;   // a branch, a PC-relative load or mova
+    bool DelayedBranch = false;  // the instruction after it runs in its delay slot
+    bool SlotIllegal = false;    // it may not stand in a delay slot (delay_slots.h)
+};
+
 // EncodePlainLineAt for an instruction that a remark may follow on its line: what is read ends at
 // a '!' as well as at the line feed, and length is up to whichever comes first. The buffer holds
-// PlainLinePadding bytes past a '!' too. countsFromPc: as EncodePlainLine gives it.
+// PlainLinePadding bytes past a '!' too. facts: of the instruction, where it gives a code.
 bool EncodePlainStatementAt(const char* text, std::uint32_t pc, std::uint16_t& code,
-                            std::size_t& length, bool& countsFromPc);
+                            std::size_t& length, PlainLineFacts& facts);
 
 // A line's code in two steps, for a line whose number is not known yet where it is read: its
 // form, read from the line with a stand-in for the number (any number the quick reader takes),

@@ -397,35 +397,14 @@ public:
             Position() + 2 > kAddressSpace) {
             return false;
         }
-        // In a slot, a load that counts from the PC counts from the branch's target instead.
-        bool countsFromPc = false;
-        if (!EncodePlainStatementAt(text, Address(), code, size, countsFromPc) ||
-            (delayed_ && countsFromPc)) {
+        // The delay-slot rules, as Instruction keeps them: in a slot no branch or trapa, and no
+        // load that counts from the PC (it would count from the branch's target instead).
+        PlainLineFacts facts;
+        if (!EncodePlainStatementAt(text, Address(), code, size, facts) ||
+            (delayed_ && (facts.CountsFromPc || facts.SlotIllegal))) {
             return false;
         }
-        // The delay-slot rules, as Instruction keeps them: they concern a slot, and the branches
-        // and trapa, which start with b, j, r or t.
-        delayedBranch = false;
-        if (const char first = Lower(*text);
-            delayed_ || first == 'b' || first == 'j' || first == 'r' || first == 't') {
-            std::array<char, kLongestOperation> gnu{};
-            std::size_t length = 0;
-            for (; static_cast<unsigned char>(text[length]) > ' ' && text[length] != '!';
-                 ++length) {
-                if (length == gnu.size()) {
-                    return false;
-                }
-                gnu[length] = Lower(text[length]);
-            }
-            if (length >= 2 && gnu[length - 2] == '/' && gnu[length - 1] == 's') {
-                gnu[length - 2] = '.';
-            }
-            const std::string_view mnemonic(gnu.data(), length);
-            if (delayed_ && IsSlotIllegal(mnemonic)) {
-                return false;
-            }
-            delayedBranch = IsDelayedBranch(mnemonic);
-        }
+        delayedBranch = facts.DelayedBranch;
         return true;
     }
 
