@@ -316,7 +316,7 @@ public:
         }
         length = static_cast<std::size_t>(end - start);
         StatementParts parts;
-        if (ReadStatementParts({first, static_cast<std::size_t>(stop - first)}, parts)) {
+        if (ReadPaddedStatementParts({first, static_cast<std::size_t>(stop - first)}, parts)) {
             ListLine(TrimStatement({first, static_cast<std::size_t>(end - first)}), file, number);
             lastFile_ = file;
             lastNumber_ = number;

@@ -1,7 +1,9 @@
 #include "routine_statements.h"
 
 #include "asm_expression.h"
+#include "symbol_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -147,7 +149,12 @@ std::size_t ReadLabel(std::string_view text, std::string_view& name) {
     return colon + 1 + RunOf(text, colon + 1, kBlank);
 }
 
-bool ReadStatementParts(std::string_view text, StatementParts& parts) {
+namespace {
+
+// The statement's parts (see ReadStatementParts); Padded: the text is one that 16 readable
+// bytes follow wherever a name in it ends, and names are measured sixteen characters at a time.
+template <bool Padded>
+bool ReadParts(std::string_view text, StatementParts& parts) {
     parts = StatementParts{};
     text = TrimStatement(text);
     // Labels: a name and a colon, any number of them. The name that is no label's tells
@@ -156,7 +163,8 @@ bool ReadStatementParts(std::string_view text, StatementParts& parts) {
     std::size_t nameEnd = 0;
     std::size_t equals = 0;
     for (;;) {
-        nameEnd = RunOf(text, 0, kSymbol);
+        nameEnd =
+            Padded ? std::min(SymbolRunAt(text.data()), text.size()) : RunOf(text, 0, kSymbol);
         equals = nameEnd + RunOf(text, nameEnd, kBlank);
         if (nameEnd == 0 || equals >= text.size() || text[equals] != ':') {
             break;
@@ -181,6 +189,16 @@ bool ReadStatementParts(std::string_view text, StatementParts& parts) {
     parts.Operands = text.substr(after);  // the text's end has no blanks
     parts.Statement = text;
     return !parts.Labels.empty() || !parts.Operation.empty();
+}
+
+}  // namespace
+
+bool ReadStatementParts(std::string_view text, StatementParts& parts) {
+    return ReadParts<false>(text, parts);
+}
+
+bool ReadPaddedStatementParts(std::string_view text, StatementParts& parts) {
+    return ReadParts<true>(text, parts);
 }
 
 void ReadStatements(std::string_view line, std::size_t lineIndex,

@@ -56,6 +56,10 @@ std::size_t StatementEnd(std::string_view line, std::size_t start, bool& more);
 
 // The parts of one statement's text; false when it holds neither a label nor an operation.
 bool ReadStatementParts(std::string_view text, StatementParts& parts);
+// The same, for a text that 16 readable bytes follow wherever a name in it ends (a statement
+// of a padded source, up to the character that ends it): names are measured sixteen
+// characters at a time.
+bool ReadPaddedStatementParts(std::string_view text, StatementParts& parts);
 
 // A label at the start of text: its name, and how much of the text it takes with the blanks
 // after it; 0 when text starts with none.
