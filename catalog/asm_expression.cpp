@@ -1,6 +1,7 @@
 #include "asm_expression.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "asm_messages.h"
 #include "number_text.h"
@@ -26,7 +27,7 @@ public:
             Refuse("unexpected " + Quote(text_.substr(at_)) + " in expression " + Quote(text_));
         }
         result_.Value = result_.Error.empty() ? value : 0;
-        return result_;
+        return std::move(result_);
     }
 
 private:
@@ -265,6 +266,9 @@ private:
     bool TrimmedEmpty() const { return text_.find_first_not_of(" \t") == std::string_view::npos; }
 
     std::int64_t Number(std::string_view word) {
+        if (const auto decimal = ReadShortDecimal(word)) {
+            return static_cast<std::int64_t>(*decimal);  // as most numbers are
+        }
         const NumberReading reading = ReadNumber(word, 0xFFFFFFFFULL);
         if (reading.Fault != NumberFault::None) {
             Refuse(NumberFaultMessage(word, reading.Fault, "32 bits"));

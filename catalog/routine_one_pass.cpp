@@ -559,12 +559,18 @@ private:
     }
 
     Outcome Evaluate(std::string_view text, Lookup& lookup, std::int64_t& value) {
-        // A short decimal number, as most values are, needs no reader at all.
-        if (const auto decimal = !text.empty() && text[0] >= '0' && text[0] <= '9'
-                                     ? ReadShortDecimal(text)
-                                     : std::nullopt) {
-            value = static_cast<std::int64_t>(*decimal);
-            return Outcome::Known;
+        // A short decimal number, as most values are, needs no reader at all, and nor does one
+        // with a minus (what the reader makes of it: 0 less the number).
+        if (!text.empty()) {
+            const bool negative = text[0] == '-';
+            const std::string_view digits = text.substr(negative ? 1 : 0);
+            if (const auto decimal = !digits.empty() && digits[0] >= '0' && digits[0] <= '9'
+                                         ? ReadShortDecimal(digits)
+                                         : std::nullopt) {
+                value = static_cast<std::int64_t>(*decimal);
+                value = negative ? -value : value;
+                return Outcome::Known;
+            }
         }
         // Worked out at the end from the last values: right unless a value it takes now may
         // still change.
@@ -894,8 +900,10 @@ private:
                     static_cast<std::uint8_t>(size);
             }
             DataEmitted();
-            bytes_.resize(bytes_.size() + static_cast<std::size_t>(size));
-            PutData(bytes_.size() - static_cast<std::size_t>(size), value, size);
+            for (int i = size - 1; i >= 0; --i) {
+                bytes_.push_back(static_cast<std::uint8_t>(
+                    (static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF));
+            }
         }
     }
 
