@@ -12,6 +12,47 @@ namespace {
 // Below this the heap gives the room: a page or two fault in no slower than they are filled in.
 constexpr std::size_t kPagesFrom = std::size_t{1} << 16;
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+// From this on the room is made of huge pages (2 MiB on x86-64 and arm64) where the system gives
+// them: one huge page is made in a fraction of the time of the 512 pages it holds. (Below, one
+// would be mostly zeros made for nothing.)
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugePagesFrom = std::size_t{1} << 20;
+
+std::size_t HugeRoom(std::size_t bytes) {
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+// Room of whole huge pages (HugeRoom), aligned to one where the system gives that, filled in;
+// nullptr where there is no memory.
+void* AllocateHuge(std::size_t bytes) {
+    const std::size_t room = HugeRoom(bytes);
+    void* raw =
+        mmap(nullptr, room + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        // Not room for the alignment: the room alone, of plain pages.
+        raw = mmap(nullptr, room, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        return raw == MAP_FAILED ? nullptr : raw;
+    }
+    // Only the aligned room is kept: what is before and after it is given back.
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const auto aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start) {
+        munmap(raw, aligned - start);
+    }
+    if (const std::size_t after = start + kHugePage - aligned; after > 0) {
+        munmap(reinterpret_cast<void*>(aligned + room), after);
+    }
+    void* memory = reinterpret_cast<void*>(aligned);
+    // Advice only: where huge pages are off, plain pages are filled in; where the kernel knows no
+    // such advice, the pages fault in as they are first written.
+    madvise(memory, room, MADV_HUGEPAGE);
+    madvise(memory, room, MADV_POPULATE_WRITE);
+    return memory;
+}
+#endif
+
 }  // namespace
 
 void PopulatePages(void* memory, std::size_t bytes) {
@@ -31,6 +72,11 @@ void PopulatePages(void* memory, std::size_t bytes) {
 }
 
 void* AllocatePopulated(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+    if (bytes >= kHugePagesFrom) {
+        return AllocateHuge(bytes);
+    }
+#endif
 #if defined(__linux__)
     if (bytes >= kPagesFrom) {
         void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
@@ -45,6 +91,12 @@ void FreePopulated(void* memory, std::size_t bytes) {
     if (memory == nullptr) {
         return;
     }
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+    if (bytes >= kHugePagesFrom) {
+        munmap(memory, HugeRoom(bytes));
+        return;
+    }
+#endif
 #if defined(__linux__)
     if (bytes >= kPagesFrom) {
         munmap(memory, bytes);
