@@ -14,10 +14,10 @@ constexpr std::size_t kPagesFrom = std::size_t{1} << 16;
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
 // From this on the room is made of huge pages (2 MiB on x86-64 and arm64) where the system gives
-// them: one huge page is made in a fraction of the time of the 512 pages it holds. (Below, one
-// would be mostly zeros made for nothing.)
+// them: one huge page is made in a fraction of the time of the 512 pages it holds, and in about
+// the time of the 64 plain pages of the smallest room made of one.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kHugePagesFrom = std::size_t{1} << 20;
+constexpr std::size_t kHugePagesFrom = std::size_t{1} << 18;
 
 std::size_t HugeRoom(std::size_t bytes) {
     return (bytes + kHugePage - 1) & ~(kHugePage - 1);
