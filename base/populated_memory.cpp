@@ -105,3 +105,26 @@ void FreePopulated(void* memory, std::size_t bytes) {
 #endif
     std::free(memory);
 }
+
+PopulatedRegion::PopulatedRegion(std::size_t bytes)
+    : base_(static_cast<char*>(AllocatePopulated(bytes))), size_(base_ == nullptr ? 0 : bytes) {}
+
+PopulatedRegion::~PopulatedRegion() {
+    FreePopulated(base_, size_);
+}
+
+void* PopulatedRegion::Take(std::size_t bytes) {
+    constexpr std::size_t kAlignment = 64;  // a cache line: each buffer starts on its own
+    const std::size_t start = (used_ + kAlignment - 1) & ~(kAlignment - 1);
+    if (base_ == nullptr || start > size_ || bytes > size_ - start) {
+        return nullptr;
+    }
+    used_ = start + bytes;
+    return base_ + start;
+}
+
+bool PopulatedRegion::Holds(const void* memory) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(memory);
+    const auto base = reinterpret_cast<std::uintptr_t>(base_);
+    return base_ != nullptr && at >= base && at - base < size_;
+}

@@ -46,3 +46,56 @@ struct PopulatedAllocator {
         return true;
     }
 };
+
+// One piece of populated memory shared by buffers made at the same time (the tables of one
+// task): each takes its first room from it in turn, so that their pages are made in one go;
+// room taken later (a buffer that grows) comes on its own.
+class PopulatedRegion {
+public:
+    explicit PopulatedRegion(std::size_t bytes);
+    PopulatedRegion(const PopulatedRegion&) = delete;
+    PopulatedRegion& operator=(const PopulatedRegion&) = delete;
+    ~PopulatedRegion();
+
+    // Zeroed room for bytes, aligned for any type; nullptr once the region has no more.
+    void* Take(std::size_t bytes);
+    bool Holds(const void* memory) const;
+
+private:
+    char* base_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t used_ = 0;
+};
+
+// For a std::vector whose first room comes from a region.
+template <class T>
+struct RegionAllocator {
+    using value_type = T;
+
+    explicit RegionAllocator(PopulatedRegion& region) noexcept : Region(&region) {}
+    template <class U>
+    RegionAllocator(const RegionAllocator<U>& other) noexcept  // NOLINT: as std::allocator
+        : Region(other.Region) {}
+
+    T* allocate(std::size_t count) {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
+        if (void* memory = Region->Take(count * sizeof(T))) {
+            return static_cast<T*>(memory);
+        }
+        return PopulatedAllocator<T>().allocate(count);
+    }
+    void deallocate(T* memory, std::size_t count) noexcept {
+        if (!Region->Holds(memory)) {
+            PopulatedAllocator<T>().deallocate(memory, count);
+        }
+    }
+
+    template <class U>
+    bool operator==(const RegionAllocator<U>& other) const noexcept {
+        return Region == other.Region;
+    }
+
+    PopulatedRegion* Region;
+};

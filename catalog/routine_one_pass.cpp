@@ -49,10 +49,16 @@ struct Symbol {
 // one slot of an open-addressed table.
 class SymbolTable {
 public:
-    // expected: about how many names the routine holds, for room made once.
-    explicit SymbolTable(std::size_t expected)
-        : slots_(std::bit_ceil(std::max(kFirstSlots, 2 * expected)), 0) {
+    // expected: about how many names the routine holds, for room made once, in region.
+    SymbolTable(std::size_t expected, PopulatedRegion& region)
+        : symbols_(RegionAllocator<Symbol>(region)),
+          slots_(SlotsFor(expected), 0, RegionAllocator<std::uint32_t>(region)) {
         symbols_.reserve(expected);
+    }
+
+    // The room a table for expected names takes in its region.
+    static std::size_t RoomFor(std::size_t expected) {
+        return expected * sizeof(Symbol) + SlotsFor(expected) * sizeof(std::uint32_t);
     }
 
     Symbol& operator[](std::string_view name) {
@@ -117,8 +123,13 @@ public:
 private:
     static constexpr std::size_t kFirstSlots = 1024;
 
+    static std::size_t SlotsFor(std::size_t expected) {
+        return std::bit_ceil(std::max(kFirstSlots, 2 * expected));
+    }
+
     void Grow() {
-        std::vector<std::uint32_t, PopulatedAllocator<std::uint32_t>> slots(2 * slots_.size(), 0);
+        std::vector<std::uint32_t, RegionAllocator<std::uint32_t>> slots(2 * slots_.size(), 0,
+                                                                         slots_.get_allocator());
         for (std::size_t i = 0; i < symbols_.size(); ++i) {
             std::size_t slot = Hash(symbols_[i].Name) & (slots.size() - 1);
             while (slots[slot] != 0) {
@@ -130,9 +141,9 @@ private:
     }
 
     // Symbols never move while a reference to one is held: the table hands out one at a time.
-    std::vector<Symbol, PopulatedAllocator<Symbol>> symbols_;
+    std::vector<Symbol, RegionAllocator<Symbol>> symbols_;
     // 1 + index into symbols_, 0 for an empty slot
-    std::vector<std::uint32_t, PopulatedAllocator<std::uint32_t>> slots_;
+    std::vector<std::uint32_t, RegionAllocator<std::uint32_t>> slots_;
 };
 
 // The places of a numeric label "1:", in order: the statement it stands at, and its address.
@@ -189,7 +200,10 @@ public:
         : origin_(origin),
           maxBytes_(maxBytes),
           listed_(listed),
-          symbols_(sourceBytes / kSourceBytesPerName) {
+          region_(SymbolTable::RoomFor(sourceBytes / kSourceBytesPerName) +
+                  sourceBytes / kSourceBytesPerName * sizeof(Deferred) + kRegionSlack),
+          symbols_(sourceBytes / kSourceBytesPerName, region_),
+          deferred_(RegionAllocator<Deferred>(region_)) {
         bytes_.reserve(std::min(maxBytes_, sourceBytes / 4 + 16));
         PopulatePages(bytes_.data(), bytes_.capacity());
         // Room for the values worked out at the end, made once: a routine written by hand names
@@ -1421,9 +1435,12 @@ private:
     std::vector<std::string_view> encoderOperands_;
     std::string text_;  // an instruction's text for the line encoder
     static constexpr std::size_t kSourceBytesPerName = 128;
+    static constexpr std::size_t kRegionSlack = 4 * 64;  // each table aligned to a cache line
+    // The room of the tables below, made in one go: of the names, and of the late values.
+    PopulatedRegion region_;
     SymbolTable symbols_;
     std::vector<NumericLabel> numeric_;
-    std::vector<Deferred, PopulatedAllocator<Deferred>> deferred_;
+    std::vector<Deferred, RegionAllocator<Deferred>> deferred_;
     std::vector<PoolConstant> pool_;
 };
 
