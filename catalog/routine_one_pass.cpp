@@ -274,13 +274,8 @@ public:
         } else if (labelCount == 0) {
             return false;  // a blank line, or a remark
         }
-        // A remark runs to the LF, unless a CR or the text's end comes first.
-        if (*end == '!') {
-            while (*end != '\n' && *end != '\r' && *end != '\0') {
-                ++end;
-            }
-        }
-        if (*end != '\n') {
+        end = LineFeedAfter(end);
+        if (end == nullptr) {
             return false;
         }
         length = static_cast<std::size_t>(end - start);
@@ -319,13 +314,8 @@ public:
             return false;  // a remark
         }
         const char* const stop = StatementStop(first);
-        const char* end = stop;
-        if (*end == '!') {
-            while (*end != '\n' && *end != '\r' && *end != '\0') {
-                ++end;
-            }
-        }
-        if (*end != '\n') {
+        const char* const end = LineFeedAfter(stop);
+        if (end == nullptr) {
             return false;
         }
         length = static_cast<std::size_t>(end - start);
@@ -340,7 +330,8 @@ public:
         return true;
     }
 
-    // The first character from text on that ends the scan of StatementLine (kEndsStatement).
+    // The first character from text on that ends the scan of StatementLine: the line's end, a
+    // remark, or a text that ends no line here (';', a quote, CR, NUL).
     // Sixteen at a time where the processor compares them so (SSE2): the padding after the
     // source holds a NUL, which ends the scan, and more bytes than one load reads past it.
     static const char* StatementStop(const char* text) {
@@ -367,6 +358,14 @@ public:
             }
         }
 #else
+        // The line's end, a remark, or a text that ends no line here (';', a quote, CR, NUL).
+        static constexpr auto kEndsStatement = [] {
+            std::array<bool, 256> ends{};
+            for (const char c : std::string_view("\n!;\"'\r\0", 7)) {
+                ends[static_cast<unsigned char>(c)] = true;
+            }
+            return ends;
+        }();
         while (!kEndsStatement[static_cast<unsigned char>(*text)]) {
             ++text;
         }
@@ -374,15 +373,17 @@ public:
 #endif
     }
 
-    // What ends the scan of StatementLine: the line's end, a remark, a text that ends no line
-    // for it (';', a quote, CR, NUL).
-    static constexpr auto kEndsStatement = [] {
-        std::array<bool, 256> ends{};
-        for (const char c : std::string_view("\n!;\"'\r\0", 7)) {
-            ends[static_cast<unsigned char>(c)] = true;
+    // The LF that ends the line at text: there, or at the end of a remark that starts there; a
+    // remark runs to the LF, unless a CR (which ends the line) or the text's end comes first, and
+    // then there is none (nullptr).
+    static const char* LineFeedAfter(const char* text) {
+        if (*text == '!') {
+            while (*text != '\n' && *text != '\r' && *text != '\0') {
+                ++text;
+            }
         }
-        return ends;
-    }();
+        return *text == '\n' ? text : nullptr;
+    }
 
     // Past the label at text, a name and a colon with blanks around it; nullptr where text holds
     // no label.
