@@ -969,26 +969,26 @@ private:
             delayed_.reset();
         }
         std::vector<std::pair<std::size_t, std::uint32_t>> placed;  // constant, address
-        for (const int size : {4, 2}) {
-            bool aligned = false;
-            for (std::size_t i = 0; i < pool_.size(); ++i) {
-                if (pool_[i].Size != size) {
-                    continue;
-                }
-                if (!aligned) {
-                    Pad(static_cast<std::uint64_t>(size), std::nullopt);
-                    largestAlignment_ = std::max<std::uint64_t>(largestAlignment_, size);
-                    aligned = true;
-                }
+        const bool laidOut = LayOutPool(
+            pool_,
+            [this](int size) {
+                Pad(static_cast<std::uint64_t>(size), std::nullopt);
+                largestAlignment_ = std::max<std::uint64_t>(largestAlignment_, size);
+            },
+            [this, &placed](std::size_t i) {
+                const int size = pool_[i].Size;
                 if (!Room(static_cast<std::uint64_t>(size))) {
-                    return;
+                    return false;
                 }
                 placed.emplace_back(i, Address());
                 for (int b = size - 1; b >= 0; --b) {
                     Byte(static_cast<std::uint8_t>(
                         (static_cast<std::uint64_t>(pool_[i].Value) >> (8 * b)) & 0xFF));
                 }
-            }
+                return true;
+            });
+        if (!laidOut) {
+            return;
         }
         for (const auto& [index, address] : placed) {
             const PoolConstant& constant = pool_[index];

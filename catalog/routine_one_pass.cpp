@@ -1337,24 +1337,24 @@ private:
             return;
         }
         std::vector<std::pair<std::size_t, std::uint32_t>> placed;  // constant, address
-        for (const int size : {4, 2}) {
-            bool aligned = false;
-            for (std::size_t i = 0; i < pool_.size(); ++i) {
-                if (pool_[i].Size != size) {
-                    continue;
-                }
-                if (!aligned) {
-                    Pad(static_cast<std::uint64_t>(size), std::nullopt);
-                    largestAlignment_ = std::max<std::uint64_t>(largestAlignment_, size);
-                    aligned = true;
-                }
+        const bool laidOut = LayOutPool(
+            pool_,
+            [this](int size) {
+                Pad(static_cast<std::uint64_t>(size), std::nullopt);
+                largestAlignment_ = std::max<std::uint64_t>(largestAlignment_, size);
+            },
+            [this, &placed](std::size_t i) {
+                const int size = pool_[i].Size;
                 if (!Room(static_cast<std::uint64_t>(size))) {
-                    return;
+                    return false;
                 }
                 placed.emplace_back(i, Address());
                 bytes_.resize(bytes_.size() + static_cast<std::size_t>(size));
                 PutData(bytes_.size() - static_cast<std::size_t>(size), pool_[i].Value, size);
-            }
+                return true;
+            });
+        if (!laidOut) {
+            return;
         }
         for (const auto& [index, address] : placed) {
             const PoolConstant& constant = pool_[index];

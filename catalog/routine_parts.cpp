@@ -41,19 +41,6 @@ constexpr DirectiveName kDirectives[] = {
     {".pool", DirectiveKind::Pool},
 };
 
-// A directive's name, lower case, packed into a word (first character lowest); 0 for a name
-// longer than any directive's.
-constexpr std::uint64_t PackDirective(std::string_view name) {
-    if (name.size() > sizeof(std::uint64_t)) {
-        return 0;
-    }
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
-    }
-    return key;
-}
-
 // The directives hashed with no two in one slot: a multiplier found when the program is
 // compiled, the slot the top bits of key * multiplier.
 constexpr unsigned kDirectiveSlotBits = 7;
@@ -74,7 +61,7 @@ constexpr DirectiveSlots kDirectiveSlots = [] {
         bool apart = true;
         for (std::size_t i = 0; apart && i < std::size(kDirectives); ++i) {
             auto& slot =
-                slots.Index[DirectiveSlotOf(PackDirective(kDirectives[i].Name), multiplier)];
+                slots.Index[DirectiveSlotOf(PackMnemonic(kDirectives[i].Name), multiplier)];
             apart = slot == 0;
             slot = static_cast<std::uint8_t>(i + 1);
         }
@@ -197,7 +184,7 @@ void AppendFill(std::vector<std::uint8_t>& bytes, std::int64_t repeat, std::int6
 }
 
 const DirectiveName* FindDirective(std::string_view name) {
-    const std::uint64_t key = PackDirective(name);
+    const std::uint64_t key = PackMnemonic(name);
     const std::uint8_t index =
         kDirectiveSlots.Index[DirectiveSlotOf(key, kDirectiveSlots.Multiplier)];
     if (index == 0 || key == 0) {

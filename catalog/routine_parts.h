@@ -76,6 +76,30 @@ PoolLoadReach PoolLoadReachOf(int size, std::uint32_t pc);
 // The pool load as the line encoder reads it, for its constant at address.
 std::string PoolLoadText(int size, std::uint32_t address, std::string_view reg);
 
+// The layout of a literal pool (constants with a Size of 4 or 2), as both ways of assembling
+// place it: its longwords, then its words, each in the order first loaded and each kind from a
+// boundary of its size. Calls align(size) where a kind starts, then place(index into pool) for
+// each constant; stops, giving false, where place gives false.
+template <class Pool, class Align, class Place>
+bool LayOutPool(const Pool& pool, Align&& align, Place&& place) {
+    for (const int size : {4, 2}) {
+        bool aligned = false;
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+            if (pool[i].Size != size) {
+                continue;
+            }
+            if (!aligned) {
+                align(size);
+                aligned = true;
+            }
+            if (!place(i)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Code padding as GNU as pads a section of code, count bytes added to bytes for an image whose
 // next byte stands at address: the fill byte, or a zero byte to an even address and nop after.
 void AppendPadding(std::vector<std::uint8_t>& bytes, std::uint64_t address, std::uint64_t count,
