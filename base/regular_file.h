@@ -27,6 +27,11 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+struct stat;
+
+// The stamp of a file's status.
+FileStamp StampOf(const struct stat& info);
+
 enum class FileReadStatus {
     Read,        // the whole content is at hand
     Missing,     // nothing stands at the path
@@ -55,23 +60,18 @@ enum class ReplaceStatus {
     Replaced,
     NotRead,    // what was read is no file that may be replaced (see FileReadStatus)
     Changed,    // something else stands at the name now than when it was read
-    NotWritten  // the file or a new file beside it could not be written (see error)
+    NotWritten  // the file, a new file beside it or its journal could not be written (see error)
 };
 
 struct ReplaceOutcome {
     ReplaceStatus status = ReplaceStatus::NotWritten;
     int error = 0;
-    std::string folder;  // where the file stands once symbolic links are followed
-    std::string name;
 };
 
 // Makes the file that read came from (at path, or where a link at path leads) hold exactly
-// content. The new text is written beside the file, flushed to disk and moved over it in one
-// step, so the file is at every moment either the old one or the new one, whole; it keeps its
-// mode and, where the process may set it, its owner. Just before the move, what stands at the
-// name is checked again: unless it is still the file that was read, unchanged (or still
-// nothing, where nothing was), it is left as it is. Where no file may be created beside it (a
-// read-only folder) but the file itself is writable, it is rewritten in place instead. A missing
-// file and its missing folders are created.
+// content, as the one writer of users' files does (file_writer.h): at every moment the old file
+// or the new one, whole; it keeps its mode and, where the process may set it, its owner. Unless
+// what stands at the name is still the file that was read, unchanged (or still nothing, where
+// nothing was), it is left as it is. A missing file and its missing folders are created.
 ReplaceOutcome ReplaceRegularFile(const std::string& path, const FileRead& read,
                                   std::string_view content);

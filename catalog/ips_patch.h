@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +20,20 @@ struct IpsPatch {
     std::optional<std::size_t> Unplaced;  // else the first change at 16 MiB or past it
 };
 
-// The patch that makes original into patched, which is as long or longer: records of the bytes
-// that differ, and of every byte past the original's end.
-IpsPatch MakeIpsPatch(std::string_view original, std::string_view patched);
+// Bytes written into a file: the new ones at an offset, and those the file held there before
+// (as many as stand within its old size).
+struct IpsWrite {
+    std::uint64_t Offset = 0;
+    std::string_view Bytes;
+    std::string_view Before;
+};
+
+// The original file's byte at an offset that no write covers; false where it cannot be read.
+using IpsOriginalByte = std::function<bool(std::uint64_t offset, char& byte)>;
+
+// The patch that makes a file of oldSize bytes, with writes (in the order of their offsets,
+// apart) made into it and grown with zeros to newSize, into the patched file: records of the
+// bytes that differ, and of every byte past the original's end. original gives the one byte a
+// record may need from outside the writes (the one before 0x454F46).
+IpsPatch MakeIpsPatch(std::span<const IpsWrite> writes, std::uint64_t oldSize,
+                      std::uint64_t newSize, const IpsOriginalByte& original);

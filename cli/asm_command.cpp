@@ -90,6 +90,11 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
     if (operands.empty()) {
         operands.emplace_back("-");
     }
+    if (outputPath && IsOneOfTheInputs(std::string(*outputPath), operands)) {
+        Report(streams,
+               "-o " + QuoteText(*outputPath) + " is one of the sources" + UsageHint("asm"));
+        return ExitUsage;
+    }
     std::vector<RoutineSource> sources;
     if (!ReadRoutineSources(operands, streams, sources)) {
         return ExitUsage;
@@ -118,8 +123,7 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
     const std::string_view output = Render(routine, format, text);
     if (outputPath) {
         const std::string path(*outputPath);
-        if (const auto reason =
-                ReplaceOutputFile(path, ReadFileToReplace(path, FileContent::LeftOut), output)) {
+        if (const auto reason = WriteOutputFile(path, output)) {
             Report(streams, "cannot write " + QuoteText(*outputPath) + ": " + *reason);
             return ExitUsage;
         }

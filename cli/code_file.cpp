@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <limits>
 
+#include "cli_io.h"
+#include "file_writer.h"
 #include "line_input.h"
 #include "message_text.h"
 
@@ -28,12 +30,31 @@ CodeFile::CodeFile(std::string_view name, std::FILE* standardInput) {
     struct stat status {};
     if (file_ != nullptr && fstat(fileno(file_), &status) == 0) {
         regular_ = S_ISREG(status.st_mode);
+        if (const auto journal = regular_ ? CutShortChange(fileno(file_)) : std::nullopt) {
+            // Its bytes may be torn: they are not read until the patch is put back.
+            cutShortJournal_ = *journal;
+            if (owned_) {
+                std::fclose(file_);
+            }
+            file_ = nullptr;
+            owned_ = false;
+            return;
+        }
         device_ = S_ISCHR(status.st_mode);
         // Files under /proc and /sys say 0 whatever they hold: read to their end.
         if (regular_ && status.st_size > 0) {
             size_ = static_cast<std::uint64_t>(status.st_size);
         }
     }
+}
+
+std::string CodeFile::OpenProblem() const {
+    if (!cutShortJournal_.empty()) {
+        return "cannot read " + name_ +
+               ": a patch of it was cut short, and its bytes may be torn: korvane-cli patch " +
+               name_ + " --recover puts its old bytes back";
+    }
+    return "cannot read " + name_ + ": " + ErrorText(error_);
 }
 
 CodeFile::~CodeFile() {

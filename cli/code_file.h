@@ -15,7 +15,8 @@ public:
     CodeFile& operator=(const CodeFile&) = delete;
 
     std::FILE* File() const { return file_; }
-    int OpenError() const { return error_; }
+    // Why the file is not open, in a message's words ("cannot read 'x': ..."), where it is not.
+    std::string OpenProblem() const;
     const std::string& Name() const { return name_; }
     // The size where the file tells it; 0 where only reading to the end tells.
     std::uint64_t Size() const { return size_; }
@@ -35,6 +36,7 @@ private:
     bool regular_ = false;
     bool device_ = false;
     int error_ = 0;
+    std::string cutShortJournal_;  // where a patch of the file was cut short: its journal
     std::string name_;
     std::uint64_t size_ = 0;
 };

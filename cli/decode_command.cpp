@@ -210,7 +210,7 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
     }
     CodeFile file(*parsed.Value("--binary"), streams.in);
     if (file.File() == nullptr) {
-        Report(streams, "cannot read " + file.Name() + ": " + ErrorText(file.OpenError()));
+        Report(streams, file.OpenProblem());
         return ExitUsage;
     }
     const std::uint64_t size = file.Size();

@@ -96,7 +96,7 @@ int RunFind(std::span<const std::string_view> arguments, const CliStreams& strea
 
     CodeFile file(*fileName, streams.in);
     if (file.File() == nullptr) {
-        Report(streams, "cannot read " + file.Name() + ": " + ErrorText(file.OpenError()));
+        Report(streams, file.OpenProblem());
         return ExitUsage;
     }
     if (file.Device()) {

@@ -1,43 +1,45 @@
 #include "output_file.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 
 #include "cli_io.h"
-#include "temporary_files.h"
 
-FileRead ReadFileToReplace(const std::string& path, FileContent reading) {
-    std::error_code sizeError;
-    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-    // One byte more than the limit where the size cannot be told or is too large, to be told
-    // too large rather than read.
-    return ReadRegularFile(
-        path,
-        sizeError ? 0
-                  : static_cast<std::size_t>(std::min<std::uintmax_t>(size, MaxReplacedFileBytes)),
-        reading);
+std::optional<std::string> FileOutcomeText(const FileOutcome& outcome) {
+    switch (outcome.Status) {
+        case FileStatus::Done:
+        case FileStatus::Kept:
+            return std::nullopt;
+        case FileStatus::Missing:
+            return ErrorText(ENOENT);
+        case FileStatus::NotRegular:
+            return "it is not a regular file";
+        case FileStatus::Changed:
+            return "it changed while it was written";
+        case FileStatus::Stuck:
+            return "a change to it was cut short, and its old bytes cannot be put back";
+        case FileStatus::Unreadable:
+        case FileStatus::NotWritten:
+            break;
+    }
+    const std::string reason = ErrorText(outcome.Error);
+    return outcome.JournalFailed ? "its undo journal cannot be written: " + reason : reason;
 }
 
-std::optional<std::string> ReplaceOutputFile(const std::string& path, const FileRead& before,
-                                             std::string_view content) {
-    const ReplaceOutcome outcome = ReplaceRegularFile(path, before, content);
-    if (outcome.status == ReplaceStatus::Replaced) {
-        // What runs cut short before left beside the file.
-        RemoveLeftoverTemporaryFiles(outcome.folder, outcome.name);
-        return std::nullopt;
+std::optional<std::string> WriteOutputFile(const std::string& path, std::string_view content) {
+    return FileOutcomeText(WriteWholeFile(path, content));
+}
+
+bool IsOneOfTheInputs(const std::string& path, std::span<const std::string_view> inputs) {
+    struct stat output {};
+    if (stat(path.c_str(), &output) != 0 || !S_ISREG(output.st_mode)) {
+        return false;
     }
-    if (outcome.status == ReplaceStatus::Changed) {
-        return "it changed while it was written";
+    for (const std::string_view input : inputs) {
+        struct stat info {};
+        if (stat(std::string(input).c_str(), &info) == 0 && info.st_dev == output.st_dev &&
+            info.st_ino == output.st_ino) {
+            return true;
+        }
     }
-    if (outcome.error != 0) {
-        return ErrorText(outcome.error);
-    }
-    if (before.status == FileReadStatus::TooLarge) {
-        return "the file there is larger than 1 GiB";
-    }
-    if (before.status == FileReadStatus::Unreadable) {
-        return ErrorText(before.error);
-    }
-    return "it is not a regular file";
+    return false;
 }

@@ -1,24 +1,24 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "regular_file.h"
+#include "file_writer.h"
 
-// An output file of korvane-cli: written whole beside the old one and moved over it (see
-// ReplaceRegularFile), so that it is at every moment the old file or the new one. Only a
-// regular file, a link to one or nothing is ever replaced.
+// An output file of korvane-cli, written by the one writer of users' files (file_writer.h), so
+// that it is at every moment the old file or the new one. Only a regular file, a link to one,
+// the null device or nothing in a folder that exists is ever written.
 
 // The largest file that is read to be replaced.
 inline constexpr std::size_t MaxReplacedFileBytes = std::size_t{1} << 30;
 
-// What stands at path now, read so that it can be replaced: as many bytes as it holds, up to
-// MaxReplacedFileBytes (the reader makes room for as many as it is allowed), or (LeftOut) none
-// of them, for an output that is written whole.
-FileRead ReadFileToReplace(const std::string& path, FileContent reading = FileContent::Read);
+// Why an outcome of the writer is no success, in a message's words; nothing when it is one.
+std::optional<std::string> FileOutcomeText(const FileOutcome& outcome);
 
-// Why the file that before was read from could not be replaced, in a message's words; nothing
-// when it was.
-std::optional<std::string> ReplaceOutputFile(const std::string& path, const FileRead& before,
-                                             std::string_view content);
+// Why the file at path could not be made to hold content; nothing when it was.
+std::optional<std::string> WriteOutputFile(const std::string& path, std::string_view content);
+
+// Whether the output at path is the same file as one of the inputs (through links too).
+bool IsOneOfTheInputs(const std::string& path, std::span<const std::string_view> inputs);

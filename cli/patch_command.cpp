@@ -1,8 +1,8 @@
 #include "patch_command.h"
 
-#include <filesystem>
+#include <cerrno>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "arguments.h"
@@ -14,6 +14,7 @@
 #include "routine_assembler.h"
 #include "routine_output.h"
 #include "routine_source.h"
+#include "temporary_files.h"
 #include "usage_text.h"
 
 namespace {
@@ -22,8 +23,9 @@ constexpr std::uint64_t kLastAddress = 0xFFFFFFFF;
 constexpr std::string_view kBackupSuffix = ".orig";
 
 constexpr KnownOption kOptions[] = {
-    {"--base", true},    {"--origin", true}, {"--expect", true}, {"--dry-run", false},
-    {"--backup", false}, {"--grow", false},  {"--ips", true},
+    {"--base", true},     {"--origin", true},    {"--expect", true},
+    {"--dry-run", false}, {"--backup", false},   {"--grow", false},
+    {"--ips", true},      {"--in-place", false}, {"--recover", false},
 };
 
 // "--expect ADDR=HEXBYTES"; an empty text, or the usage error.
@@ -52,44 +54,47 @@ std::string ReadExpectOption(std::string_view text, RoutineExpectation& expected
     return {};
 }
 
-// Why a file could not be read, in a message's words.
-std::string ReadFailure(const FileRead& read) {
-    switch (read.status) {
-        case FileReadStatus::Read:
-            break;
-        case FileReadStatus::Missing:
-            return "No such file or directory";
-        case FileReadStatus::NotRegular:
-            return "it is not a regular file";
-        case FileReadStatus::Unreadable:
-            return ErrorText(read.error);
-        case FileReadStatus::TooLarge:
-            return "it is larger than 1 GiB";
+// Why the ROM file could not be opened, in a message's words.
+std::string OpenFailure(const HeldFile& rom, std::string_view name) {
+    if (rom.Outcome().Status == FileStatus::Stuck) {
+        const PendingChange& pending = rom.Pending();
+        return "cannot patch " + QuoteText(name) +
+               ": a patch of it was cut short, and its old bytes cannot be put back (" +
+               pending.Reason + "); they are kept in " + QuoteText(pending.JournalPath);
     }
-    return {};
+    return "cannot read " + QuoteText(name) + ": " + *FileOutcomeText(rom.Outcome());
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
+// Opens the ROM file for the patch, with the lock held until it ends; where a patch of it was
+// cut short, its old bytes are put back first, and that is said.
+std::optional<HeldFile> OpenRom(const std::string& path, const CliStreams& streams) {
+    HeldFile rom = HeldFile::Open(path);
+    if (!rom.Held()) {
+        Report(streams, OpenFailure(rom, path));
+        return std::nullopt;
+    }
+    if (rom.Pending().Status == PendingStatus::PutBack) {
+        Report(streams,
+               "a patch of " + QuoteText(path) + " was cut short: its old bytes are put back");
+    }
+    return rom;
 }
 
-// Keeps the first original: a backup there already is left as it is.
-bool KeepBackup(const std::string& rom, std::string_view original, const CliStreams& streams) {
-    const std::string path = rom + std::string(kBackupSuffix);
-    const FileRead before = ReadRegularFile(path, 0);
-    if (before.status == FileReadStatus::Read || before.status == FileReadStatus::TooLarge) {
-        return true;
+// korvane-cli patch ROM --recover: a patch cut short put back, and nothing else.
+int Recover(const ParsedArguments& parsed, const CliStreams& streams) {
+    if (parsed.Operands.size() != 1) {
+        Report(streams, "--recover takes the ROM file alone" + UsageHint("patch"));
+        return ExitUsage;
     }
-    if (before.status != FileReadStatus::Missing) {
-        Report(streams, "cannot keep a backup in " + QuoteText(path) + ": " + ReadFailure(before));
-        return false;
+    const std::string path(parsed.Operands[0]);
+    const std::optional<HeldFile> rom = OpenRom(path, streams);
+    if (!rom) {
+        return ExitUsage;
     }
-    if (const auto reason = ReplaceOutputFile(path, before, original)) {
-        Report(streams, "cannot keep a backup in " + QuoteText(path) + ": " + *reason);
-        return false;
+    if (rom->Pending().Status == PendingStatus::None) {
+        streams.out->Append("no patch of " + QuoteText(path) + " was cut short\n");
     }
-    return true;
+    return ExitDone;
 }
 
 }  // namespace
@@ -133,6 +138,9 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
             request.Expectations.push_back(std::move(expected));
         }
     }
+    if (parsed.Has("--recover")) {
+        return Recover(parsed, streams);
+    }
     const bool dryRun = parsed.Has("--dry-run");
     const bool backup = parsed.Has("--backup");
     request.Grow = parsed.Has("--grow");
@@ -147,12 +155,16 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
     if (romPath == "-") {
         return usage("the ROM file is a file, not standard input");
     }
-    if (ipsText && SameFile(romPath, std::string(*ipsText))) {
+    const std::span<const std::string_view> sourceNames = std::span(parsed.Operands).subspan(1);
+    if (ipsText && IsOneOfTheInputs(std::string(*ipsText), std::span(parsed.Operands).first(1))) {
         return usage("--ips " + QuoteText(*ipsText) + " is the ROM file itself");
+    }
+    if (ipsText && IsOneOfTheInputs(std::string(*ipsText), sourceNames)) {
+        return usage("--ips " + QuoteText(*ipsText) + " is one of the sources");
     }
 
     std::vector<RoutineSource> sources;
-    if (!ReadRoutineSources(std::span(parsed.Operands).subspan(1), streams, sources)) {
+    if (!ReadRoutineSources(sourceNames, streams, sources)) {
         return ExitUsage;
     }
     AssembledRoutine routine = AssembleRoutine(RoutineTexts(sources), origin);
@@ -180,17 +192,27 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
         return ExitRefused;
     }
 
-    const FileRead rom = ReadFileToReplace(romPath);
-    if (rom.status != FileReadStatus::Read) {
-        Report(streams, "cannot read " + QuoteText(romPath) + ": " + ReadFailure(rom));
+    std::optional<HeldFile> rom = OpenRom(romPath, streams);
+    if (!rom) {
         return ExitUsage;
     }
+    const auto cannotRead = [&](int error) {
+        Report(streams, "cannot read " + QuoteText(romPath) + ": " + ErrorText(error));
+        return ExitUsage;
+    };
     request.Base = base;
     request.Name = romPath;
     request.MaxBytes = MaxReplacedFileBytes;
     request.Expectations.insert(request.Expectations.begin(), routine.Expectations.begin(),
                                 routine.Expectations.end());
-    const RomPatch patch = PatchRom(routine, request, rom.content);
+    const PatchedFile file{rom->Size(),
+                           [&rom](std::uint64_t offset, std::size_t count, std::string& bytes) {
+                               return rom->Read(offset, count, bytes);
+                           }};
+    const RomPatch patch = PatchRom(routine, request, file);
+    if (patch.ReadError != 0) {
+        return cannotRead(patch.ReadError);
+    }
     if (!patch.Problems.empty()) {
         for (const PatchProblem& problem : patch.Problems) {
             if (problem.Line == 0) {
@@ -203,7 +225,24 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
     }
     IpsPatch ips;
     if (ipsText) {
-        ips = MakeIpsPatch(rom.content, patch.Patched);
+        std::vector<IpsWrite> writes;
+        for (const PatchRun& run : patch.Runs) {
+            writes.push_back({run.Offset, run.Bytes, run.Before});
+        }
+        int readError = 0;
+        ips = MakeIpsPatch(writes, patch.OldSize, patch.NewSize,
+                           [&](std::uint64_t offset, char& byte) {
+                               std::string bytes;
+                               if (!rom->Read(offset, 1, bytes) || bytes.size() != 1) {
+                                   readError = errno != 0 ? errno : EIO;
+                                   return false;
+                               }
+                               byte = bytes[0];
+                               return true;
+                           });
+        if (readError != 0) {
+            return cannotRead(readError);
+        }
         if (ips.Unplaced) {
             Report(streams, "an IPS patch cannot hold the change at offset " +
                                 AddressText(static_cast<std::uint32_t>(*ips.Unplaced)) +
@@ -212,26 +251,38 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
         }
     }
     // The listing says what was done: it follows the write, which may fail.
-    const std::string listing = PatchListingText(routine, base, rom.content, patch.Patched);
+    const std::string listing = PatchListingText(routine, base, patch);
     if (dryRun) {
         streams.out->Append(listing);
         return ExitDone;
     }
     if (ipsText) {
         const std::string path(*ipsText);
-        if (const auto reason =
-                ReplaceOutputFile(path, ReadFileToReplace(path, FileContent::LeftOut), ips.Bytes)) {
+        if (const auto reason = WriteOutputFile(path, ips.Bytes)) {
             Report(streams, "cannot write " + QuoteText(path) + ": " + *reason);
             return ExitUsage;
         }
+        streams.out->Append(listing);
+        return ExitDone;
+    }
+    const std::string backupPath = romPath + std::string(kBackupSuffix);
+    if (backup) {
+        const FileOutcome kept = rom->KeepCopy(backupPath);
+        if (const auto reason = FileOutcomeText(kept)) {
+            Report(streams, "cannot keep a backup in " + QuoteText(backupPath) + ": " + *reason);
+            return ExitUsage;
+        }
     } else {
-        if (backup && !KeepBackup(romPath, rom.content, streams)) {
-            return ExitUsage;
-        }
-        if (const auto reason = ReplaceOutputFile(romPath, rom, patch.Patched)) {
-            Report(streams, "cannot write " + QuoteText(romPath) + ": " + *reason);
-            return ExitUsage;
-        }
+        // What a backup cut short left beside it, tidied on every run.
+        const auto [folder, name] = SplitPath(backupPath);
+        RemoveLeftoverTemporaryFiles(folder, name);
+    }
+    const std::vector<std::string> replaced = patch.Replaced();
+    ApplyOptions options;
+    options.InPlace = parsed.Has("--in-place");
+    if (const auto reason = FileOutcomeText(rom->Apply(patch.Edit(), options, &replaced))) {
+        Report(streams, "cannot write " + QuoteText(romPath) + ": " + *reason);
+        return ExitUsage;
     }
     streams.out->Append(listing);
     return ExitDone;

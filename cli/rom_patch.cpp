@@ -1,6 +1,7 @@
 #include "rom_patch.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "message_text.h"
 #include "routine_output.h"
@@ -33,18 +34,105 @@ std::string Range(std::uint32_t first, std::size_t count) {
     return AddressText(first) + ".." + AddressText(first + static_cast<std::uint32_t>(count - 1));
 }
 
-// The words of bytes [address, address + count) of a file, "--" for a byte past its end.
-std::string FileWords(std::string_view file, std::uint32_t base, std::uint32_t address,
-                      std::size_t count) {
+// A problem where the expected bytes do not stand in the file; the patch's ReadError where the
+// file cannot be read.
+void CheckExpectation(const RoutineExpectation& expected, const RomPatchRequest& request,
+                      const PatchedFile& file, RomPatch& patch) {
+    const std::string what = "expected " + BytesText(expected.Bytes, expected.Address) + " at " +
+                             AddressText(expected.Address);
+    if (expected.Address < request.Base) {
+        patch.Problems.push_back(
+            {expected.File, expected.Line, what + ", below --base " + AddressText(request.Base)});
+        return;
+    }
+    const std::uint64_t offset = expected.Address - request.Base;
+    if (offset + expected.Bytes.size() > file.Size) {
+        patch.Problems.push_back({expected.File, expected.Line,
+                                  what + ", past the end of " + QuoteText(request.Name) + " (" +
+                                      std::to_string(file.Size) + " bytes)"});
+        return;
+    }
+    std::string found;
+    errno = 0;
+    if (!file.Read(offset, expected.Bytes.size(), found) || found.size() != expected.Bytes.size()) {
+        patch.ReadError = errno != 0 ? errno : EIO;
+        return;
+    }
+    if (!std::equal(found.begin(), found.end(), expected.Bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+        patch.Problems.push_back(
+            {expected.File, expected.Line,
+             what + ", found " +
+                 BytesText(std::vector<std::uint8_t>(found.begin(), found.end()),
+                           expected.Address) +
+                 ": the file is not the one the patch is meant for"});
+    }
+}
+
+// The runs of bytes the pieces write, less the gaps .org passed over, at their offsets in the
+// file, joined where one ends where the next begins.
+std::vector<PatchRun> WrittenRuns(const AssembledRoutine& routine, std::uint32_t base) {
+    const std::vector<bool> written = RoutineWrittenBytes(routine);
+    std::vector<PatchRun> runs;
+    for (const RoutinePiece& piece : routine.Pieces) {
+        for (std::size_t at = piece.Begin; at < piece.End;) {
+            if (!written[at]) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < piece.End && written[end]) {
+                ++end;
+            }
+            PatchRun run;
+            run.Offset = std::uint64_t{piece.Address - base} + (at - piece.Begin);
+            run.Bytes.assign(routine.Bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             routine.Bytes.begin() + static_cast<std::ptrdiff_t>(end));
+            runs.push_back(std::move(run));
+            at = end;
+        }
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const PatchRun& a, const PatchRun& b) { return a.Offset < b.Offset; });
+    std::vector<PatchRun> joined;
+    for (PatchRun& run : runs) {
+        if (!joined.empty() && joined.back().Offset + joined.back().Bytes.size() == run.Offset) {
+            joined.back().Bytes += run.Bytes;
+        } else {
+            joined.push_back(std::move(run));
+        }
+    }
+    return joined;
+}
+
+// The run that holds the byte at offset, or nullptr.
+const PatchRun* RunAt(const std::vector<PatchRun>& runs, std::uint64_t offset) {
+    const auto after = std::upper_bound(
+        runs.begin(), runs.end(), offset,
+        [](std::uint64_t value, const PatchRun& run) { return value < run.Offset; });
+    if (after == runs.begin()) {
+        return nullptr;
+    }
+    const PatchRun& run = *(after - 1);
+    return offset < run.Offset + run.Bytes.size() ? &run : nullptr;
+}
+
+// The words of the bytes [address, address + count) that the patch writes, before it (a byte
+// past the old end reading "--") or after it.
+std::string RunWords(const RomPatch& patch, std::uint32_t base, std::uint32_t address,
+                     std::size_t count, bool after) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
-    const std::size_t offset = address - base;
+    const std::uint64_t offset = address - base;
     for (std::size_t at = 0; at < count; ++at) {
         if (at != 0 && (address + at) % 2 == 0) {
             text.push_back(' ');
         }
-        if (offset + at < file.size()) {
-            const auto byte = static_cast<std::uint8_t>(file[offset + at]);
+        const PatchRun* run = RunAt(patch.Runs, offset + at);
+        const std::string* bytes = run == nullptr ? nullptr : after ? &run->Bytes : &run->Before;
+        const std::size_t index = run == nullptr ? 0 : offset + at - run->Offset;
+        if (bytes != nullptr && index < bytes->size()) {
+            const auto byte = static_cast<std::uint8_t>((*bytes)[index]);
             text.push_back(kDigits[byte >> 4]);
             text.push_back(kDigits[byte & 0xF]);
         } else {
@@ -54,63 +142,58 @@ std::string FileWords(std::string_view file, std::uint32_t base, std::uint32_t a
     return text;
 }
 
-void CheckExpectation(const RoutineExpectation& expected, const RomPatchRequest& request,
-                      std::string_view original, std::vector<PatchProblem>& problems) {
-    const std::string what = "expected " + BytesText(expected.Bytes, expected.Address) + " at " +
-                             AddressText(expected.Address);
-    if (expected.Address < request.Base) {
-        problems.push_back(
-            {expected.File, expected.Line, what + ", below --base " + AddressText(request.Base)});
-        return;
-    }
-    const std::size_t offset = expected.Address - request.Base;
-    if (offset + expected.Bytes.size() > original.size()) {
-        problems.push_back({expected.File, expected.Line,
-                            what + ", past the end of " + QuoteText(request.Name) + " (" +
-                                std::to_string(original.size()) + " bytes)"});
-        return;
-    }
-    const std::string_view found = original.substr(offset, expected.Bytes.size());
-    if (!std::equal(found.begin(), found.end(), expected.Bytes.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
-        problems.push_back({expected.File, expected.Line,
-                            what + ", found " +
-                                BytesText(std::vector<std::uint8_t>(found.begin(), found.end()),
-                                          expected.Address) +
-                                ": the file is not the one the patch is meant for"});
-    }
-}
-
 }  // namespace
 
-RomPatch PatchRom(const AssembledRoutine& routine, const RomPatchRequest& request,
-                  std::string_view original) {
-    RomPatch patch;
-    for (const RoutineExpectation& expected : request.Expectations) {
-        CheckExpectation(expected, request, original, patch.Problems);
+FileEdit RomPatch::Edit() const {
+    FileEdit edit;
+    edit.NewSize = NewSize;
+    for (const PatchRun& run : Runs) {
+        edit.Writes.push_back({run.Offset, run.Bytes});
     }
-    std::size_t size = original.size();
+    return edit;
+}
+
+std::vector<std::string> RomPatch::Replaced() const {
+    std::vector<std::string> replaced;
+    replaced.reserve(Runs.size());
+    for (const PatchRun& run : Runs) {
+        replaced.push_back(run.Before);
+    }
+    return replaced;
+}
+
+RomPatch PatchRom(const AssembledRoutine& routine, const RomPatchRequest& request,
+                  const PatchedFile& file) {
+    RomPatch patch;
+    patch.OldSize = file.Size;
+    for (const RoutineExpectation& expected : request.Expectations) {
+        CheckExpectation(expected, request, file, patch);
+        if (patch.ReadError != 0) {
+            return patch;
+        }
+    }
+    std::uint64_t size = file.Size;
     for (const RoutinePiece& piece : routine.Pieces) {
-        const auto [file, line] = PieceLine(routine, piece);
+        const auto [source, line] = PieceLine(routine, piece);
         const std::size_t count = piece.End - piece.Begin;
         const std::string where = "the piece at " + Range(piece.Address, count);
         if (piece.Address < request.Base) {
             patch.Problems.push_back(
-                {file, line, where + " stands below --base " + AddressText(request.Base)});
+                {source, line, where + " stands below --base " + AddressText(request.Base)});
             continue;
         }
-        const std::size_t end = std::size_t{piece.Address - request.Base} + count;
-        if (end > original.size() && !request.Grow) {
+        const std::uint64_t end = std::uint64_t{piece.Address - request.Base} + count;
+        if (end > file.Size && !request.Grow) {
             patch.Problems.push_back(
-                {file, line,
+                {source, line,
                  where + " passes the end of " + QuoteText(request.Name) + ", " +
-                     std::to_string(original.size()) + " bytes (up to " +
-                     AddressText(request.Base + static_cast<std::uint32_t>(original.size()) - 1) +
+                     std::to_string(file.Size) + " bytes (up to " +
+                     AddressText(request.Base + static_cast<std::uint32_t>(file.Size) - 1) +
                      "); --grow extends the file"});
             continue;
         }
-        if (end > request.MaxBytes) {
-            patch.Problems.push_back({file, line,
+        if (end > file.Size && end > request.MaxBytes) {
+            patch.Problems.push_back({source, line,
                                       where + " would make " + QuoteText(request.Name) + " " +
                                           std::to_string(end) + " bytes long, more than " +
                                           std::to_string(request.MaxBytes)});
@@ -121,23 +204,25 @@ RomPatch PatchRom(const AssembledRoutine& routine, const RomPatchRequest& reques
     if (!patch.Problems.empty()) {
         return patch;
     }
-    patch.Patched.reserve(size);
-    patch.Patched.assign(original);
-    patch.Patched.resize(size, '\0');
-    const std::vector<bool> written = RoutineWrittenBytes(routine);
-    for (const RoutinePiece& piece : routine.Pieces) {
-        const std::size_t offset = piece.Address - request.Base;
-        for (std::size_t at = piece.Begin; at < piece.End; ++at) {
-            if (written[at]) {
-                patch.Patched[offset + (at - piece.Begin)] = static_cast<char>(routine.Bytes[at]);
-            }
+    patch.NewSize = size;
+    patch.Runs = WrittenRuns(routine, request.Base);
+    for (PatchRun& run : patch.Runs) {
+        if (run.Offset >= file.Size) {
+            continue;
+        }
+        const auto within = static_cast<std::size_t>(
+            std::min<std::uint64_t>(run.Bytes.size(), file.Size - run.Offset));
+        errno = 0;
+        if (!file.Read(run.Offset, within, run.Before) || run.Before.size() != within) {
+            patch.ReadError = errno != 0 ? errno : EIO;
+            return patch;
         }
     }
     return patch;
 }
 
 std::string PatchListingText(const AssembledRoutine& routine, std::uint32_t base,
-                             std::string_view original, std::string_view patched) {
+                             const RomPatch& patch) {
     const std::vector<bool> written = RoutineWrittenBytes(routine);
     std::string out;
     for (const RoutineListingLine& line : routine.Listing) {
@@ -157,8 +242,8 @@ std::string PatchListingText(const AssembledRoutine& routine, std::uint32_t base
             }
             const std::size_t count = end - at;
             out.append(AddressText(address).substr(2)).append(":\t");
-            out.append(FileWords(original, base, address, count)).append("\t");
-            out.append(FileWords(patched, base, address, count));
+            out.append(RunWords(patch, base, address, count, false)).append("\t");
+            out.append(RunWords(patch, base, address, count, true));
             AppendListingSource(out, line, first);
             first = false;
             at = end;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "file_writer.h"
 #include "regular_file.h"
 #include "settings_store.h"
-#include "temporary_files.h"
 
 namespace {
 
@@ -52,6 +52,8 @@ SettingsStore::SettingsStore() {
         }
         location_ = QFile::encodeName(folder).toStdString();
         location_ += kFileName;
+        // A save cut short in a folder where the file was written in place: its old text back.
+        PutBackCutShortChange(location_);
         const FileRead read = ReadRegularFile(location_, kLargestFile);
         if (read.status == FileReadStatus::Read) {
             stored_ = ReadSettingsText(read.content);
@@ -84,7 +86,6 @@ bool SettingsStore::Save() noexcept {
         const ReplaceOutcome saved = ReplaceRegularFile(location_, read, *text);
         switch (saved.status) {
             case ReplaceStatus::Replaced:
-                RemoveLeftoverTemporaryFiles(saved.folder, saved.name);
                 return true;
             case ReplaceStatus::Changed:
                 reportNotSaved(QStringLiteral("something else was put in its place while saving"));

@@ -74,6 +74,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> configDir_;
     std::unique_ptr<QTemporaryDir> otherDir_;
+    std::unique_ptr<QTemporaryDir> stateDir_;
 };
 
 namespace {
@@ -151,8 +152,11 @@ bool MakeDeviceLink(const QString& folder, const QString& path) {
 void SettingsStoreTest::init() {
     configDir_ = std::make_unique<QTemporaryDir>();
     otherDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(configDir_->isValid() && otherDir_->isValid());
+    stateDir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(configDir_->isValid() && otherDir_->isValid() && stateDir_->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir_->path()));
+    // Where a save in place keeps its undo journal.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir_->path()));
 }
 
 void SettingsStoreTest::writeConfig(const QByteArray& content) const {
@@ -742,7 +746,8 @@ void SettingsStoreTest::somethingPutAtTheNameMeanwhileIsNotReplaced() {
         const WarningCounter warnings;
         const FileCallRecording recording(putThere);
         saved = store.Save();
-        QCOMPARE(recording.renames(), 0);
+        // The new file may have taken the name for a moment: the two change places in one
+        // step, and change back where the one taken out is no longer the file that was read.
         QCOMPARE(warnings.count(), 1);
     }
     QVERIFY(!saved);
