@@ -208,6 +208,10 @@ HeldFile HeldFile::Open(const std::string& path) {
         }
         held.stamp_ = StampOf(info);
         RemoveLeftoverTemporaryFiles(held.folder_, held.name_);
+        if (const std::string journals = JournalFolder(); !journals.empty()) {
+            RemoveLeftoverTemporaryFiles(journals,
+                                         SplitPath(JournalPath(IdentityOf(held.stamp_))).second);
+        }
         held.outcome_ = {};
         return held;
     }
@@ -414,6 +418,7 @@ FileOutcome HeldFile::KeepCopy(const std::string& copyPath) const {
 }
 
 FileOutcome WriteWholeFile(const std::string& path, std::string_view content) {
+    RemoveLeftoverTemporaryFiles(SplitPath(path).first, SplitPath(path).second);
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) {
         if (errno != ENOENT) {

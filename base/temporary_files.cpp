@@ -27,8 +27,37 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Whether the process is a zombie: ended, and only not yet reaped by its parent (which, where
+// the parent ended first, may take a while).
+bool IsZombie(pid_t process) {
+#ifdef __linux__
+    const std::string path = "/proc/" + std::to_string(process) + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char status[512];
+    const ssize_t got = read(fd, status, sizeof status - 1);
+    close(fd);
+    if (got <= 0) {
+        return false;
+    }
+    // "pid (name) S ...": the state follows the name's last bracket.
+    const std::string_view text(status, static_cast<std::size_t>(got));
+    const std::size_t bracket = text.rfind(')');
+    return bracket != std::string_view::npos && bracket + 2 < text.size() &&
+           (text[bracket + 2] == 'Z' || text[bracket + 2] == 'X');
+#else
+    (void)process;
+    return false;
+#endif
+}
+
 bool HasEnded(pid_t process) {
-    return process != getpid() && kill(process, 0) != 0 && errno == ESRCH;
+    if (process == getpid()) {
+        return false;
+    }
+    return (kill(process, 0) != 0 && errno == ESRCH) || IsZombie(process);
 }
 
 }  // namespace

@@ -243,8 +243,10 @@ std::optional<JournalContent> ReadJournal(int fd) {
         const auto offset = reader.Number();
         const auto oldLength = reader.Number();
         const auto newLength = reader.Number();
+        // Old bytes stand within the old size, new ones within the new size.
         if (!offset || !oldLength || !newLength || *oldLength > content.OldSize ||
-            *offset > content.OldSize - *oldLength) {
+            (*oldLength != 0 && *offset > content.OldSize - *oldLength) ||
+            *newLength > content.NewSize || *offset > content.NewSize - *newLength) {
             return std::nullopt;
         }
         entry.Offset = *offset;

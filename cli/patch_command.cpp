@@ -108,6 +108,9 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
         Report(streams, message + UsageHint("patch"));
         return ExitUsage;
     };
+    if (parsed.Has("--recover")) {
+        return Recover(parsed, streams);
+    }
     if (parsed.Operands.size() < 2) {
         return usage(parsed.Operands.empty() ? "give the ROM file and the source"
                                              : "give the source after the ROM file");
@@ -137,9 +140,6 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
             }
             request.Expectations.push_back(std::move(expected));
         }
-    }
-    if (parsed.Has("--recover")) {
-        return Recover(parsed, streams);
     }
     const bool dryRun = parsed.Has("--dry-run");
     const bool backup = parsed.Has("--backup");
@@ -195,6 +195,14 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
     std::optional<HeldFile> rom = OpenRom(romPath, streams);
     if (!rom) {
         return ExitUsage;
+    }
+    // What a backup or an IPS patch cut short left, tidied on every run.
+    for (const std::string& output :
+         {romPath + std::string(kBackupSuffix), ipsText ? std::string(*ipsText) : std::string()}) {
+        if (!output.empty()) {
+            const auto [folder, name] = SplitPath(output);
+            RemoveLeftoverTemporaryFiles(folder, name);
+        }
     }
     const auto cannotRead = [&](int error) {
         Report(streams, "cannot read " + QuoteText(romPath) + ": " + ErrorText(error));
@@ -265,17 +273,13 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
         streams.out->Append(listing);
         return ExitDone;
     }
-    const std::string backupPath = romPath + std::string(kBackupSuffix);
     if (backup) {
+        const std::string backupPath = romPath + std::string(kBackupSuffix);
         const FileOutcome kept = rom->KeepCopy(backupPath);
         if (const auto reason = FileOutcomeText(kept)) {
             Report(streams, "cannot keep a backup in " + QuoteText(backupPath) + ": " + *reason);
             return ExitUsage;
         }
-    } else {
-        // What a backup cut short left beside it, tidied on every run.
-        const auto [folder, name] = SplitPath(backupPath);
-        RemoveLeftoverTemporaryFiles(folder, name);
     }
     const std::vector<std::string> replaced = patch.Replaced();
     ApplyOptions options;
