@@ -250,8 +250,12 @@ std::string LineBreakOf(std::string_view text) {
     return text.find('\r') != std::string_view::npos ? "\r" : "\n";
 }
 
-// Puts value in place of the value on the last line that holds key; false when no line does.
-bool ReplaceValue(std::string& text, const SettingKey& key, std::string_view value) {
+enum class Replacement { Replaced, NoLine, Damaged };
+
+// Puts value in place of the value on the last line that holds key. A value whose text runs
+// over a line break (an unclosed quote swallows the lines after it) is Damaged: what it swallowed
+// would go with it.
+Replacement ReplaceValue(std::string& text, const SettingKey& key, std::string_view value) {
     std::optional<ScannedLine> last;
     ForEachLine(text, [&](const ScannedLine& scanned) {
         if (IsEntry(scanned) && scanned.section == key.section &&
@@ -260,7 +264,7 @@ bool ReplaceValue(std::string& text, const SettingKey& key, std::string_view val
         }
     });
     if (!last) {
-        return false;
+        return Replacement::NoLine;
     }
     std::string_view old = last->line.text.substr(last->line.equals + 1);
     std::size_t from = last->start + last->line.equals + 1;
@@ -271,8 +275,11 @@ bool ReplaceValue(std::string& text, const SettingKey& key, std::string_view val
     while (!old.empty() && (IsBlank(old.back()) || IsLineBreak(old.back()))) {
         old.remove_suffix(1);
     }
+    if (old.find_first_of("\r\n") != std::string_view::npos) {
+        return Replacement::Damaged;
+    }
     text.replace(from, old.size(), value);
-    return true;
+    return Replacement::Replaced;
 }
 
 // Adds a line for key after the last line of its section, or the section at the end.
@@ -336,7 +343,11 @@ std::optional<std::string> EditSettingsText(std::string_view text,
     const std::string lineBreak = LineBreakOf(edited);
     std::vector<const std::pair<const SettingKey, std::string>*> added;
     for (const auto& value : values) {
-        if (!ReplaceValue(edited, value.first, value.second)) {
+        const Replacement replaced = ReplaceValue(edited, value.first, value.second);
+        if (replaced == Replacement::Damaged) {
+            return std::nullopt;
+        }
+        if (replaced == Replacement::NoLine) {
             added.push_back(&value);
         }
     }

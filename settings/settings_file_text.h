@@ -28,7 +28,8 @@ std::map<SettingKey, std::optional<std::string>> ReadSettingsText(std::string_vi
 // a line gets one after the last line of its section, a missing section is added at the end, in
 // the text's own line breaks. Section names, names and values must be plain words and numbers.
 // Nothing when the edited text would not read as the old one with these values set (where a
-// line's damage would swallow or free other lines).
+// line's damage would swallow or free other lines), or where a value to set runs over a line
+// break (an unclosed quote that swallowed the lines after it).
 std::optional<std::string> EditSettingsText(std::string_view text,
                                             const std::map<SettingKey, std::string>& values);
 

@@ -44,6 +44,8 @@ private slots:
     void readsStoredText();
     void damagedFileGivesDefaultsAndKeepsItsBytes_data();
     void damagedFileGivesDefaultsAndKeepsItsBytes();
+    void lineSwallowedByAnUnclosedQuoteIsLeftAlone_data();
+    void lineSwallowedByAnUnclosedQuoteIsLeftAlone();
     void writeCreatesMissingFolder();
     void writeToBlockedFolderFails_data();
     void writeToBlockedFolderFails();
@@ -341,8 +343,33 @@ void SettingsStoreTest::damagedFileGivesDefaultsAndKeepsItsBytes_data() {
     QTest::newRow("invalid UTF-8 values")
         << QByteArray("[Settings]\nTheme=\xFF\xFE\nTab=\xC0\x80\n\xFF garbage\n")
         << QByteArray("[Settings]\nTheme=3\nTab=4\n\xFF garbage\n");
-    QTest::newRow("unterminated quote") << QByteArray("[Settings]\nTheme=\"3\nTab=4\n")
-                                        << QByteArray("[Settings]\nTheme=3\nTab=4\n");
+}
+
+void SettingsStoreTest::lineSwallowedByAnUnclosedQuoteIsLeftAlone_data() {
+    QTest::addColumn<QByteArray>("file");
+
+    QTest::newRow("the values' own lines") << QByteArray("[Settings]\nTheme=\"3\nTab=4\n");
+    QTest::newRow("lines of other sections")
+        << QByteArray("[Settings]\nTheme=\"1\nTab=2\n[B]\nz=3\n");
+    QTest::newRow("the other value") << QByteArray("[Settings]\nTab=\"2\nTheme=1\n");
+}
+
+// A value whose quote is never closed runs to the end of the file: setting it would drop what
+// it swallowed, so the file stays as it is, and that is said once.
+void SettingsStoreTest::lineSwallowedByAnUnclosedQuoteIsLeftAlone() {
+    QFETCH(QByteArray, file);
+
+    writeConfig(file);
+    const WarningCounter warnings;
+    {
+        SettingsStore store;
+        store.WriteSettingInt(kSettingsSection, kThemeValue, 3);
+        store.WriteSettingInt(kSettingsSection, kTabValue, 4);
+        QVERIFY(!store.Save());
+        QVERIFY(!store.Save());
+    }
+    QCOMPARE(readConfig(), file);
+    QCOMPARE(warnings.count(), 1);
 }
 
 void SettingsStoreTest::damagedFileGivesDefaultsAndKeepsItsBytes() {
