@@ -325,6 +325,21 @@ const ShellCase kFileCases[] = {
      "{cli} patch {dir}/rom.bin --base 0 --ips /dev/null {dir}/hook.s > /dev/null && "
      "test -c /dev/null && echo kept",
      "kept\n", "", 0},
+    // A shorter output over a longer file in a folder where nothing may be made: written in
+    // place, and cut to its new length.
+    {"ShorterOutputInAReadOnlyFolderIsCut",
+     "printf 'nop\\n' > {dir}/n.s; head -c 100 {dir}/rom.bin > {dir}/n.bin; chmod a-w {dir}; "
+     "if [ \"$(id -u)\" = 0 ]; then setpriv --bounding-set=-dac_override,-dac_read_search,-fowner "
+     "{cli} asm --format binary -o {dir}/n.bin {dir}/n.s; else {cli} asm --format binary -o "
+     "{dir}/n.bin {dir}/n.s; fi; s=$?; chmod u+w {dir}; od -An -tx1 {dir}/n.bin; exit $s",
+     " 00 09\n", "", 0},
+    // What an output cut short left beside it is tidied by the next write of the output; a
+    // name that only resembles ours (a process number with a leading 0) is never removed.
+    {"OutputLeftoversAreTidied",
+     "printf 'nop\\n' > {dir}/n.s; : > {dir}/n.bin.korvane-saving.999999.Ab3xYz; "
+     ": > {dir}/n.bin.korvane-saving.0999999.Ab3xYz; touch -d '-2 minutes' {dir}/*korvane-saving*; "
+     "{cli} asm --format binary -o {dir}/n.bin {dir}/n.s; ls {dir} | grep n.bin",
+     "n.bin\nn.bin.korvane-saving.0999999.Ab3xYz\n", "", 0},
     // A backup cut short and made again later: what the first left is tidied by the runs
     // that come later, whether they keep a backup or not.
     {"BackupLeftoversAreTidied",

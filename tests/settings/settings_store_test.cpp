@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <ctime>
 #include <random>
@@ -47,6 +48,8 @@ private slots:
     void lineSwallowedByAnUnclosedQuoteIsLeftAlone_data();
     void lineSwallowedByAnUnclosedQuoteIsLeftAlone();
     void writeCreatesMissingFolder();
+    void newFileGetsTheModeOfAnyNewFile();
+    void saveThatChangesNothingWritesNothing();
     void writeToBlockedFolderFails_data();
     void writeToBlockedFolderFails();
     void hostileFolderNeitherHangsNorHarms_data();
@@ -399,6 +402,34 @@ void SettingsStoreTest::writeCreatesMissingFolder() {
     store.WriteSettingInt(kSettingsSection, kTabValue, 2);
     QVERIFY(store.Save());
     QVERIFY(QFile::exists(folder + QStringLiteral("/QARN.conf")));
+}
+
+void SettingsStoreTest::newFileGetsTheModeOfAnyNewFile() {
+    const mode_t before = umask(027);
+    const auto restore = qScopeGuard([before] { umask(before); });
+    SettingsStore store;
+    store.WriteSettingInt(kSettingsSection, kTabValue, 2);
+    QVERIFY(store.Save());
+    QCOMPARE(ModeOf(configPath()), mode_t{0640});
+}
+
+// The file as it stands, its inode and its time untouched, where the values are those it holds.
+void SettingsStoreTest::saveThatChangesNothingWritesNothing() {
+    writeConfig("[Settings]\nTheme=3\nTab=4\n");
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(configPath()).constData(),
+                      std::array<timespec, 2>{timespec{1000, 0}, timespec{1000, 0}}.data(),
+                      0) == 0);
+    struct stat before {};
+    QCOMPARE(stat(QFile::encodeName(configPath()).constData(), &before), 0);
+    SettingsStore store;
+    store.WriteSettingInt(kSettingsSection, kThemeValue, 3);
+    store.WriteSettingInt(kSettingsSection, kTabValue, 4);
+    QVERIFY(store.Save());
+    struct stat after {};
+    QCOMPARE(stat(QFile::encodeName(configPath()).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(folderEntries(), QStringList{"QARN.conf"});
 }
 
 void SettingsStoreTest::writeToBlockedFolderFails_data() {
