@@ -192,15 +192,15 @@ TEST_P(KilledAtEachCall, LeavesTheOldFileOrTheNewOneWholeAndNoLeftover) {
         ASSERT_TRUE(now == original || now == patched) << "torn";
         if (!run.killed) {
             EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(now, patched);
+            EXPECT_TRUE(now == patched);
         }
         if (c.backup && fs::exists(work.Path("rom.bin.orig"))) {
-            ASSERT_EQ(work.Read("rom.bin.orig"), original) << "torn backup";
+            ASSERT_TRUE(work.Read("rom.bin.orig") == original) << "torn backup";
         }
         if (c.ips) {
-            ASSERT_EQ(now, original);
+            ASSERT_TRUE(now == original);
             if (fs::exists(work.Path("out.ips"))) {
-                ASSERT_EQ(work.Read("out.ips"), ipsBytes) << "torn IPS patch";
+                ASSERT_TRUE(work.Read("out.ips") == ipsBytes) << "torn IPS patch";
             }
         }
         // Once tidied, only the files the user knows stay: the image, its backup, the patch.
@@ -242,6 +242,98 @@ INSTANTIATE_TEST_SUITE_P(Patch, KilledAtEachCall, testing::ValuesIn(kKillCases),
                          [](const testing::TestParamInfo<KillCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// ---- A patch cut short while written in place
+
+// Kills a patch in place between its two writes into the image (the journal is on the disk by
+// then): the hook written, its routine not.
+void CutShortInPlace(const Workspace& work) {
+    bool journalled = false;
+    int writes = 0;
+    tracer::Run(work.Command("{cli} patch {dir}/rom.bin --base 0 --in-place {dir}/hook.s"),
+                work.Folder().string(), [&](const tracer::TracedCall& call) {
+                    if (call.kind == tracer::CallKind::Rename) {
+                        journalled = true;
+                        return tracer::Action::Go;
+                    }
+                    return journalled && call.kind == tracer::CallKind::Write && ++writes == 2
+                               ? tracer::Action::Kill
+                               : tracer::Action::Go;
+                });
+}
+
+// What decode and find say of a file whose patch was cut short, and how the next patch (or
+// --recover) puts it back; a journal the file no longer matches is never applied.
+TEST(CutShortPatch, IsToldAndPutBack) {
+    if (!tracer::Available()) {
+        GTEST_SKIP() << "system calls cannot be traced here";
+    }
+    Workspace work;
+    const std::string original = work.Read("rom.bin");
+    CutShortInPlace(work);
+    const std::string torn = work.Read("rom.bin");
+    ASSERT_TRUE(torn != original) << "the patch was not cut short after its first write";
+    ASSERT_EQ(work.Journals().size(), 1U);
+    const std::string rom = work.Path("rom.bin").string();
+    const std::string told = "korvane-cli: cannot read '" + rom +
+                             "': a patch of it was cut short, and its bytes may be torn: "
+                             "korvane-cli patch '" +
+                             rom + "' --recover puts its old bytes back\n";
+    const CliRun decode = work.Shell("{cli} decode --binary {dir}/rom.bin --length 4");
+    EXPECT_EQ(decode.err, told);
+    EXPECT_EQ(decode.status, 2);
+    const CliRun find = work.Shell("{cli} find --binary {dir}/rom.bin nop");
+    EXPECT_EQ(find.err, told);
+    EXPECT_EQ(find.status, 2);
+    EXPECT_TRUE(work.Read("rom.bin") == torn) << "a reader changed the file";
+
+    const CliRun recover = work.Shell("{cli} patch {dir}/rom.bin --recover");
+    EXPECT_EQ(recover.out, "");
+    EXPECT_EQ(recover.err,
+              "korvane-cli: a patch of '" + rom + "' was cut short: its old bytes are put back\n");
+    EXPECT_EQ(recover.status, 0);
+    EXPECT_TRUE(work.Read("rom.bin") == original);
+    EXPECT_EQ(work.Journals(), std::vector<std::string>{});
+    const CliRun again = work.Shell("{cli} patch {dir}/rom.bin --recover");
+    EXPECT_EQ(again.out, "no patch of '" + rom + "' was cut short\n");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(work.Shell("{cli} decode --binary {dir}/rom.bin --length 4").status, 0);
+}
+
+TEST(CutShortPatch, JournalTheFileNoLongerMatchesIsNotApplied) {
+    if (!tracer::Available()) {
+        GTEST_SKIP() << "system calls cannot be traced here";
+    }
+    Workspace work;
+    CutShortInPlace(work);
+    ASSERT_EQ(work.Journals().size(), 1U);
+    // Someone else's bytes where the hook goes: neither the old ones nor the patch's.
+    work.Shell("printf '\\377\\377' | dd of={dir}/rom.bin bs=1 seek=17 conv=notrunc 2>/dev/null");
+    const std::string edited = work.Read("rom.bin");
+    const CliRun run = work.Shell("{cli} patch {dir}/rom.bin --base 0 {dir}/other.s");
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("a patch of it was cut short, and its old bytes cannot be put back "
+                           "(the file has changed since); they are kept in"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(work.Read("rom.bin") == edited);
+    EXPECT_EQ(work.Journals().size(), 1U) << "the journal is the only copy of the old bytes";
+}
+
+// Where the journal cannot be kept, nothing is written in place.
+TEST(CutShortPatch, NoJournalNoWriteInPlace) {
+    Workspace work;
+    const std::string original = work.Read("rom.bin");
+    const CliRun run = work.Shell(
+        ": > {dir}/state-file; XDG_STATE_HOME={dir}/state-file "
+        "{cli} patch {dir}/rom.bin --base 0 --in-place {dir}/hook.s");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "korvane-cli: cannot write '" + work.Path("rom.bin").string() +
+                           "': its undo journal cannot be written: Not a directory\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(work.Read("rom.bin") == original);
+}
 
 // ---- What the user does with files, and what stands where
 
