@@ -17,7 +17,8 @@ SYNOPSIS
     korvane-cli find [--base ADDR] [--all] --loads VALUE --binary FILE
     korvane-cli asm [--origin ADDR] [--format FORMAT] [-o FILE] [FILE...]
     korvane-cli patch ROM --base ADDR [--origin ADDR] [--expect ADDR=HEX]...
-        [--dry-run] [--backup] [--grow] [--ips OUT.ips] SOURCE...
+        [--dry-run] [--backup] [--grow] [--ips OUT.ips] [--in-place] SOURCE...
+    korvane-cli patch ROM --recover
     korvane-cli [COMMAND] --help
     korvane-cli help [COMMAND]
     korvane-cli --version
@@ -321,8 +322,11 @@ OPTIONS
                      "1AAAAAAA VVVV" a word and "3AAAAAAA 00VV" a lone byte,
                      the address's top nibble cleared; the gaps of .org and
                      the padding after the end get no code
-    -o FILE          write to FILE, replaced whole, instead of standard
-                     output
+    -o FILE          write to FILE instead of standard output, as patch
+                     writes an image (see 'korvane-cli patch --help'): a
+                     crash leaves the old file or the new one, whole; a
+                     FILE that is one of the sources, or in a folder that
+                     does not exist, is refused
     --help           print this text
     --version        print the version
 
@@ -341,7 +345,8 @@ constexpr std::string_view kPatchHelp = R"(NAME
 
 SYNOPSIS
     korvane-cli patch ROM --base ADDR [--origin ADDR] [--expect ADDR=HEX]...
-        [--dry-run] [--backup] [--grow] [--ips OUT.ips] SOURCE...
+        [--dry-run] [--backup] [--grow] [--ips OUT.ips] [--in-place] SOURCE...
+    korvane-cli patch ROM --recover
 
 DESCRIPTION
     Assembles the SOURCEs as asm does (see 'korvane-cli asm --help') and
@@ -369,15 +374,37 @@ DESCRIPTION
     the words in the file before, the words after ("--" for a byte past its
     end) and the line. --dry-run stops after the listing.
 
-    The file is replaced whole and safely: the new file is written beside
-    it, flushed to disk and moved over it, so that a crash at any moment
-    leaves the old file or the new one, whole. It keeps its mode and, where
-    the process may set it, its owner; a symbolic link is written through
-    and stays a link; only a regular file is ever replaced. Where nothing
-    may be created beside it (a read-only folder) the file is rewritten in
-    place. --backup first copies the file to ROM.orig, written the same way;
-    a ROM.orig that exists already is kept as it is (it holds the first
-    original), and anything there that is no regular file is refused.
+    Whatever happens (a crash, a kill, a full disk), ROM is afterwards the
+    old file or the new one, whole, once the next patch of it has run.
+    Where it can be replaced (a regular file with one name, in a folder
+    that may be written), the new file is made beside it (the old bytes
+    copied by the kernel, which clones them on file systems that can),
+    flushed to disk and swapped with the old one in one step: a crash at
+    any moment leaves the old file or the new one, whole. Otherwise (a
+    read-only folder, a file with other hard links, or --in-place) ROM is
+    written in place, and all its names see the patch: the old bytes of
+    every range about to change are first kept in an undo journal in
+    $XDG_STATE_HOME/korvane (~/.local/state/korvane), flushed to disk,
+    and removed once ROM is. A crash then may leave ROM torn until the
+    next patch of it (with --dry-run too, or --recover) puts the old bytes
+    back and says so; meanwhile decode and find refuse to read it. A
+    journal the file no longer matches is never applied: patch refuses to
+    start, and the journal keeps the old bytes. Growth (--grow) is part of
+    the change and is undone with it.
+
+    While a patch runs, ROM is locked (an advisory lock on the file), so
+    that two patches take turns and the second sees the first's bytes
+    and checks its .expect against them. Just before the switch, ROM is
+    checked again: if another program changed it meanwhile, nothing is
+    written and the patch is refused (exit 2). ROM keeps its mode and,
+    where the process may set it, its owner; a symbolic link is written
+    through and stays a link; only a regular file is ever changed.
+    --backup first copies ROM to ROM.orig, with ROM's mode; a ROM.orig
+    that exists already is kept as it is (it holds the first original),
+    and anything there that is no regular file is refused. What a run cut
+    short leaves beside ROM, ROM.orig or OUT.ips (named NAME.korvane-
+    saving.PID.XXXXXX) is removed by a later run, once its process has
+    ended and nobody has touched it for a minute.
 
     --ips OUT.ips leaves ROM as it is and writes an IPS patch of the change
     to OUT.ips instead: "PATCH", records of a 3-byte offset, a 2-byte size
@@ -395,6 +422,10 @@ OPTIONS
     --backup         keep the original in ROM.orig, unless it exists
     --grow           let pieces past the end extend the file with zeros
     --ips OUT.ips    write an IPS patch instead of changing ROM
+    --in-place       write ROM in place under the undo journal even where
+                     it could be replaced (no copy of a large image)
+    --recover        put back the old bytes of a patch of ROM that was cut
+                     short, and nothing else (no --base, no SOURCE)
     --help           print this text
     --version        print the version
 

@@ -22,6 +22,7 @@ KORVANE_TEST_PACKAGES=(
     weston xwayland wl-clipboard
     at-spi2-core python3-pyatspi
     desktop-file-utils appstream
+    time
     binutils-mingw-w64-i686
     clang libclang-rt-dev
 )
