@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -630,8 +631,13 @@ TEST_P(KilledAtRandomMoments, LeaveTheOldFileOrTheNewOneWhole) {
                      (c.readOnlyFolder ? AsUser(patchB) : patchB) + "; done > /dev/null 2>&1");
     std::mt19937 random(12345);
     // Long enough for a whole patch of the image, so that kills fall at every step of one.
-    std::uniform_int_distribution<int> pause(0, c.imageBytes > (8 << 20) ? 400000 : 60000);
-    for (int round = 0; round < c.rounds; ++round) {
+    std::uniform_int_distribution<int> pause(0, c.imageBytes > (64 << 20)  ? 1200000
+                                                : c.imageBytes > (8 << 20) ? 400000
+                                                                           : 60000);
+    // KORVANE_KILL_ROUNDS=N runs N rounds of every case instead, for a longer trial by hand.
+    const char* asked = std::getenv("KORVANE_KILL_ROUNDS");
+    const int rounds = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : c.rounds;
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (c.readOnlyFolder) {
             fs::permissions(work.Folder(), fs::perms::owner_write, fs::perm_options::remove);
@@ -666,6 +672,8 @@ const RandomKillCase kRandomKillCases[] = {
     {"InPlace1MiB", 1 << 20, true, 60},
     {"Replaced64MiB", 64 << 20, false, 15},
     {"InPlace64MiB", 64 << 20, true, 15},
+    {"Replaced256MiB", 256 << 20, false, 4},
+    {"InPlace256MiB", 256 << 20, true, 4},
 };
 // clang-format on
 
