@@ -80,9 +80,10 @@ const RoutineCase kCases[] = {
     {"WordConstantsWrittenUnsigned",
      "\tmov.w #0x8000,r1\n\tmov.w #0xFFFF,r2\n\tmov.w #0x7FFF,r3\n\trts\n\tnop\n", "--format hex",
      "9103\n9203\n9303\n000B\n0009\n8000\nFFFF\n7FFF\n", "", 0},
-    {"WordConstantsPastAWord", "\tmov.w #0x10000,r1\n\tmov.w #-32769,r2\n", "--format hex",
-     "", "r.s:1: '#0x10000' does not fit mov.w (-32768..65535)\n"
-     "r.s:2: '#-32769' does not fit mov.w (-32768..65535)\n", 1},
+    {"WordConstantPastAWord", "\tmov.w #0x10000,r1\n", "--format hex",
+     "", "r.s:1: '#0x10000' does not fit mov.w (-32768..65535)\n", 1},
+    {"WordConstantBelowAWord", "\tmov.w #-32769,r2\n", "--format hex",
+     "", "r.s:1: '#-32769' does not fit mov.w (-32768..65535)\n", 1},
     // A pool cannot be a delay slot: after a delayed branch, a .pool with constants to place is
     // refused; one with none places nothing there.
     {"PoolInTheSlotOfBra", "\tmov.l #5,r0\n\tbra 1f\n\t.pool\n1:\tnop\n", "--format hex",
@@ -115,10 +116,12 @@ const RoutineCase kCases[] = {
      "1600FFFC 0009\n1600FFFE 0009\n36010000 0002\n", "", 0},
     {"Balign65536", "\tnop\n\t.balign 65536\n\t.byte 2\n", "--format ar --origin 0x0600FFFC",
      "1600FFFC 0009\n1600FFFE 0009\n36010000 0002\n", "", 0},
-    {"AlignsPastTheLargest", "\tnop\n\t.align 17\n\t.p2align 17\n\t.balign 131072\n", "--format ar",
-     "", "r.s:2: .align '17' is out of range: it gives a power of two, 0..16\n"
-     "r.s:3: .p2align '17' is out of range: it gives a power of two, 0..16\n"
-     "r.s:4: .balign '131072' is no power of two up to 65536\n", 1},
+    {"AlignPastTheLargest", "\tnop\n\t.align 17\n", "--format ar",
+     "", "r.s:2: .align '17' is out of range: it gives a power of two, 0..16\n", 1},
+    {"P2alignPastTheLargest", "\tnop\n\t.p2align 17\n", "--format ar",
+     "", "r.s:2: .p2align '17' is out of range: it gives a power of two, 0..16\n", 1},
+    {"BalignPastTheLargest", "\tnop\n\t.balign 131072\n", "--format ar",
+     "", "r.s:2: .balign '131072' is no power of two up to 65536\n", 1},
     // Pieces that share one byte overlap, whichever comes first and the piece at the origin
     // too; pieces that only touch do not.
     {"PiecesShareTheLastByte", "\t.at 0x06008000\n\t.long 1\n\t.at 0x06008003\n\t.byte 2\n",
@@ -153,9 +156,10 @@ const RoutineCase kCases[] = {
      "--format hex", "1000\n0000\nFFFF\nFFFF\nE010\n8000\n", "", 0},
     {"ShiftPast32BitsInAPool", "\tmov.l #(1<<32)>>4,r3\n\trts\n\tnop\n", "--format hex",
      "D301\n000B\n0009\n0009\n1000\n0000\n", "", 0},
-    {"ShiftPast32BitsRefused", "\t.long 1 << 32\n\tmov #1<<32,r0\n", "--format hex",
-     "", "r.s:1: '1 << 32' (4294967296) does not fit .long (-2147483648..4294967295)\n"
-     "r.s:2: '4294967296' does not fit in 32 bits\n", 1},
+    {"ShiftPast32BitsRefusedAsData", "\t.long 1 << 32\n", "--format hex",
+     "", "r.s:1: '1 << 32' (4294967296) does not fit .long (-2147483648..4294967295)\n", 1},
+    {"ShiftPast32BitsRefusedAsAnImmediate", "\tmov #1<<32,r0\n", "--format hex",
+     "", "r.s:1: '4294967296' does not fit in 32 bits\n", 1},
     // A character constant is read whole, its closing quote too, where a number stands: ';'
     // and ',' in it part neither statements nor operands.
     {"CharacterConstants",
