@@ -5,7 +5,9 @@
 //
 // Each source is assembled as written, and again with an .expect line after it: asm passes over
 // .expect, but a routine that holds one is never made in the assembler's quick single pass, so
-// the second run pins the same behaviour in the passes that make every other routine.
+// the second run pins the same behaviour in the passes that make every other routine. A source
+// that is refused holds nothing else that the single pass leaves to the passes (it ends with
+// an instruction, not a pool load), so that a check the single pass drops shows as a routine made.
 
 #include <gtest/gtest.h>
 
@@ -80,9 +82,9 @@ const RoutineCase kCases[] = {
     {"WordConstantsWrittenUnsigned",
      "\tmov.w #0x8000,r1\n\tmov.w #0xFFFF,r2\n\tmov.w #0x7FFF,r3\n\trts\n\tnop\n", "--format hex",
      "9103\n9203\n9303\n000B\n0009\n8000\nFFFF\n7FFF\n", "", 0},
-    {"WordConstantPastAWord", "\tmov.w #0x10000,r1\n", "--format hex",
+    {"WordConstantPastAWord", "\tmov.w #0x10000,r1\n\trts\n\tnop\n", "--format hex",
      "", "r.s:1: '#0x10000' does not fit mov.w (-32768..65535)\n", 1},
-    {"WordConstantBelowAWord", "\tmov.w #-32769,r2\n", "--format hex",
+    {"WordConstantBelowAWord", "\tmov.w #-32769,r2\n\trts\n\tnop\n", "--format hex",
      "", "r.s:1: '#-32769' does not fit mov.w (-32768..65535)\n", 1},
     // A pool cannot be a delay slot: after a delayed branch, a .pool with constants to place is
     // refused; one with none places nothing there.
