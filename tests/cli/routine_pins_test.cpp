@@ -163,7 +163,7 @@ const RoutineCase kCases[] = {
     {"ShiftPast32BitsRefusedAsAnImmediate", "\tmov #1<<32,r0\n", "--format hex",
      "", "r.s:1: '4294967296' does not fit in 32 bits\n", 1},
     // A character constant is read whole, its closing quote too, where a number stands: ';'
-    // and ',' in it part neither statements nor operands.
+    // and ',' in it split neither statements nor operands.
     {"CharacterConstants",
      "\tmov #'a',r0\n\tmov #';',r0\n\tmov #',',r0\n\t.byte ';';\t.byte ',' , 'a'\n", "--format hex",
      "E061\nE03B\nE02C\n3B2C\n61\n", "", 0},
