@@ -449,14 +449,26 @@ private:
         const auto [found, added] = defined_.Values.try_emplace(name, value);
         if (!added) {
             if (!redefinable || !equates_.contains(name) || fixedEquates_.contains(name)) {
-                Error("symbol " + Quote(name) + " is already defined");
+                Error("symbol " + Quote(name) + " is already defined (" +
+                      PlaceOf(definedAt_.find(name)->second) + ")");
                 return;
             }
             found->second = value;
         }
+        definedAt_.insert_or_assign(name, current_);
         if (redefinable) {
             equates_.insert(name);
         }
+    }
+
+    // Where a statement stands, for a message given at the current one: "on line 3", or
+    // "at other.s:3" in another file.
+    std::string PlaceOf(std::size_t statement) const {
+        const RoutineSourceLine& line = lines_[statements_[statement].Line];
+        if (line.File == lines_[statements_[current_].Line].File) {
+            return "on line " + std::to_string(line.Number);
+        }
+        return "at " + std::string(line.File) + ":" + std::to_string(line.Number);
     }
 
     void Statement(const RoutineStatement& statement) {
@@ -1042,6 +1054,8 @@ private:
     Symbols defined_;
     Names equates_;
     Names fixedEquates_;
+    // The statement that gave each symbol its value as it stands.
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> definedAt_;
     Names previousEquates_;
     std::size_t current_ = 0;
     bool usedLabel_ = false;

@@ -97,7 +97,12 @@ bool InQuotedText(std::string_view text, std::size_t& at, bool& inString) {
         return true;
     }
     if (c == '\'') {
-        ++at;  // a character constant: the next character is its value
+        // A character constant: the next character is its value, and a quote right after it
+        // closes it ('a', ';', ','), as GNU as reads it.
+        ++at;
+        if (at + 1 < text.size() && text[at + 1] == '\'') {
+            ++at;
+        }
         return true;
     }
     return false;

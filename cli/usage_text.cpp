@@ -267,9 +267,10 @@ DESCRIPTION
     Instructions are read as by encode, with expressions wherever a number or
     target stands: "bra loop", "mov.l .Lconst,r1", "mova table,r0",
     "mov #(1<<5)|3,r0", "mov.l @(8,pc),r1" (a byte displacement from the
-    instruction, as GNU as reads it). An expression holds numbers, 'c
-    characters, symbols, "." (this address), 1b and 1f (the nearest "1:"
-    before or after), ( ), unary - ~, and * / % << >>, then | & ^, then + -.
+    instruction, as GNU as reads it). An expression holds numbers,
+    characters ('a', ';', or 'a without the closing quote), symbols, "."
+    (this address), 1b and 1f (the nearest "1:" before or after), ( ),
+    unary - ~, and * / % << >>, then | & ^, then + -.
 
     Labels: "name:" alone or before a statement, .L names, numeric "1:".
     Symbols: .equ NAME,VALUE, .set NAME,VALUE and NAME = VALUE.

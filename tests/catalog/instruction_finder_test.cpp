@@ -111,6 +111,9 @@ const RefusedCase kRefusedCases[] = {
     {"ActionReplayOdd",      "16004013 0009",
      "'16004013 0009' writes at an odd address, where no instruction stands"},
     {"ActionReplayNoCode",   "16004012 FFFF",   "code FFFF is no SH-2 instruction"},
+    // A code's value has four digits, no fewer and no more: these are no codes.
+    {"ActionReplayThreeValueDigits", "16004000 8D8",   "unknown instruction '16004000'"},
+    {"ActionReplayFiveValueDigits",  "16004000 8D800", "unknown instruction '16004000'"},
 };
 // clang-format on
 

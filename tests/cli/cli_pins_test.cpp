@@ -1,7 +1,9 @@
 // korvane-cli's behaviours that users rely on, each through the real program: input that ends
 // without a line break or crosses the reader's blocks, a terminal answered line by line, outputs
-// that cannot be written, the edges of a binary file, the number forms the help promises, and
-// the listing beside objdump's at the ends of the address space.
+// that cannot be written, the edges of a binary file, the number forms the help promises, find's
+// loads in delay slots and its register and immediate patterns at their edges, patch at the
+// ends of the file and of IPS offsets and with a backup there already, and the listing beside
+// objdump's at the ends of the address space.
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,89 @@ const ShellCase kCases[] = {
      "", "korvane-cli: option '--listing' takes no value; see 'korvane-cli encode --help'\n", 2},
     {"FlagGivenAnEmptyValue", "{cli} encode --listing= nop",
      "", "korvane-cli: option '--listing' takes no value; see 'korvane-cli encode --help'\n", 2},
+    // A line of blanks of any kind, a form feed or a vertical tab among them, is a blank line.
+    {"FormFeedLineDecode", "printf '\\f\\n8D80\\n\\v\\n \\f\\t\\n0009\\n' | {cli} decode",
+     "06004000:\t8D80\tbt.s 0x6003f04\n06004002:\t0009\tnop\t! in the delay slot of bt.s\n", "", 0},
+    // find --loads: a load in the delay slot of bra or bsr counts from the target + 2. The image:
+    // bra 0x06004010 with mov.l @(8,pc),r1 in its slot, bsr 0x06004010 with mov.w @(6,pc),r2,
+    // then data where the mov.l would read if counted from itself (0x0600400C), where the loads
+    // would read if counted from the target + 4 (0x0600401C, 0x0600401A), and 0x12345678 at
+    // 0x06004018, where they read.
+    {"FindLoadsInTheSlotOfBraAndBsr",
+     "printf '\\xa0\\x06\\xd1\\x02\\xb0\\x04\\x92\\x03\\x00\\x09\\x00\\x09\\xaa\\xaa\\xaa\\xaa"
+     "\\x00\\x09\\x00\\x09\\xcc\\xcc\\xdd\\xdd\\x12\\x34\\x56\\x78\\xbb\\xbb\\xbb\\xbb' > {dir}/slot.bin; "
+     "for v in 0x12345678 0x1234 0xBBBBBBBB 0x5678 0xAAAAAAAA; do "
+     "{cli} find --binary {dir}/slot.bin --base 0x06004000 --loads $v | cut -f1-2; "
+     "echo \"$v: ${PIPESTATUS[0]}\"; done",
+     "at 0x06004002, offset 0x2:\n06004002:\tD102\n0x12345678: 0\n"
+     "at 0x06004006, offset 0x6:\n06004006:\t9203\n0x1234: 0\n"
+     "0xBBBBBBBB: 1\n0x5678: 1\n0xAAAAAAAA: 1\n",
+     "korvane-cli: no match in '{dir}/slot.bin'\nkorvane-cli: no match in '{dir}/slot.bin'\n"
+     "korvane-cli: no match in '{dir}/slot.bin'\n", 0},
+    // find: "r?" stands for a form's fixed r0 too; mov's lowest immediate is a pattern, one
+    // below it none. The image: cmp/eq #5,r0; mov.b @(16,gbr),r0; mov #-128,r3; nop.
+    {"FindAnyRegisterAsTheFixedR0OfCmpEq",
+     "printf '\\x88\\x05\\xc4\\x10\\xe3\\x80\\x00\\x09' > {dir}/r0.bin; "
+     "{cli} find --binary {dir}/r0.bin --base 0x06004000 'cmp/eq #*,r?'",
+     "at 0x06004000, offset 0x0:\n06004000:\t8805\tcmp/eq #5,r0\n", "", 0},
+    {"FindAnyRegisterAsTheFixedR0OfGbrLoad",
+     "printf '\\x88\\x05\\xc4\\x10\\xe3\\x80\\x00\\x09' > {dir}/r0.bin; "
+     "{cli} find --binary {dir}/r0.bin --base 0x06004000 'mov.b @(*,gbr),r?'",
+     "at 0x06004002, offset 0x2:\n06004002:\tC410\tmov.b @(16,gbr),r0\n", "", 0},
+    {"FindLowestImmediate",
+     "printf '\\x88\\x05\\xc4\\x10\\xe3\\x80\\x00\\x09' > {dir}/r0.bin; "
+     "{cli} find --binary {dir}/r0.bin --base 0x06004000 'mov #-128,r?'",
+     "at 0x06004004, offset 0x4:\n06004004:\tE380\tmov #-128,r3\n", "", 0},
+    {"FindBelowTheLowestImmediate",
+     "printf '\\x88\\x05\\xc4\\x10\\xe3\\x80\\x00\\x09' > {dir}/r0.bin; "
+     "{cli} find --binary {dir}/r0.bin --base 0x06004000 'mov #-129,r?'",
+     "", "korvane-cli: no form of mov takes the operands of 'mov #-129,r?'; see 'korvane-cli find "
+     "--help'\n", 2},
+    // patch --ips: a change that ends at 0xFFFFFF, the last offset IPS names, is written.
+    {"IpsChangeEndingAtTheLastOffset",
+     "truncate -s 16M {dir}/rom.bin; printf '.at 0xFFFFFE\\n.word 0x1234\\n' > {dir}/h.s; "
+     "{cli} patch {dir}/rom.bin --base 0 --ips {dir}/out.ips {dir}/h.s && od -An -tx1 -v {dir}/out.ips",
+     "00FFFFFE:\t0000\t1234\t.word 0x1234\n"
+     " 50 41 54 43 48 ff ff fe 00 02 12 34 45 4f 46\n", "", 0},
+    {"IpsChangeOfTheLastOffset",
+     "truncate -s 16M {dir}/rom.bin; printf '.at 0xFFFFFF\\n.byte 0x12\\n' > {dir}/h.s; "
+     "{cli} patch {dir}/rom.bin --base 0 --ips {dir}/out.ips {dir}/h.s > /dev/null && "
+     "od -An -tx1 -v {dir}/out.ips",
+     " 50 41 54 43 48 ff ff ff 00 01 12 45 4f 46\n", "", 0},
+    // patch: bytes expected up to the file's last byte are checked and taken, from .expect and
+    // from --expect.
+    {"ExpectEndingAtTheLastByte",
+     "printf '\\x11\\x22\\x33\\x44' > {dir}/rom.bin; "
+     "printf '.expect 0x06000002, \"3344\"\\n.at 0x06000000\\n.byte 0xAA\\n' > {dir}/x.s; "
+     "{cli} patch {dir}/rom.bin --base 0x06000000 {dir}/x.s && od -An -tx1 {dir}/rom.bin",
+     "06000000:\t11\tAA\t.byte 0xAA\n aa 22 33 44\n", "", 0},
+    {"ExpectOptionEndingAtTheLastByte",
+     "printf '\\x11\\x22\\x33\\x44' > {dir}/rom.bin; printf '.at 0x06000000\\n.byte 0xAA\\n' > {dir}/x.s; "
+     "{cli} patch {dir}/rom.bin --base 0x06000000 --expect 0x06000003=44 {dir}/x.s && "
+     "od -An -tx1 {dir}/rom.bin",
+     "06000000:\t11\tAA\t.byte 0xAA\n aa 22 33 44\n", "", 0},
+    {"ExpectOnePastTheLastByte",
+     "printf '\\x11\\x22\\x33\\x44' > {dir}/rom.bin; "
+     "printf '.expect 0x06000003, \"4455\"\\n.at 0x06000000\\n.byte 0xAA\\n' > {dir}/x.s; "
+     "{cli} patch {dir}/rom.bin --base 0x06000000 {dir}/x.s; s=$?; od -An -tx1 {dir}/rom.bin; exit $s",
+     " 11 22 33 44\n",
+     "{dir}/x.s:1: expected 44 55 at 0x06000003, past the end of '{dir}/rom.bin' (4 bytes)\n", 1},
+    // patch --backup keeps a ROM.orig that is there already, an empty one too, as it is, patch
+    // after patch; the ROM is patched each time.
+    {"BackupKeepsAnEmptyOriginal",
+     "printf '\\x11\\x22\\x33\\x44' > {dir}/rom.bin; : > {dir}/rom.bin.orig; "
+     "printf '.at 0x06000000\\n.byte 0xAA\\n' > {dir}/a.s; printf '.at 0x06000001\\n.byte 0xBB\\n' > {dir}/b.s; "
+     "{cli} patch {dir}/rom.bin --base 0x06000000 --backup {dir}/a.s > /dev/null && wc -c < {dir}/rom.bin.orig && "
+     "{cli} patch {dir}/rom.bin --base 0x06000000 --backup {dir}/b.s > /dev/null && wc -c < {dir}/rom.bin.orig && "
+     "od -An -tx1 {dir}/rom.bin",
+     "0\n0\n aa bb 33 44\n", "", 0},
+    {"BackupKeepsAnotherOriginal",
+     "printf '\\x11\\x22\\x33\\x44' > {dir}/rom.bin; printf 'first' > {dir}/rom.bin.orig; "
+     "printf '.at 0x06000000\\n.byte 0xAA\\n' > {dir}/a.s; printf '.at 0x06000001\\n.byte 0xBB\\n' > {dir}/b.s; "
+     "{cli} patch {dir}/rom.bin --base 0x06000000 --backup {dir}/a.s > /dev/null && "
+     "{cli} patch {dir}/rom.bin --base 0x06000000 --backup {dir}/b.s > /dev/null && "
+     "cat {dir}/rom.bin.orig && od -An -tx1 {dir}/rom.bin",
+     "first aa bb 33 44\n", "", 0},
 };
 // clang-format on
 

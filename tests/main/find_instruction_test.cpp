@@ -346,6 +346,10 @@ void FindInstructionTest::refusedOrCancelledInputLeavesTheWindowAsItWas_data() {
                                    << "#300 does not fit in 8 bits (-128..255)";
     QTest::newRow("code of no instruction") << "ffff"
                                             << "code FFFF is no SH-2 instruction";
+    QTest::newRow("Action Replay code of three value digits") << "16004000 8D8"
+                                                              << "unknown instruction '16004000'";
+    QTest::newRow("Action Replay code of five value digits") << "16004000 8D800"
+                                                             << "unknown instruction '16004000'";
     QTest::newRow("only blanks") << "   "
                                  << "";
     QTest::newRow("instruction, cancelled") << "mov r11,r10"
