@@ -140,6 +140,16 @@ std::string ManPage(std::string_view version) {
             AppendBody(page, section, IsLiteralSection(section.Heading));
         }
     }
+    // The lines of --version after the first, one under the other as that prints them.
+    page += ".SH COPYRIGHT\n";
+    for (std::string_view lines = CopyrightText(); !lines.empty();) {
+        const std::size_t end = lines.find('\n');
+        page += Escaped(lines.substr(0, end)) + "\n";
+        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+        if (!lines.empty()) {
+            page += ".br\n";
+        }
+    }
     page +=
         ".SH \"SEE ALSO\"\n.BR korvane (1),\n.BR sh\\-elf\\-as (1),\n"
         ".BR sh\\-elf\\-objdump (1)\n";

@@ -468,12 +468,15 @@ std::string_view PatchHelpText() {
     return kPatchHelp;
 }
 
-std::string VersionText() {
-    return std::string("korvane-cli ") + KORVANE_VERSION +
-           "\n"
-           "Copyright 2026 QARN. All rights reserved.\n"
-           "This is proprietary software; see the copyright file installed with it.\n"
+std::string_view CopyrightText() {
+    return "Copyright (c) 2026-2027 The Korvane developers\n"
+           "License MIT: <https://opensource.org/license/mit>\n"
+           "This is free software: you are free to change and redistribute it.\n"
            "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+std::string VersionText() {
+    return std::string("korvane-cli ") + KORVANE_VERSION + "\n" + std::string(CopyrightText());
 }
 
 std::string UsageHint(std::string_view command) {

@@ -15,7 +15,10 @@ std::string_view DecodeHelpText();
 std::string_view FindHelpText();
 std::string_view AsmHelpText();
 std::string_view PatchHelpText();
+// The program's name and version, then CopyrightText().
 std::string VersionText();
+// The copyright and licence lines of --version, which the manual page's COPYRIGHT repeats.
+std::string_view CopyrightText();
 
 // "; see 'korvane-cli COMMAND --help'", for the end of a usage error.
 std::string UsageHint(std::string_view command);

@@ -1,5 +1,6 @@
 # Installs the build into a staging folder and checks that every file lands where a desktop
-# looks for it, and that the installed desktop entry and metadata still validate.
+# looks for it, that the installed desktop entry still validates, and that the metadata names
+# the licences of the program and of itself.
 file(REMOVE_RECURSE "${STAGE_DIR}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${STAGE_DIR}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -24,3 +25,11 @@ execute_process(COMMAND desktop-file-validate
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "the installed desktop entry does not validate")
 endif()
+file(READ "${STAGE_DIR}/share/metainfo/org.qarn.Korvane.metainfo.xml" metainfo)
+foreach(licence "<project_license>MIT</project_license>"
+                "<metadata_license>CC0-1.0</metadata_license>")
+    string(FIND "${metainfo}" "${licence}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the installed metadata lacks ${licence}")
+    endif()
+endforeach()

@@ -138,13 +138,15 @@ const CliCase kCases[] = {
      "", "korvane-cli: decode --binary takes no words, but got '0009'; see 'korvane-cli decode --help'\n", 2},
     {"Version", {"--version"}, "",
      "korvane-cli " KORVANE_VERSION "\n"
-     "Copyright 2026 QARN. All rights reserved.\n"
-     "This is proprietary software; see the copyright file installed with it.\n"
+     "Copyright (c) 2026-2027 The Korvane developers\n"
+     "License MIT: <https://opensource.org/license/mit>\n"
+     "This is free software: you are free to change and redistribute it.\n"
      "There is NO WARRANTY, to the extent permitted by law.\n", "", 0},
     {"VersionAfterACommand", {"encode", "--version"}, "",
      "korvane-cli " KORVANE_VERSION "\n"
-     "Copyright 2026 QARN. All rights reserved.\n"
-     "This is proprietary software; see the copyright file installed with it.\n"
+     "Copyright (c) 2026-2027 The Korvane developers\n"
+     "License MIT: <https://opensource.org/license/mit>\n"
+     "This is free software: you are free to change and redistribute it.\n"
      "There is NO WARRANTY, to the extent permitted by law.\n", "", 0},
 };
 // clang-format on

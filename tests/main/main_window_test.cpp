@@ -88,7 +88,7 @@ private slots:
     void generatedCodesAreLoggedWhetherShownOrNot();
     void logStaysDockedWhenTheMainWindowMoves();
     void logStaysWhereTheUserPutItUntilTheMainWindowMoves();
-    void aboutBoxShowsTwoLinesAndClosesOnEscape();
+    void aboutBoxShowsCreditLicenceAndContactAndClosesOnEscape();
     void windowFontIsTheExpectedOne();
     void boldTextLooksBold();
     void everyCaptionFitsItsButton();
@@ -1120,7 +1120,7 @@ void MainWindowTest::logStaysWhereTheUserPutItUntilTheMainWindowMoves() {
              QPoint(main.right() + 1 + 10, main.bottom() + 1 - log.frameGeometry().height()));
 }
 
-void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
+void MainWindowTest::aboutBoxShowsCreditLicenceAndContactAndClosesOnEscape() {
     WindowDriver ui(openWindow());
     window_->move(10, 10);  // away from the centre of the screen
     QString title;
@@ -1147,8 +1147,11 @@ void MainWindowTest::aboutBoxShowsTwoLinesAndClosesOnEscape() {
     QCOMPARE(title, QStringLiteral("Information"));
     QCOMPARE(icon, QMessageBox::Information);
     QCOMPARE(buttons, 1);
-    QCOMPARE(text.split(QLatin1Char('\n')).size(), 2);
-    QVERIFY(text.contains(QStringLiteral("2026")));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(0).contains(QStringLiteral("2026")));
+    QCOMPARE(lines.at(1), QStringLiteral("Free software under the MIT licence."));
+    QVERIFY(lines.at(2).startsWith(QStringLiteral("Questions and reports:")));
     // Centred on the screen, not on the main window.
     const QRect screen = window_->screen()->geometry();
     QVERIFY2(std::abs(boxFrame.center().x() - screen.center().x()) <= 1 &&

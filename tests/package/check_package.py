@@ -3,21 +3,24 @@
 
     check_package.py build <cpack> <build dir> <package dir> <root> <version>
     check_package.py lintian <package dir>
-    check_package.py contents <package dir> <root> <version>
+    check_package.py contents <package dir> <root> <version> <licence file>
 
 build makes korvane_<version>_<arch>.deb in <package dir> and unpacks it into <root>, where the
-other checks and the end-to-end scenario find the installed programs.
+other checks and the end-to-end scenario find the installed programs. <licence file> is the
+source tree's LICENSE, whose text the package's copyright file must hold.
 
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing on a machine that is not CI).
 """
 
 import configparser
 import glob
+import gzip
 import os
 import re
 import shutil
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
 SKIP = 77
 
@@ -146,12 +149,95 @@ def check_installed_cli(root):
         raise Failure(f"installed korvane-cli printed {output!r}")
 
 
-def contents(package_dir, root, version):
+def copyright_paragraphs(text):
+    """The paragraphs of a machine-readable copyright file: each a dict of its fields, a
+    field's continuation lines joined to its value by line breaks, as the lines stand."""
+    paragraphs = []
+    for block in re.split(r"\n\s*\n", text.strip("\n")):
+        fields = {}
+        name = None
+        for line in block.split("\n"):
+            if line.startswith((" ", "\t")) and name is not None:
+                fields[name] += "\n" + line
+            else:
+                name, _, value = line.partition(":")
+                if not value and not line.endswith(":"):
+                    raise Failure(f"copyright: a line that is no field: {line!r}")
+                fields[name] = value.strip()
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def licence_body(field_value):
+    """The text of a License field's continuation lines: the one blank taken off each, and a
+    line of " ." an empty one."""
+    lines = field_value.split("\n")[1:]
+    return "\n".join("" if line == " ." else line[1:] for line in lines)
+
+
+def check_copyright(root, licence_file):
+    """debian/copyright in the machine-readable format (DEP-5): every file MIT, by the holder
+    LICENSE names, and the full text of the licence as LICENSE has it."""
+    with open(os.path.join(root, "usr/share/doc/korvane/copyright"), encoding="utf-8") as file:
+        paragraphs = copyright_paragraphs(file.read())
+    header = paragraphs[0]
+    if header.get("Format") != "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/":
+        raise Failure(f"copyright: Format {header.get('Format')!r}")
+    if header.get("Upstream-Name") != "Korvane":
+        raise Failure(f"copyright: Upstream-Name {header.get('Upstream-Name')!r}")
+    files = [p for p in paragraphs[1:] if "Files" in p]
+    licences = {p["License"].split("\n")[0]: p["License"] for p in paragraphs[1:]
+                if "Files" not in p and "License" in p}
+    if [p["Files"] for p in files] != ["*"] or files[0].get("License") != "MIT":
+        raise Failure(f"copyright: expected one paragraph, Files: * with License: MIT, got {files}")
+    if "MIT" not in licences:
+        raise Failure("copyright: no License: MIT paragraph with the licence's text")
+
+    with open(licence_file, encoding="utf-8") as file:
+        licence = file.read()
+    holder = re.search(r"^Copyright \(c\) (.+)$", licence, re.MULTILINE)
+    if holder is None or files[0].get("Copyright") != holder.group(1):
+        raise Failure(f"copyright: Copyright {files[0].get('Copyright')!r}, LICENSE names "
+                      f"{holder.group(1) if holder else None!r}")
+    text = licence[licence.index("Permission is hereby granted"):].rstrip("\n")
+    if licence_body(licences["MIT"]) != text:
+        raise Failure("copyright: the MIT licence's text differs from LICENSE's")
+
+
+def check_metainfo(root):
+    """The AppStream metadata names the project's licence, and one for the metadata itself."""
+    component = ElementTree.parse(
+        os.path.join(root, "usr/share/metainfo/org.qarn.Korvane.metainfo.xml")).getroot()
+    found = (component.findtext("project_license"), component.findtext("metadata_license"))
+    if found != ("MIT", "CC0-1.0"):
+        raise Failure(f"metainfo: project_license and metadata_license {found}, "
+                      f"expected ('MIT', 'CC0-1.0')")
+
+
+def check_manual_pages(root):
+    """Both manual pages have a COPYRIGHT section of the copyright and licence lines that
+    korvane-cli --version prints under its first line, one under the other."""
+    version = run([os.path.join(root, "usr/bin/korvane-cli"), "--version"]).splitlines()
+    if not any(line.startswith("License MIT") for line in version):
+        raise Failure(f"korvane-cli --version names no MIT licence: {version}")
+    section = ".SH COPYRIGHT\n" + ".br\n".join(line + "\n" for line in version[1:])
+    for page in ("korvane.1.gz", "korvane-cli.1.gz"):
+        with gzip.open(os.path.join(root, "usr/share/man/man1", page), "rt",
+                       encoding="utf-8") as file:
+            roff = file.read().replace("\\-", "-")
+        if section not in roff:
+            raise Failure(f"{page}: no COPYRIGHT section of the lines {version[1:]}")
+
+
+def contents(package_dir, root, version, licence_file):
     package = the_package(package_dir)
     check_listing(package)
     check_fields(package, version)
     check_desktop_entry(root)
     check_installed_cli(root)
+    check_copyright(root, licence_file)
+    check_metainfo(root)
+    check_manual_pages(root)
 
 
 TOOLS = [("dpkg-deb", "dpkg"), ("dpkg-shlibdeps", "dpkg-dev"),
@@ -159,7 +245,7 @@ TOOLS = [("dpkg-deb", "dpkg"), ("dpkg-shlibdeps", "dpkg-dev"),
 
 
 def main(argv):
-    commands = {"build": (build, 5), "lintian": (lintian, 1), "contents": (contents, 3)}
+    commands = {"build": (build, 5), "lintian": (lintian, 1), "contents": (contents, 4)}
     if len(argv) < 2 or argv[1] not in commands or len(argv) - 2 != commands[argv[1]][1]:
         print(__doc__, file=sys.stderr)
         return 2

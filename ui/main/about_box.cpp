@@ -11,6 +11,7 @@ AboutBox::AboutBox(QWidget* mainWindow)
     : QMessageBox(QMessageBox::Information, QStringLiteral("Information"),
                   QStringLiteral("Korvane " KORVANE_SHORT_VERSION
                                  ", written by the QARN developers, 2026.\n"
+                                 "Free software under the MIT licence.\n"
                                  "Questions and reports: the Korvane issue tracker."),
                   QMessageBox::Ok, mainWindow),
       mainWindow_(mainWindow) {
