@@ -127,12 +127,12 @@ void AgeEverything(const Workspace& work) {
 struct KillCase {
     const char* name;
     const char* options;  // of the patch
-    bool inPlace;         // whether the image may be torn until the next patch puts it back
-    bool backup;          // whether rom.bin.orig must hold the original, whole, when it exists
-    bool ips;             // whether the output is out.ips and the image stays as it was
-    const char* source = "hook.s";
+    const char* source;
+    bool inPlace;  // whether the image may be torn until the next patch puts it back
+    bool backup;   // whether rom.bin.orig must hold the original, whole, when it exists
+    bool ips;      // whether the output is out.ips and the image stays as it was
     // Whether the image stands in a folder where nothing may be made beside it.
-    bool readOnlyFolder = false;
+    bool readOnlyFolder;
 };
 
 // Runs the command bound by file modes, as a user who is not root is, even when the tests run
@@ -228,14 +228,14 @@ TEST_P(KilledAtEachCall, LeavesTheOldFileOrTheNewOneWholeAndNoLeftover) {
 
 // clang-format off
 const KillCase kKillCases[] = {
-    {"Replaced", "", false, false, false},
-    {"InPlace", "--in-place", true, false, false},
-    {"ReadOnlyFolder", "", true, false, false, "hook.s", true},
-    {"Backup", "--backup", false, true, false},
-    {"GrownReplaced", "--grow", false, false, false, "grow.s"},
-    {"GrownInPlace", "--grow --in-place", true, false, false, "grow.s"},
-    {"GrownIps", "--grow", false, false, true, "grow.s"},
-    {"Ips", "", false, false, true},
+    {"Replaced", "", "hook.s", false, false, false, false},
+    {"InPlace", "--in-place", "hook.s", true, false, false, false},
+    {"ReadOnlyFolder", "", "hook.s", true, false, false, true},
+    {"Backup", "--backup", "hook.s", false, true, false, false},
+    {"GrownReplaced", "--grow", "grow.s", false, false, false, false},
+    {"GrownInPlace", "--grow --in-place", "grow.s", true, false, false, false},
+    {"GrownIps", "--grow", "grow.s", false, false, true, false},
+    {"Ips", "", "hook.s", false, false, true, false},
 };
 // clang-format on
 
