@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <set>
 
 namespace syscall_tracer {
@@ -103,6 +105,12 @@ TracedRun Run(const std::string& commandLine, const std::string& folder,
             dup2(err, 2) < 0) {
             _exit(126);
         }
+        // LeakSanitizer cannot work in a traced process: the sanitizer build leaves leaks to the
+        // runs that are not traced.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string options =
+            std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         raise(SIGSTOP);
         execl("/bin/bash", "bash", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
