@@ -30,7 +30,8 @@ import sys
 import time
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
-FOLDERS = ("app", "base", "bench", "catalog", "cli", "settings", "tests", "ui")
+FOLDERS = ("app", "asm", "base", "bench", "catalog", "cli", "formats", "image", "patch", "settings",
+           "syntax", "tests", "ui")
 HEADER_FILTER = "^" + re.escape(ROOT) + "/(" + "|".join(FOLDERS) + ")/"
 CLAZY_CHECKS = "level0,level1"
 

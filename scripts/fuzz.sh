@@ -32,7 +32,7 @@ for name in "${names[@]}"; do
     # Seeds kept elsewhere in the repository (as in tests/fuzz/CMakeLists.txt).
     more_seeds=()
     if [ "$name" = routine_assembler ]; then
-        more_seeds=(tests/catalog/routines)
+        more_seeds=(tests/asm/routines)
     fi
     build/fuzz/tests/fuzz/"fuzz_$name" -max_total_time="$seconds" -timeout=60 \
         -artifact_prefix="build/fuzz/artefacts/$name-" \

@@ -714,7 +714,7 @@ TEST(Cli, BinaryListingMatchesObjdumpLineByLine) {
 }
 
 // decode --source gives what GNU as and ld make into the same bytes again: real routines
-// (tests/catalog/routines, assembled by korvane-cli asm) and random images, where words are
+// (tests/asm/routines, assembled by korvane-cli asm) and random images, where words are
 // code and data alike and targets fall anywhere.
 TEST(Cli, SourceReassemblesIntoTheSameBytes) {
     const auto gnu = FindGnuLinker();
