@@ -154,6 +154,23 @@ bool ResizeFile(int fd, std::uint64_t size) {
     return true;
 }
 
+bool MakeFolders(const std::string& folder) {
+    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string part = folder.substr(0, end);
+        struct stat info {};
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (stat(part.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            errno = S_ISDIR(info.st_mode) ? errno : ENOTDIR;
+            return false;
+        }
+        if (end == std::string::npos) {
+            return true;
+        }
+    }
+}
+
 std::pair<std::string, std::string> SplitPath(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {

@@ -57,6 +57,10 @@ bool FlushToDisk(int fd);
 // end.
 bool ResizeFile(int fd, std::uint64_t size);
 
+// Creates the folder and every missing folder above it, for the user only; false (errno says
+// why, ENOTDIR where something else stands in the way) where it cannot.
+bool MakeFolders(const std::string& folder);
+
 // The folder and the name of a path: "a/b" gives "a" and "b", "b" gives "." and "b".
 std::pair<std::string, std::string> SplitPath(const std::string& path);
 

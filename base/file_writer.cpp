@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "temporary_files.h"
@@ -113,32 +114,44 @@ FileOutcome WriteToNullDevice(const std::string& path, std::string_view content)
     return {};
 }
 
-}  // namespace
-
-FileOutcome WriteNewFile(const std::string& path, std::string_view content) {
+// A new file at path, in a folder that exists: fill writes its bytes into a file made beside
+// it with mode (less the umask), which is flushed and takes the name only where nothing stands
+// there by then (Kept where something does).
+FileOutcome PlaceNewFile(const std::string& path, mode_t mode,
+                         const std::function<bool(int fd)>& fill) {
     const auto [folderPath, name] = SplitPath(path);
     const FileDescriptor folder(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) {
         return Failure(FileStatus::NotWritten, errno);
     }
-    TemporaryFile temporary = CreateTemporaryFile(folder.get(), name, 0666);
+    TemporaryFile temporary = CreateTemporaryFile(folder.get(), name, mode);
     if (!temporary.fd.valid()) {
         return Failure(FileStatus::NotWritten, temporary.error);
     }
-    const bool written = WriteAllAt(temporary.fd.get(), content.data(), content.size(), 0) &&
-                         FlushToDisk(temporary.fd.get());
+    const bool written = fill(temporary.fd.get()) && FlushToDisk(temporary.fd.get());
     int error = errno;
     if (temporary.fd.Close() && written) {
         if (MoveWhereNothingIs(folder.get(), temporary.name, name)) {
             FlushToDisk(folder.get());
-            RemoveLeftoverTemporaryFiles(folderPath, name);
             return {};
         }
         error = errno;
     }
     unlinkat(folder.get(), temporary.name.c_str(), 0);
-    return Failure(error == EEXIST ? FileStatus::Changed : FileStatus::NotWritten,
-                   error == EEXIST ? 0 : error);
+    return error == EEXIST ? Failure(FileStatus::Kept) : Failure(FileStatus::NotWritten, error);
+}
+
+}  // namespace
+
+FileOutcome WriteNewFile(const std::string& path, std::string_view content) {
+    RemoveLeftoverTemporaryFiles(SplitPath(path).first, SplitPath(path).second);
+    FileOutcome outcome = PlaceNewFile(path, 0666, [content](int fd) {
+        return WriteAllAt(fd, content.data(), content.size(), 0);
+    });
+    if (outcome.Status == FileStatus::Kept) {
+        outcome.Status = FileStatus::Changed;  // what stands there now is not what was read
+    }
+    return outcome;
 }
 
 HeldFile HeldFile::Open(const std::string& path) {
@@ -393,28 +406,11 @@ FileOutcome HeldFile::KeepCopy(const std::string& copyPath) const {
     if (errno != ENOENT) {
         return Failure(FileStatus::NotWritten, errno);
     }
-    const FileDescriptor folder(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid()) {
-        return Failure(FileStatus::NotWritten, errno);
-    }
-    TemporaryFile temporary = CreateTemporaryFile(folder.get(), name, 0600);
-    if (!temporary.fd.valid()) {
-        return Failure(FileStatus::NotWritten, temporary.error);
-    }
-    fchmod(temporary.fd.get(), stamp_.mode & 0777);
-    bool ok = CopyFileBytes(fd_.get(), 0, temporary.fd.get(), 0, Size()) &&
-              FlushToDisk(temporary.fd.get());
-    int error = errno;
-    ok = temporary.fd.Close() && ok;
-    if (ok && MoveWhereNothingIs(folder.get(), temporary.name, name)) {
-        FlushToDisk(folder.get());
-        return {};
-    }
-    if (ok) {
-        error = errno;
-    }
-    unlinkat(folder.get(), temporary.name.c_str(), 0);
-    return error == EEXIST ? Failure(FileStatus::Kept) : Failure(FileStatus::NotWritten, error);
+    // The image's mode, not what a new file gets: a private image has a private copy.
+    FileOutcome outcome = PlaceNewFile(copyPath, 0600, [this](int fd) {
+        return fchmod(fd, stamp_.mode & 0777) == 0 && CopyFileBytes(fd_.get(), 0, fd, 0, Size());
+    });
+    return outcome;
 }
 
 FileOutcome WriteWholeFile(const std::string& path, std::string_view content) {

@@ -23,24 +23,6 @@ std::optional<FileStamp> StampAt(const char* path) {
     return std::nullopt;
 }
 
-// Creates the folder and every missing folder above it, readable by the user only.
-bool MakeFolders(const std::string& folder) {
-    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        const std::string part = folder.substr(0, end);
-        struct stat info {};
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (stat(part.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-            errno = S_ISDIR(info.st_mode) ? errno : ENOTDIR;
-            return false;
-        }
-        if (end == std::string::npos) {
-            return true;
-        }
-    }
-}
-
 ReplaceStatus StatusOf(const FileOutcome& outcome) {
     switch (outcome.Status) {
         case FileStatus::Done:

@@ -45,24 +45,6 @@ std::string HexText(std::uint64_t value) {
     return text;
 }
 
-// Creates the folder and every missing folder above it, for the user only.
-bool MakeFolders(const std::string& folder) {
-    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        const std::string part = folder.substr(0, end);
-        struct stat info {};
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (stat(part.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-            errno = S_ISDIR(info.st_mode) ? errno : ENOTDIR;
-            return false;
-        }
-        if (end == std::string::npos) {
-            return true;
-        }
-    }
-}
-
 // The journal's bytes as they are written: kept in a buffer of bounded size, hashed on the way.
 class JournalWriter {
 public:

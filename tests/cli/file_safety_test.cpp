@@ -669,6 +669,7 @@ TEST_P(KilledAtRandomMoments, LeaveTheOldFileOrTheNewOneWhole) {
 // clang-format off
 const RandomKillCase kRandomKillCases[] = {
     {"Replaced1MiB", 1 << 20, false, 60},
+    {"Replaced4MiB", 4 << 20, false, 30},
     {"InPlace1MiB", 1 << 20, true, 60},
     {"Replaced64MiB", 64 << 20, false, 15},
     {"InPlace64MiB", 64 << 20, true, 15},

@@ -4,13 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -332,47 +327,6 @@ TEST(Ips, ChangeFromSixteenMebibytesOnRefused) {
               "korvane-cli: an IPS patch cannot hold the change at offset 0x01000000: its "
               "offsets end at 16 MiB (0xFFFFFF)\n");
     EXPECT_EQ(run.status, 1);
-}
-
-// Patches killed at any moment leave the ROM file as it was before one of them or after it,
-// whole: never cut short, never one piece patched and the other not.
-TEST(PatchFile, KilledPatchLeavesOldOrNewFileWhole) {
-    PatchRunner patch;
-    constexpr std::size_t kBytes = 4 << 20;
-    patch.WriteFile("rom.bin", std::string(kBytes, '\x11'));
-    // One piece at the start and one at the end, each patch a value of its own.
-    for (const char* name : {"a", "b"}) {
-        const std::string value = *name == 'a' ? "0xAAAAAAAA" : "0xBBBBBBBB";
-        patch.WriteFile(std::string(name) + ".s",
-                        ".at 0\n.long " + value + "\n.at 0x3FFFFC\n.long " + value + "\n");
-    }
-    const std::string loop = patch.WithPaths(
-        "while :; do {cli} patch {rom} --base 0 {dir}/a.s; {cli} patch {rom} --base 0 "
-        "{dir}/b.s; done > /dev/null");
-    std::mt19937 random(12345);
-    std::uniform_int_distribution<int> pause(0, 150000);  // microseconds
-    for (int round = 0; round < 30; ++round) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            setpgid(0, 0);
-            execl("/bin/bash", "bash", "-c", loop.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setpgid(child, child);
-        usleep(static_cast<useconds_t>(pause(random)));
-        kill(-child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        const std::string now = ReadAll(patch.Path("rom.bin"));
-        ASSERT_EQ(now.size(), kBytes) << "round " << round;
-        const std::string head = now.substr(0, 4);
-        EXPECT_TRUE(head == "\x11\x11\x11\x11" || head == "\xAA\xAA\xAA\xAA" ||
-                    head == "\xBB\xBB\xBB\xBB")
-            << "round " << round;
-        EXPECT_EQ(now.substr(kBytes - 4), head) << "round " << round;
-        EXPECT_EQ(now.substr(4, kBytes - 8).find_first_not_of('\x11'), std::string::npos)
-            << "round " << round;
-    }
 }
 
 }  // namespace
