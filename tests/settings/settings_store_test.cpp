@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "file_call_recorder.h"
+#include "file_writer.h"
 #include "settings_store.h"
 #include "settings_test_files.h"
 
@@ -60,6 +61,7 @@ private slots:
     void readOnlyFolderWithWritableFileIsRewrittenInPlace_data();
     void readOnlyFolderWithWritableFileIsRewrittenInPlace();
     void killedSaveLeavesOldOrNewValuesWhole();
+    void saveCutShortInPlaceIsPutBackAtStart();
     void savingRemovesOnlyOurOwnLeftovers_data();
     void savingRemovesOnlyOurOwnLeftovers();
     void savedFileIsFlushedBeforeItTakesTheName();
@@ -652,6 +654,31 @@ void SettingsStoreTest::readOnlyFolderWithWritableFileIsRewrittenInPlace() {
         RunInChildProcess([] { return OpenReadWriteAndSave(5, 6); }, ChildRights::BoundByFileModes);
     QCOMPARE(QString::fromStdString(none.output), QStringLiteral("-1 -1 kept, said so 1x"));
     QCOMPARE(folderEntries(), QStringList{});
+}
+
+// A save in place (a read-only folder) cut short after its journal was kept and part of the
+// new text written: the next start puts the old text back before reading it.
+void SettingsStoreTest::saveCutShortInPlaceIsPutBackAtStart() {
+    const QByteArray stored("[Settings]\nTheme=1\nTab=2\n[Mine]\nkeep=yes\n");
+    writeConfig(stored);
+    const std::string path = QFile::encodeName(configPath()).toStdString();
+    {
+        HeldFile file = HeldFile::Open(path);
+        QVERIFY(file.Held());
+        const std::string saved("[Settings]\nTheme=5\nTab=6\n");
+        const FileEdit edit = WholeFileEdit(saved);
+        const FileIdentity identity{file.Stamp().device, file.Stamp().inode};
+        QVERIFY(WriteUndoJournal(file.Descriptor(), identity, path, file.Size(), edit).Written);
+        // The first bytes of the new text, and the cut to its length not made yet.
+        QVERIFY(WriteAllAt(file.Descriptor(), saved.data(), 20, 0));
+    }
+    QVERIFY(readConfig() != stored);
+    const SettingsStore store;
+    QCOMPARE(readConfig(), stored);
+    QCOMPARE(store.ReadSettingInt(kSettingsSection, kThemeValue, kDefault), 1);
+    QCOMPARE(store.ReadSettingInt(kSettingsSection, kTabValue, kDefault), 2);
+    QCOMPARE(QDir(stateDir_->path() + QStringLiteral("/korvane")).entryList(QDir::Files),
+             QStringList{});
 }
 
 void SettingsStoreTest::killedSaveLeavesOldOrNewValuesWhole() {
