@@ -233,12 +233,12 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
     }
     IpsPatch ips;
     if (ipsText) {
-        std::vector<IpsWrite> writes;
+        std::vector<ChangedRun> runs;
         for (const PatchRun& run : patch.Runs) {
-            writes.push_back({run.Offset, run.Bytes, run.Before});
+            runs.push_back({run.Offset, run.Bytes, run.Before});
         }
         int readError = 0;
-        ips = MakeIpsPatch(writes, patch.OldSize, patch.NewSize,
+        ips = MakeIpsPatch(FileChange{runs, patch.OldSize, patch.NewSize},
                            [&](std::uint64_t offset, char& byte) {
                                std::string bytes;
                                if (!rom->Read(offset, 1, bytes) || bytes.size() != 1) {

@@ -25,6 +25,7 @@ KORVANE_TEST_PACKAGES=(
     time
     binutils-mingw-w64-i686
     clang libclang-rt-dev
+    xorriso xdelta3 bchunk
 )
 
 # Installs those of the given packages that are missing, with sudo when not root.
