@@ -249,7 +249,7 @@ CueReading ReadCueSheet(std::string_view text) {
                     "track " + std::to_string(sheet.Tracks.back().Number) + " has no INDEX 01");
     }
     if (sheet.Tracks.empty()) {
-        return fail(number, "no TRACK");
+        return fail(std::max<std::size_t>(number, 1), "no TRACK");
     }
     // Within a file, each track starts after the one before.
     for (std::size_t i = 1; i < sheet.Tracks.size(); ++i) {

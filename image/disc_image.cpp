@@ -1,5 +1,6 @@
 #include "disc_image.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -158,6 +159,7 @@ void LayTracks(DiscImage& image, const ImageBytes& bytes, const FileSizeOf& size
                       std::uint64_t{tracks[i + 1]->Index0.value_or(tracks[i + 1]->Index1) - first} *
                           SectorBytesOf(cue.Type);
             }
+            end = std::min(end, size);  // a sheet may say more than its file holds
             track.Sectors =
                 end > track.FileOffset ? (end - track.FileOffset) / SectorBytesOf(cue.Type) : 0;
             if ((track.Type == TrackType::Mode1Raw || track.Type == TrackType::Mode2Raw) &&

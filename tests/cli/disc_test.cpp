@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -425,6 +430,91 @@ const RefusalCase kRefusalCases[] = {
 INSTANTIATE_TEST_SUITE_P(Refusals, DiscRefusals, testing::ValuesIn(kRefusalCases),
                          [](const testing::TestParamInfo<RefusalCase>& row) {
                              return std::string(row.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+// Patches of a 700 MiB raw image (its tail sparse) killed at random moments, replaced and in
+// place: afterwards (once the next patch has put back one cut short in place) the image is the
+// old one or one of the two patched, whole, its patched sectors passing the standard's checks,
+// and never grown or shrunk.
+class HugeImageKills : public testing::TestWithParam<const char*> {};
+
+TEST_P(HugeImageKills, LeaveTheOldImageOrANewOneWhole) {
+    Discs discs;
+    NEED_DISCS(discs);
+    const std::string options = GetParam();
+    constexpr std::uint64_t kImageBytes = std::uint64_t{700} << 20;
+    const std::string head = discs.Read("Track 01.bin");
+    // The two patches: each writes two sectors of 0.BIN, far apart in the file.
+    for (const char* name : {"a", "b"}) {
+        const std::string value = *name == 'a' ? "0xAAAAAAAA" : "0xBBBBBBBB";
+        discs.Write(std::string(name) + ".s",
+                    ".at 0x06004100\n.long " + value + "\n.at 0x06006100\n.long " + value + "\n");
+    }
+    const std::string patch =
+        "{cli} patch {dir}/huge.bin --file 0.BIN --base 0x06004000 " + options + " {dir}/";
+    const auto states = [&] {
+        std::vector<std::string> made;
+        for (const char* name : {"", "a", "b"}) {
+            discs.Write("huge.bin", head);
+            fs::resize_file(discs.Path("huge.bin"), kImageBytes);
+            if (*name != '\0') {
+                EXPECT_EQ(discs.Shell(patch + name + ".s > /dev/null").status, 0);
+            }
+            std::ifstream in(discs.Path("huge.bin"), std::ios::binary);
+            std::string bytes(head.size(), '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            made.push_back(bytes);
+        }
+        return made;
+    }();
+    ASSERT_NE(states[1], states[0]);
+    ASSERT_NE(states[2], states[1]);
+    discs.Write("huge.bin", head);
+    fs::resize_file(discs.Path("huge.bin"), kImageBytes);
+    const std::string loop =
+        discs.WithPaths("export XDG_STATE_HOME={dir}/state; while :; do " + patch + "a.s; " +
+                        patch + "b.s; done > /dev/null 2>&1");
+    std::mt19937 random(700);
+    std::uniform_int_distribution<int> pause(0, 1500000);  // microseconds
+    for (int round = 0; round < 8; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setpgid(0, 0);
+            execl("/bin/bash", "bash", "-c", loop.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(child, child);
+        usleep(static_cast<useconds_t>(pause(random)));
+        kill(-child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        // The next patch of the image, a dry run, puts back a patch cut short in place.
+        const CliRun recover =
+            discs.Shell("export XDG_STATE_HOME={dir}/state; " + patch + "a.s --dry-run");
+        ASSERT_EQ(recover.status, 0) << recover.err;
+        ASSERT_EQ(fs::file_size(discs.Path("huge.bin")), kImageBytes) << "round " << round;
+        std::ifstream in(discs.Path("huge.bin"), std::ios::binary);
+        std::string now(head.size(), '\0');
+        in.read(now.data(), static_cast<std::streamsize>(now.size()));
+        ASSERT_TRUE(now == states[0] || now == states[1] || now == states[2])
+            << "torn in round " << round;
+        for (std::size_t s = 0; s < now.size() / kRaw; ++s) {
+            ASSERT_TRUE(sector_check::EdcHolds(now.substr(s * kRaw, kRaw), Layout::Mode1))
+                << "sector " << s << ", round " << round;
+        }
+    }
+    // Leftovers of the runs killed go with the next runs: none stays but the image's own files.
+    fs::remove_all(discs.Path("state"));
+    fs::remove(discs.Path("huge.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, HugeImageKills, testing::Values("", "--in-place"),
+                         [](const testing::TestParamInfo<const char*>& row) {
+                             return std::string(*row.param == '\0' ? "Replaced" : "InPlace");
                          });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "disc_image.h"
 #include "fuzz_check.h"
@@ -13,7 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     const std::string path = input.ConsumeRandomLengthString(40);
-    std::string image = input.ConsumeRemainingAsString();
+    const std::vector<std::uint8_t> rest = input.ConsumeRemainingBytes<std::uint8_t>();
+    std::string image(rest.begin(), rest.end());
     // The volume descriptors start at sector 16: the input's bytes go there, so that short
     // inputs reach the records.
     image.insert(0, 16 * LogicalSectorBytes, '\0');
