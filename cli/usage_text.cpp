@@ -14,7 +14,8 @@ SYNOPSIS
     korvane-cli decode [--pc ADDR] [WORD...]
     korvane-cli decode --binary FILE [--file NAME] [--offset N] [--length N]
                        [--base ADDR]
-    korvane-cli find [--base ADDR] [--all] PATTERN... --binary FILE [--file NAME]
+    korvane-cli find [--base ADDR] [--all] PATTERN... --binary FILE
+                     [--file NAME]
     korvane-cli find [--base ADDR] [--all] --loads VALUE --binary FILE
     korvane-cli asm [--origin ADDR] [--format FORMAT] [-o FILE] [FILE...]
     korvane-cli patch ROM --base ADDR [--file NAME] [--origin ADDR]
@@ -222,7 +223,8 @@ constexpr std::string_view kFindHelp = R"(NAME
     korvane-cli find - find code in an SH-2 image
 
 SYNOPSIS
-    korvane-cli find [--base ADDR] [--all] PATTERN... --binary FILE [--file NAME]
+    korvane-cli find [--base ADDR] [--all] PATTERN... --binary FILE
+                     [--file NAME]
     korvane-cli find [--base ADDR] [--all] --loads VALUE --binary FILE
                      [--file NAME]
 

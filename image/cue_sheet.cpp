@@ -230,6 +230,9 @@ CueReading ReadCueSheet(std::string_view text) {
             if (!index) {
                 return fail(number, "INDEX takes a number and a time, as INDEX 01 00:00:00");
             }
+            if (*index == 0 && indexed) {
+                return fail(number, "INDEX 00 stands after INDEX 01");
+            }
             if (*index == 0) {
                 track.Index0 = *time;
             } else if (*index == 1) {
