@@ -25,6 +25,8 @@ KORVANE_TEST_PACKAGES=(
     time
     binutils-mingw-w64-i686
     clang libclang-rt-dev
+    # Peers of the disc and patch tests: xorriso makes their ISO 9660 file systems and reads
+    # patched files back, bchunk reads a CUE sheet's raw track, xdelta3 applies --xdelta patches.
     xorriso xdelta3 bchunk
 )
 

@@ -16,6 +16,7 @@
 
 #include "cli_process.h"
 #include "gnu_tools.h"
+#include "patch_readers.h"
 
 namespace {
 
@@ -463,5 +464,48 @@ INSTANTIATE_TEST_SUITE_P(Checksum, PatchTable, testing::ValuesIn(kChecksumCases)
                          [](const testing::TestParamInfo<ShellCase>& row) {
                              return std::string(row.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// ---- BPS and VCDIFF of a ROM
+
+// --bps and --xdelta, given together, leave the ROM as it is; the BPS patch applied by the
+// tests' reader and the VCDIFF one by xdelta3 give the ROM that patch writes, grown too.
+TEST(PatchFiles, BpsAndXdeltaOfARomApplyBack) {
+    PatchRunner patch;
+    std::string original(0x3000, '\0');
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        original[i] = static_cast<char>((i * 11 + (i >> 8)) & 0xFF);
+    }
+    patch.WriteFile("rom.bin", original);
+    patch.WriteFile("copy.bin", original);
+    patch.WriteFile("h.s",
+                    ".at 0x10\nmov #1,r0\nrts\nnop\n.at 0x2FFE\n.word 0xABCD\n.at 0x4000\n"
+                    ".long 0x12345678\n");
+    const CliRun run = patch.Shell(
+        "{cli} patch {rom} --base 0 --grow --bps {dir}/p.bps --xdelta {dir}/p.xdelta {dir}/h.s");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadAll(patch.Path("rom.bin")) == original) << "the ROM changed";
+    ASSERT_EQ(patch.Shell("{cli} patch {dir}/copy.bin --base 0 --grow {dir}/h.s").status, 0);
+    const std::string expected = ReadAll(patch.Path("copy.bin"));
+    std::string applied;
+    patch_readers::BpsActions actions;
+    std::string error;
+    ASSERT_TRUE(
+        patch_readers::ApplyBps(ReadAll(patch.Path("p.bps")), original, applied, actions, error))
+        << error;
+    EXPECT_TRUE(applied == expected) << "BPS";
+    if (FindOnPath("xdelta3")) {
+        ASSERT_EQ(patch.Shell("xdelta3 -d -f -s {rom} {dir}/p.xdelta {dir}/x.bin").status, 0);
+        EXPECT_TRUE(ReadAll(patch.Path("x.bin")) == expected) << "VCDIFF by xdelta3";
+    }
+    const CliRun same =
+        patch.Shell("{cli} patch {rom} --base 0 --bps {dir}/p.bin --xdelta {dir}/p.bin {dir}/h.s");
+    EXPECT_EQ(same.status, 2);
+    EXPECT_EQ(same.err, patch.WithPaths("korvane-cli: --xdelta '{dir}/p.bin' is --bps's file "
+                                        "too; see 'korvane-cli patch --help'\n"));
+}
 
 }  // namespace
