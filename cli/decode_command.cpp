@@ -13,9 +13,9 @@
 
 #include "arguments.h"
 #include "cli_numbers.h"
-#include "code_file.h"
 #include "hex_digits.h"
 #include "hex_dump_input.h"
+#include "image_input.h"
 #include "image_source.h"
 #include "line_input.h"
 #include "listing.h"
@@ -38,8 +38,8 @@ constexpr std::size_t kNoteReach = 8192;
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
 constexpr KnownOption kOptions[] = {
-    {"--pc", true},     {"--binary", true}, {"--offset", true},
-    {"--length", true}, {"--base", true},   {"--source", false},
+    {"--pc", true},   {"--binary", true},  {"--offset", true}, {"--length", true},
+    {"--base", true}, {"--source", false}, {"--file", true},
 };
 
 int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
@@ -155,7 +155,7 @@ std::string AddressSpaceError(const BinaryOptions& options) {
 }
 
 // decode --binary --source: the bytes from the offset read whole, then written as source.
-int WriteSource(CodeFile& file, const BinaryOptions& options, const CliStreams& streams) {
+int WriteSource(ImageInput& file, const BinaryOptions& options, const CliStreams& streams) {
     const std::uint64_t first = std::uint64_t{options.base} + options.offset;
     if (first % 4 != 0) {
         Report(streams,
@@ -168,7 +168,7 @@ int WriteSource(CodeFile& file, const BinaryOptions& options, const CliStreams& 
     const std::uint64_t room = kAddressSpace - first;
     std::vector<unsigned char> bytes;
     if (!file.ReadAll(bytes, options.lengthGiven ? std::min(options.length, room) : room)) {
-        Report(streams, "cannot read " + file.Name() + ": " + ErrorText(errno != 0 ? errno : EIO));
+        Report(streams, file.ReadFailure());
         return ExitUsage;
     }
     if (options.lengthGiven && bytes.size() < options.length) {
@@ -208,9 +208,14 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
         Report(streams, error);
         return ExitUsage;
     }
-    CodeFile file(*parsed.Value("--binary"), streams.in);
-    if (file.File() == nullptr) {
-        Report(streams, file.OpenProblem());
+    const auto inside = parsed.Value("--file");
+    if (inside && inside->empty()) {
+        Report(streams, "--file needs the name of a file in the disc image" + UsageHint("decode"));
+        return ExitUsage;
+    }
+    ImageInput file(*parsed.Value("--binary"), inside, streams.in);
+    if (!file.Problem().empty()) {
+        Report(streams, file.Problem());
         return ExitUsage;
     }
     const std::uint64_t size = file.Size();
@@ -239,8 +244,8 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
         return ExitUsage;
     }
     if (std::uint64_t skipped = 0; !file.Skip(options.offset, skipped)) {
-        if (std::ferror(file.File()) != 0) {
-            Report(streams, "cannot read " + file.Name() + ": " + ErrorText(errno));
+        if (!file.ReadFailure().empty()) {
+            Report(streams, file.ReadFailure());
         } else {
             Report(streams, "--offset " + std::to_string(options.offset) + " is past the end of " +
                                 file.Name() + " (" + std::to_string(skipped) + " bytes)");
@@ -265,13 +270,12 @@ int DecodeBinary(const ParsedArguments& parsed, const CliStreams& streams) {
     while (!atEnd && !streams.out->Failed()) {
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(data.size() - held, wanted - done));
-        errno = 0;
-        const std::size_t got = std::fread(data.data() + held, 1, want, file.File());
-        if (got < want && std::ferror(file.File()) != 0) {
-            Report(streams,
-                   "cannot read " + file.Name() + ": " + ErrorText(errno != 0 ? errno : EIO));
+        const auto read = file.Read(data.data() + held, want);
+        if (!read) {
+            Report(streams, file.ReadFailure());
             return ExitUsage;
         }
+        const std::size_t got = *read;
         held += got;
         done += got;
         atEnd = got < want || done == wanted;
@@ -336,7 +340,7 @@ int RunDecode(std::span<const std::string_view> arguments, const CliStreams& str
     if (parsed.Has("--binary")) {
         return DecodeBinary(parsed, streams);
     }
-    for (const std::string_view option : {"--offset", "--length", "--base", "--source"}) {
+    for (const std::string_view option : {"--offset", "--length", "--base", "--source", "--file"}) {
         if (parsed.Has(option)) {
             Report(streams, std::string(option) + " needs --binary FILE" + UsageHint("decode"));
             return ExitUsage;

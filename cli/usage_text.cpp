@@ -12,12 +12,16 @@ constexpr std::string_view kMainHelp = R"(NAME
 SYNOPSIS
     korvane-cli encode [--pc ADDR] [--listing] [LINE...]
     korvane-cli decode [--pc ADDR] [WORD...]
-    korvane-cli decode --binary FILE [--offset N] [--length N] [--base ADDR]
+    korvane-cli decode --binary FILE [--file NAME] [--offset N] [--length N]
+                       [--base ADDR]
     korvane-cli find [--base ADDR] [--all] PATTERN... --binary FILE
+                     [--file NAME]
     korvane-cli find [--base ADDR] [--all] --loads VALUE --binary FILE
     korvane-cli asm [--origin ADDR] [--format FORMAT] [-o FILE] [FILE...]
-    korvane-cli patch ROM --base ADDR [--origin ADDR] [--expect ADDR=HEX]...
-        [--dry-run] [--backup] [--grow] [--ips OUT.ips] [--in-place] SOURCE...
+    korvane-cli patch ROM --base ADDR [--file NAME] [--origin ADDR]
+        [--expect ADDR=HEX]... [--dry-run] [--backup] [--grow] [--ips OUT.ips]
+        [--bps OUT.bps] [--xdelta OUT.xdelta] [--fix-checksum megadrive]
+        [--in-place] SOURCE...
     korvane-cli patch ROM --recover
     korvane-cli [COMMAND] --help
     korvane-cli help [COMMAND]
@@ -122,9 +126,10 @@ constexpr std::string_view kDecodeHelp = R"(NAME
 
 SYNOPSIS
     korvane-cli decode [--pc ADDR] [WORD...]
-    korvane-cli decode --binary FILE [--offset N] [--length N] [--base ADDR]
-    korvane-cli decode --source --binary FILE [--offset N] [--length N]
+    korvane-cli decode --binary FILE [--file NAME] [--offset N] [--length N]
                        [--base ADDR]
+    korvane-cli decode --source --binary FILE [--file NAME] [--offset N]
+                       [--length N] [--base ADDR]
 
 DESCRIPTION
     Prints one line per 16-bit word: address, code and the text GNU's
@@ -166,6 +171,19 @@ DESCRIPTION
     FIFO, a device or "-" for standard input; a device such as /dev/mem or
     a terminal needs --length, since its end cannot be known.
 
+    A disc image is told by its content: a CUE sheet (its FILE, TRACK and
+    INDEX lines; the BIN files it names, relative to it), a raw track of
+    2352-byte sectors (MODE1, or MODE2 with form 1 sectors for data), or an
+    ISO image of 2048-byte sectors. With --file NAME, the bytes read are
+    those of the file NAME in the ISO 9660 file system of the first data
+    track ("0.BIN", "/GAME/MAIN.BIN": directories with "/", names without
+    case and without ";1"), each through its sector, --base the address of
+    its first byte; --offset and --length count in the file. Without
+    --file, a raw track or a CUE sheet is read as the data areas of its
+    data sectors joined (audio tracks left out), an ISO image as the flat
+    file it is. A file that is not there, an image whose file system cannot
+    be read, or a track that is audio is refused with the reason.
+
     With --source, the words are written as assembler source that GNU as
     and ld make into the same bytes again ('sh-elf-as --isa=sh2 --big',
     then 'sh-elf-ld -Ttext=ADDR'): a label L_ADDRESS before each word that
@@ -180,6 +198,7 @@ DESCRIPTION
 OPTIONS
     --pc ADDR       address of the first word (default 0x06004000)
     --binary FILE   read the words from FILE
+    --file NAME     read the file NAME of the disc image FILE
     --offset N      start N bytes into FILE (even; default 0)
     --length N      read N bytes (even; default: to the end of FILE)
     --base ADDR     address of FILE's first byte (default 0); the word at
@@ -196,6 +215,8 @@ EXAMPLES
     xxd -s 0x4000 -l 64 rom.bin | korvane-cli decode
     korvane-cli decode --binary rom.bin --base 0x06000000 --offset 0x4000 \
         --length 64
+    korvane-cli decode --binary game.cue --file 0.BIN --base 0x06004000 \
+        --length 64
 )";
 
 constexpr std::string_view kFindHelp = R"(NAME
@@ -203,14 +224,25 @@ constexpr std::string_view kFindHelp = R"(NAME
 
 SYNOPSIS
     korvane-cli find [--base ADDR] [--all] PATTERN... --binary FILE
+                     [--file NAME]
     korvane-cli find [--base ADDR] [--all] --loads VALUE --binary FILE
+                     [--file NAME]
 
 DESCRIPTION
     Reads FILE, a ROM image or a memory dump whose first byte stands at
     --base, and lists every place where the PATTERNs stand one after the
     other: a line "at ADDRESS, offset OFFSET:" with the address and the
     offset in FILE, then the listing of the words the match covers, as
-    decode --binary writes it.
+    decode --binary writes it. FILE is read a piece at a time.
+
+    In a disc image (a CUE sheet, a raw track or an ISO image, told by
+    their content; see 'korvane-cli decode --help'), --file NAME searches
+    the bytes of that file of its ISO 9660 file system, so that a pattern
+    across two sectors is found, and --base is the address of its first
+    byte; without --file, a raw track or CUE sheet is searched in the data
+    areas of its data sectors joined. Each place then also says where it
+    stands in the image: "at 0x060047FE, offset 0x7fe, image offset 0x1373e
+    (sector 33):", naming the image file where a CUE sheet names several.
 
     A PATTERN is either
     - hex with "?" for any nibble, in words of four digits ("8D?? 6?3C") or
@@ -235,6 +267,7 @@ DESCRIPTION
 
 OPTIONS
     --binary FILE   the image: a file, a FIFO or "-" for standard input
+    --file NAME     search the file NAME of the disc image FILE
     --base ADDR     address of FILE's first byte (default 0)
     --loads VALUE   the words that load VALUE, in place of PATTERNs
     --all           list every place, not only the first 20
@@ -250,6 +283,8 @@ EXAMPLES
         'mov.l @(*,pc),r?' 'jsr @r?' 'nop'
     korvane-cli find --binary rom.bin --base 0x06000000 '8D?? 6?3C'
     korvane-cli find --binary rom.bin --base 0x06000000 --loads 0x06004000
+    korvane-cli find --binary game.cue --file 0.BIN --base 0x06004000 \
+        'mov.l @(*,pc),r?' 'jsr @r?' 'nop'
 )";
 
 constexpr std::string_view kAsmHelp = R"(NAME
@@ -345,8 +380,10 @@ constexpr std::string_view kPatchHelp = R"(NAME
     korvane-cli patch - put an assembled routine into a ROM image
 
 SYNOPSIS
-    korvane-cli patch ROM --base ADDR [--origin ADDR] [--expect ADDR=HEX]...
-        [--dry-run] [--backup] [--grow] [--ips OUT.ips] [--in-place] SOURCE...
+    korvane-cli patch ROM --base ADDR [--file NAME] [--origin ADDR]
+        [--expect ADDR=HEX]... [--dry-run] [--backup] [--grow] [--ips OUT.ips]
+        [--bps OUT.bps] [--xdelta OUT.xdelta] [--fix-checksum megadrive]
+        [--in-place] SOURCE...
     korvane-cli patch ROM --recover
 
 DESCRIPTION
@@ -374,6 +411,29 @@ DESCRIPTION
     Standard output lists each source line that writes bytes: the address,
     the words in the file before, the words after ("--" for a byte past its
     end) and the line. --dry-run stops after the listing.
+
+    A disc image (a CUE sheet, a raw track of 2352-byte sectors or an ISO
+    image, told by their content) is patched in the file --file NAME of the
+    ISO 9660 file system of its first data track, --base the address of
+    its first byte (where the game loads it): each changed byte goes to
+    its sector's data area, and every raw sector the patch touches gets
+    its EDC and ECC computed again (MODE1 over header and data, MODE2 form
+    1 over subheader and data, the header taken as zero), as ECMA-130
+    says. Nothing else of the image changes: sync, headers, subheaders,
+    the other sectors and tracks, the file system; the file never grows
+    or moves, so a piece past its end is refused, and --grow is. The
+    listing then says the offset in the file and the sector of each row,
+    as "06004010:  offset 0x10, sector 24  B3F6  B776  bsr count_calls";
+    .expect and --expect check the file's bytes; the image file that
+    changes (the BIN, or the ISO) is the one written, kept, backed up
+    (NAME.orig beside it) and described by the patch files below. A raw
+    track or CUE sheet without --file is refused; an ISO image without it
+    is patched as the flat file it is.
+
+    --fix-checksum megadrive sets the checksum of a Mega Drive or 32X
+    ROM's header after the patch: the 16-bit sum of the big-endian words
+    from 0x200 to the end, at 0x18E. The listing's last row gives the old
+    and the new checksum.
 
     Whatever happens (a crash, a kill, a full disk), ROM is afterwards the
     old file or the new one, whole, once the next patch of it has run.
@@ -403,16 +463,23 @@ DESCRIPTION
     --backup first copies ROM to ROM.orig, with ROM's mode; a ROM.orig
     that exists already is kept as it is (it holds the first original),
     and anything there that is no regular file is refused. What a run cut
-    short leaves beside ROM, ROM.orig or OUT.ips (named NAME.korvane-
+    short leaves beside ROM, ROM.orig or a patch file (named NAME.korvane-
     saving.PID.XXXXXX) is removed by a later run, once its process has
     ended and nobody has touched it for a minute.
 
     --ips OUT.ips leaves ROM as it is and writes an IPS patch of the change
     to OUT.ips instead: "PATCH", records of a 3-byte offset, a 2-byte size
-    and the changed bytes, "EOF". A record holds at most 65,535 bytes, and
-    one that would start at 0x454F46 (which reads "EOF") starts a byte
+    and the changed bytes (a run of one value as a run-length record where
+    that is shorter), "EOF". A record holds at most 65,535 bytes, and one
+    that would start at 0x454F46 (which reads "EOF") starts a byte
     earlier; a change at an offset of 16 MiB or more cannot be written in
     IPS and is refused. With --grow, the growth is in the patch.
+
+    --bps OUT.bps writes a BPS patch instead (reading ROM once from end to
+    end for its CRC-32s of source and target), and --xdelta OUT.xdelta a
+    VCDIFF patch (RFC 3284) that 'xdelta3 -d -s ROM OUT.xdelta NEW' applies,
+    made from the changed bytes alone; both reach any offset. The patch
+    files may be given together; none may be one of the inputs.
 
 OPTIONS
     --base ADDR      address of the ROM file's first byte (required)
@@ -422,7 +489,12 @@ OPTIONS
     --dry-run        print the listing and write nothing
     --backup         keep the original in ROM.orig, unless it exists
     --grow           let pieces past the end extend the file with zeros
+    --file NAME      patch the file NAME of the disc image ROM
     --ips OUT.ips    write an IPS patch instead of changing ROM
+    --bps OUT.bps    write a BPS patch instead of changing ROM
+    --xdelta OUT.xdelta  write a VCDIFF patch instead of changing ROM
+    --fix-checksum megadrive  set the Mega Drive header's checksum after
+                     the patch
     --in-place       write ROM in place under the undo journal even where
                      it could be replaced (no copy of a large image)
     --recover        put back the old bytes of a patch of ROM that was cut
@@ -438,6 +510,10 @@ EXIT STATUS
 EXAMPLES
     korvane-cli patch game.bin --base 0x06004000 --backup hook.s
     korvane-cli patch game.bin --base 0x06004000 --ips hook.ips hook.s
+    korvane-cli patch game.cue --file 0.BIN --base 0x06004000 --backup hook.s
+    korvane-cli patch game.cue --file 0.BIN --base 0x06004000 \
+        --xdelta hook.xdelta --bps hook.bps hook.s
+    korvane-cli patch rom.32x --base 0 --fix-checksum megadrive hook.s
     korvane-cli patch game.bin --base 0x06004000 --dry-run \
         --expect 0x06004010=8D800009 --origin 0x06004010 hook.s
 )";

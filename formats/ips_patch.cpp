@@ -1,7 +1,6 @@
 #include "ips_patch.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -10,7 +9,6 @@ constexpr std::string_view kTrailer = "EOF";
 constexpr std::size_t kMaxRecordBytes = 0xFFFF;
 // The offset whose three bytes spell the trailer: an applier would stop there.
 constexpr std::size_t kTrailerOffset = 0x454F46;
-constexpr std::uint64_t kNowhere = std::numeric_limits<std::uint64_t>::max();
 
 void AppendBigEndian(std::string& out, std::size_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
@@ -18,71 +16,90 @@ void AppendBigEndian(std::string& out, std::size_t value, int bytes) {
     }
 }
 
-// The patched file, as far as the patch needs it: where its bytes differ from the original's,
-// and what they are.
-class PatchedView {
+// The records of one run of changes, [at, end): literal records of at most kMaxRecordBytes, and
+// a run of one value as a run-length record where that takes less room. No record starts at
+// kTrailerOffset: a literal one starts a byte earlier, with the byte before (which it leaves as
+// it is), and a run-length one leaves its first byte to a literal record.
+class RecordWriter {
 public:
-    PatchedView(std::span<const IpsWrite> writes, std::uint64_t oldSize, std::uint64_t newSize)
-        : writes_(writes), oldSize_(oldSize), newSize_(newSize) {}
+    RecordWriter(const ChangedFile& patched, const IpsOriginalByte& original, std::string& out)
+        : patched_(patched), original_(original), out_(out) {}
 
-    // The first offset from at on that may differ: in a write, or past the old end.
-    std::uint64_t NextCandidate(std::uint64_t at) const {
-        std::uint64_t next = at >= oldSize_ ? at : oldSize_;
-        const auto after = std::upper_bound(
-            writes_.begin(), writes_.end(), at,
-            [](std::uint64_t value, const IpsWrite& write) { return value < write.Offset; });
-        if (after != writes_.begin() && at < (after - 1)->Offset + (after - 1)->Bytes.size()) {
-            return at;
+    // False where a byte the records need cannot be read from the original.
+    bool Write(std::uint64_t at, std::uint64_t end) {
+        for (std::uint64_t p = at; p < end;) {
+            const char value = Byte(p);
+            std::uint64_t run = p + 1;
+            while (run < end && run - p < kMaxRecordBytes && Byte(run) == value) {
+                ++run;
+            }
+            const std::uint64_t length = run - p;
+            // A run-length record takes 8 bytes, and the literal bytes after it a record of
+            // their own (5 bytes more); the literal bytes a record of 5 where none is open.
+            const bool rest = run < end;
+            const std::uint64_t saving = literal_.empty() ? (rest ? 8 : 3) : (rest ? 13 : 8);
+            if (length > saving && p != kTrailerOffset) {
+                Flush();
+                AppendBigEndian(out_, static_cast<std::size_t>(p), 3);
+                AppendBigEndian(out_, 0, 2);
+                AppendBigEndian(out_, static_cast<std::size_t>(length), 2);
+                out_.push_back(value);
+                p = run;
+                continue;
+            }
+            if (literal_.size() == kMaxRecordBytes) {
+                Flush();
+            }
+            if (literal_.empty()) {
+                literalStart_ = p;
+                if (p == kTrailerOffset) {
+                    literalStart_ = p - 1;
+                    char before = '\0';
+                    if (!patched_.ByteAt(p - 1, before) && !original_(p - 1, before)) {
+                        return false;
+                    }
+                    literal_.push_back(before);
+                }
+            }
+            literal_.push_back(value);
+            ++p;
         }
-        if (after != writes_.end()) {
-            next = std::min(next, after->Offset);
-        }
-        return next < newSize_ ? next : kNowhere;
-    }
-
-    bool Changed(std::uint64_t at) const {
-        if (const IpsWrite* write = WriteAt(at)) {
-            const std::size_t index = at - write->Offset;
-            return index >= write->Before.size() || write->Before[index] != write->Bytes[index];
-        }
-        return at >= oldSize_ && at < newSize_;
-    }
-
-    // The patched byte at an offset; false where only the original could tell it.
-    bool ByteAt(std::uint64_t at, char& byte) const {
-        if (const IpsWrite* write = WriteAt(at)) {
-            byte = write->Bytes[at - write->Offset];
-            return true;
-        }
-        byte = '\0';
-        return at >= oldSize_;
+        Flush();
+        return true;
     }
 
 private:
-    const IpsWrite* WriteAt(std::uint64_t at) const {
-        const auto after = std::upper_bound(
-            writes_.begin(), writes_.end(), at,
-            [](std::uint64_t value, const IpsWrite& write) { return value < write.Offset; });
-        if (after == writes_.begin()) {
-            return nullptr;
-        }
-        const IpsWrite& write = *(after - 1);
-        return at < write.Offset + write.Bytes.size() ? &write : nullptr;
+    char Byte(std::uint64_t at) const {
+        char byte = '\0';
+        patched_.ByteAt(at, byte);  // a changed byte is always known
+        return byte;
     }
 
-    std::span<const IpsWrite> writes_;
-    std::uint64_t oldSize_;
-    std::uint64_t newSize_;
+    void Flush() {
+        if (!literal_.empty()) {
+            AppendBigEndian(out_, static_cast<std::size_t>(literalStart_), 3);
+            AppendBigEndian(out_, literal_.size(), 2);
+            out_.append(literal_);
+            literal_.clear();
+        }
+    }
+
+    const ChangedFile& patched_;
+    const IpsOriginalByte& original_;
+    std::string& out_;
+    std::string literal_;
+    std::uint64_t literalStart_ = 0;
 };
 
 }  // namespace
 
-IpsPatch MakeIpsPatch(std::span<const IpsWrite> writes, std::uint64_t oldSize,
-                      std::uint64_t newSize, const IpsOriginalByte& original) {
-    const PatchedView patched(writes, oldSize, newSize);
+IpsPatch MakeIpsPatch(const FileChange& change, const IpsOriginalByte& original) {
+    const std::uint64_t newSize = change.NewSize;
+    const ChangedFile patched(change);
     IpsPatch patch;
     patch.Bytes = kHeader;
-    for (std::uint64_t at = patched.NextCandidate(0); at != kNowhere;) {
+    RecordWriter records(patched, original, patch.Bytes);
+    for (std::uint64_t at = patched.NextCandidate(0); at != NoOffset;) {
         if (!patched.Changed(at)) {
             at = patched.NextCandidate(at + 1);
             continue;
@@ -96,25 +113,9 @@ IpsPatch MakeIpsPatch(std::span<const IpsWrite> writes, std::uint64_t oldSize,
             patch.Unplaced = static_cast<std::size_t>(std::max<std::uint64_t>(at, IpsOffsetLimit));
             return patch;
         }
-        // The run of changes in records of at most kMaxRecordBytes; a record that would start
-        // at kTrailerOffset starts a byte earlier, with the byte before, which it leaves as it is.
-        for (std::uint64_t start = at; start < end;) {
-            if (start == kTrailerOffset) {
-                --start;
-            }
-            const auto size =
-                static_cast<std::size_t>(std::min<std::uint64_t>(end - start, kMaxRecordBytes));
-            AppendBigEndian(patch.Bytes, static_cast<std::size_t>(start), 3);
-            AppendBigEndian(patch.Bytes, size, 2);
-            for (std::uint64_t i = start; i < start + size; ++i) {
-                char byte = '\0';
-                if (!patched.ByteAt(i, byte) && !original(i, byte)) {
-                    patch.Bytes.clear();
-                    return patch;
-                }
-                patch.Bytes.push_back(byte);
-            }
-            start += size;
+        if (!records.Write(at, end)) {
+            patch.Bytes.clear();
+            return patch;
         }
         at = patched.NextCandidate(end);
     }

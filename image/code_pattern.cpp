@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "delay_slots.h"
 #include "hex_digits.h"
@@ -498,4 +500,103 @@ bool LoadsValue(const unsigned char* image, std::size_t size, std::size_t offset
                               ? static_cast<std::uint32_t>(static_cast<std::int16_t>(*loaded))
                               : *loaded;
     return *loaded == value || extended == value;
+}
+
+CodeSearch::CodeSearch(const CodePattern& pattern, std::span<const unsigned char> sample)
+    : pattern_(&pattern) {
+    std::array<std::size_t, 256> counts{};
+    for (const unsigned char byte : sample) {
+        ++counts[byte];
+    }
+    // The fixed bytes a match always holds, and the rarest of them in the sample.
+    std::size_t rarest = SIZE_MAX;
+    const auto consider = [&](std::size_t place, std::uint8_t value) {
+        if (counts[value] < rarest) {
+            rarest = counts[value];
+            anchorPlace_ = place;
+            anchorValue_ = value;
+        }
+    };
+    if (pattern.Bytes()) {
+        for (std::size_t i = 0; i < pattern.ByteMasks.size(); ++i) {
+            if (pattern.ByteMasks[i] == 0xFF) {
+                consider(i, pattern.ByteValues[i]);
+            }
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < pattern.Words.size(); ++i) {
+        const std::vector<WordChoice>& choices = pattern.Words[i];
+        for (const int half : {0, 1}) {
+            const int shift = half == 0 ? 8 : 0;
+            const auto mask = static_cast<std::uint16_t>(0xFF << shift);
+            bool fixed = !choices.empty();
+            for (const WordChoice& choice : choices) {
+                fixed = fixed && (choice.Mask & mask) == mask &&
+                        (choice.Value & mask) == (choices.front().Value & mask);
+            }
+            if (fixed) {
+                consider(2 * i + static_cast<std::size_t>(half),
+                         static_cast<std::uint8_t>(choices.front().Value >> shift));
+            }
+        }
+    }
+    if (anchorPlace_) {
+        return;
+    }
+    // The part that the fewest words match.
+    std::size_t fewest = SIZE_MAX;
+    std::vector<std::uint64_t> table(0x10000 / 64);
+    for (std::size_t i = 0; i < pattern.Words.size(); ++i) {
+        std::fill(table.begin(), table.end(), 0);
+        std::size_t matched = 0;
+        for (std::uint32_t word = 0; word < 0x10000; ++word) {
+            for (const WordChoice& choice : pattern.Words[i]) {
+                if ((word & choice.Mask) == choice.Value) {
+                    table[word / 64] |= std::uint64_t{1} << (word % 64);
+                    ++matched;
+                    break;
+                }
+            }
+        }
+        if (matched < fewest) {
+            fewest = matched;
+            tablePart_ = i;
+            table_ = table;
+        }
+    }
+}
+
+std::size_t CodeSearch::NextCandidate(const unsigned char* image, std::size_t at,
+                                      std::size_t to) const {
+    if (anchorPlace_) {
+        const std::size_t place = *anchorPlace_;
+        for (;;) {
+            if (at >= to) {
+                return to;
+            }
+            const void* found = std::memchr(image + at + place, anchorValue_, to - at);
+            if (found == nullptr) {
+                return to;
+            }
+            const auto start =
+                static_cast<std::size_t>(static_cast<const unsigned char*>(found) - image) - place;
+            if (start % Step() == 0) {
+                return start;
+            }
+            at = start + 1;
+        }
+    }
+    if (table_.empty()) {
+        return at;  // no part narrows the search
+    }
+    const std::size_t offset = 2 * tablePart_;
+    for (; at < to; at += 2) {
+        const unsigned word =
+            static_cast<unsigned>(image[at + offset]) << 8 | image[at + offset + 1];
+        if ((table_[word / 64] >> (word % 64) & 1) != 0) {
+            return at;
+        }
+    }
+    return to;
 }

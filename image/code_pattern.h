@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,21 +51,64 @@ bool ReadCodePattern(std::span<const std::string_view> parts, CodePattern& patte
 bool MatchesAt(const CodePattern& pattern, const unsigned char* image, std::size_t offset,
                std::uint32_t base);
 
+// A pattern made ready to search large images at about the speed they are read: the offsets
+// where a match may start are found by one part alone, and only those are matched whole. That
+// part is a byte (of a byte pattern, or the high or low half of a word) fixed in every match,
+// the rarest of them in a sample of the image, found with memchr; else, for words, the part
+// matched by the fewest words, looked up in a table of all 65,536.
+class CodeSearch {
+public:
+    explicit CodeSearch(const CodePattern& pattern, std::span<const unsigned char> sample = {});
+
+    // Calls found(offset) for each offset in [from, to) where the pattern matches image
+    // (whose first byte stands at base and which holds size bytes, a match's bytes within
+    // them), in order; stops, returning false, when found returns false. Words are matched at
+    // even offsets.
+    template <typename Found>
+    bool Find(const unsigned char* image, std::size_t size, std::size_t from, std::size_t to,
+              std::uint32_t base, Found&& found) const {
+        const std::size_t length = pattern_->Length();
+        if (length == 0 || size < length) {
+            return true;
+        }
+        to = std::min(to, size - length + 1);
+        if (!pattern_->Bytes() && from % 2 != 0) {
+            ++from;
+        }
+        for (std::size_t at = from; at < to;) {
+            const std::size_t next = NextCandidate(image, at, to);
+            if (next >= to) {
+                return true;
+            }
+            if (MatchesAt(*pattern_, image, next, base) && !found(next)) {
+                return false;
+            }
+            at = next + Step();
+        }
+        return true;
+    }
+
+private:
+    std::size_t Step() const { return pattern_->Bytes() ? 1 : 2; }
+    // The first offset from at on (before to) where a match may start; to or more where none.
+    std::size_t NextCandidate(const unsigned char* image, std::size_t at, std::size_t to) const;
+
+    const CodePattern* pattern_;
+    // The byte that finds the candidates: its place from a match's start, and its value.
+    std::optional<std::size_t> anchorPlace_;
+    std::uint8_t anchorValue_ = 0;
+    // Else, for words: the part whose words are looked up, and which words match it.
+    std::size_t tablePart_ = 0;
+    std::vector<std::uint64_t> table_;
+};
+
 // Calls found(offset) for each offset in the image, in order, where the pattern matches; stops
 // when found returns false.
 template <typename Found>
 void FindCodePattern(const CodePattern& pattern, const unsigned char* image, std::size_t size,
                      std::uint32_t base, Found&& found) {
-    const std::size_t length = pattern.Length();
-    if (length == 0 || size < length) {
-        return;
-    }
-    const std::size_t step = pattern.Bytes() ? 1 : 2;
-    for (std::size_t offset = 0; offset + length <= size; offset += step) {
-        if (MatchesAt(pattern, image, offset, base) && !found(offset)) {
-            return;
-        }
-    }
+    const CodeSearch search(pattern, std::span(image, std::min<std::size_t>(size, 1 << 16)));
+    search.Find(image, size, 0, size, base, found);
 }
 
 // Whether the word at offset is a PC-relative load whose value or target is value, or a mova

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::size_t kWordsPerRow = 4;
+constexpr std::uint64_t kSectorBytes = 2048;
 
 // The source line named for a piece: its .at, or the first line that writes into it.
 std::pair<std::string_view, std::size_t> PieceLine(const AssembledRoutine& routine,
@@ -189,7 +190,8 @@ RomPatch PatchRom(const AssembledRoutine& routine, const RomPatchRequest& reques
                  where + " passes the end of " + QuoteText(request.Name) + ", " +
                      std::to_string(file.Size) + " bytes (up to " +
                      AddressText(request.Base + static_cast<std::uint32_t>(file.Size) - 1) +
-                     "); --grow extends the file"});
+                     (request.CanGrow ? "); --grow extends the file"
+                                      : "); a file inside a disc image cannot grow")});
             continue;
         }
         if (end > file.Size && end > request.MaxBytes) {
@@ -222,7 +224,7 @@ RomPatch PatchRom(const AssembledRoutine& routine, const RomPatchRequest& reques
 }
 
 std::string PatchListingText(const AssembledRoutine& routine, std::uint32_t base,
-                             const RomPatch& patch) {
+                             const RomPatch& patch, const PatchPlaces& places) {
     const std::vector<bool> written = RoutineWrittenBytes(routine);
     std::string out;
     for (const RoutineListingLine& line : routine.Listing) {
@@ -236,12 +238,20 @@ std::string PatchListingText(const AssembledRoutine& routine, std::uint32_t base
             const std::uint32_t address =
                 line.Address + static_cast<std::uint32_t>(at - line.Begin);
             std::size_t end = at;
-            const std::size_t limit = std::min(line.End, at + 2 * kWordsPerRow - address % 2);
+            std::size_t limit = std::min(line.End, at + 2 * kWordsPerRow - address % 2);
+            const std::uint64_t offset = address - base;
+            if (places) {
+                limit = std::min<std::size_t>(
+                    limit, at + static_cast<std::size_t>(kSectorBytes - offset % kSectorBytes));
+            }
             while (end < limit && written[end]) {
                 ++end;
             }
             const std::size_t count = end - at;
             out.append(AddressText(address).substr(2)).append(":\t");
+            if (places) {
+                out.append(places(offset)).append("\t");
+            }
             out.append(RunWords(patch, base, address, count, false)).append("\t");
             out.append(RunWords(patch, base, address, count, true));
             AppendListingSource(out, line, first);

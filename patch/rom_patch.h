@@ -26,6 +26,7 @@ struct RomPatchRequest {
     // What must stand in the file first: the routine's .expect and the command's --expect.
     std::vector<RoutineExpectation> Expectations;
     bool Grow = false;         // a piece past the end extends the file, with zeros up to it
+    bool CanGrow = true;       // whether --grow may be named in the message of a piece past it
     std::size_t MaxBytes = 0;  // the largest file it may grow to
 };
 
@@ -61,8 +62,13 @@ struct RomPatch {
 RomPatch PatchRom(const AssembledRoutine& routine, const RomPatchRequest& request,
                   const PatchedFile& file);
 
+// Where a byte of the file stands in an image that holds it, as the listing names it ("offset
+// 0x7fe, sector 33"): given, each row says it after the address, and no row crosses from one
+// 2048-byte sector of the file to the next.
+using PatchPlaces = std::function<std::string(std::uint64_t offset)>;
+
 // For each source line that writes bytes: the address, the words there before, the words
 // after, and the line: "06004010:\t0009 0009\tE001 000B\tmov #1,r0". A byte past the end of the
 // original reads "--".
 std::string PatchListingText(const AssembledRoutine& routine, std::uint32_t base,
-                             const RomPatch& patch);
+                             const RomPatch& patch, const PatchPlaces& places = nullptr);

@@ -25,6 +25,9 @@ KORVANE_TEST_PACKAGES=(
     time
     binutils-mingw-w64-i686
     clang libclang-rt-dev
+    # Peers of the disc and patch tests: xorriso makes their ISO 9660 file systems and reads
+    # patched files back, bchunk reads a CUE sheet's raw track, xdelta3 applies --xdelta patches.
+    xorriso xdelta3 bchunk
 )
 
 # Installs those of the given packages that are missing, with sudo when not root.

@@ -11,6 +11,7 @@
 
 #include "cli_process.h"
 #include "gnu_tools.h"
+#include "patch_readers.h"
 
 namespace {
 
@@ -327,6 +328,138 @@ TEST(Ips, ChangeFromSixteenMebibytesOnRefused) {
               "korvane-cli: an IPS patch cannot hold the change at offset 0x01000000: its "
               "offsets end at 16 MiB (0xFFFFFF)\n");
     EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The Mega Drive header's checksum
+
+// The sum, wrapping at 16 bits, of the big-endian words from 0x200 on.
+std::uint16_t MegaDriveSum(const std::string& rom) {
+    std::uint16_t sum = 0;
+    for (std::size_t at = 0x200; at + 1 < rom.size(); at += 2) {
+        sum = static_cast<std::uint16_t>(sum + (static_cast<unsigned char>(rom[at]) << 8 |
+                                                static_cast<unsigned char>(rom[at + 1])));
+    }
+    return sum;
+}
+
+std::string WordHex(std::uint16_t word) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", word);
+    return text;
+}
+
+// After the patch the header holds the sum of the ROM as patched, written with it (in the file
+// and in an IPS patch alike), and the listing gives the old sum and the new.
+TEST(FixChecksum, SetsTheHeadersSumOfThePatchedRom) {
+    PatchRunner patch;
+    std::string rom(0x1000, '\0');
+    for (std::size_t i = 0; i < rom.size(); ++i) {
+        rom[i] = static_cast<char>((i * 13 + (i >> 7)) & 0xFF);
+    }
+    patch.WriteFile("rom.bin", rom);
+    patch.WriteFile("copy.bin", rom);
+    // One piece ends where the checksum starts and one starts where it ends: the runs join.
+    patch.WriteFile("h.s",
+                    ".at 0x18C\n.word 0xAAAA\n.at 0x190\n.word 0xBBBB\n.at 0x800\n"
+                    ".long 0x12345678\n");
+    const CliRun run = patch.Shell("{cli} patch {rom} --base 0 --fix-checksum megadrive {dir}/h.s");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string patched = ReadAll(patch.Path("rom.bin"));
+    std::string expected = rom;
+    expected.replace(0x18C, 2, "\xAA\xAA");
+    expected.replace(0x190, 2, "\xBB\xBB");
+    expected.replace(0x800, 4, "\x12\x34\x56\x78");
+    const std::uint16_t sum = MegaDriveSum(expected);
+    expected[0x18E] = static_cast<char>(sum >> 8);
+    expected[0x18F] = static_cast<char>(sum & 0xFF);
+    EXPECT_TRUE(patched == expected);
+    const std::uint16_t old = static_cast<std::uint16_t>(
+        static_cast<unsigned char>(rom[0x18E]) << 8 | static_cast<unsigned char>(rom[0x18F]));
+    EXPECT_NE(run.out.find("0000018E:\t" + WordHex(old) + "\t" + WordHex(sum) +
+                           "\t(the header's checksum of the words from 0x200 on)\n"),
+              std::string::npos)
+        << run.out;
+    const CliRun ips = patch.Shell(
+        "{cli} patch {dir}/copy.bin --base 0 --fix-checksum megadrive --ips {dir}/c.ips "
+        "{dir}/h.s > /dev/null");
+    ASSERT_EQ(ips.status, 0) << ips.err;
+    std::string applied = rom;
+    std::vector<IpsRecord> records;
+    ASSERT_TRUE(ApplyIps(ReadAll(patch.Path("c.ips")), applied, records));
+    EXPECT_TRUE(applied == expected);
+}
+
+// clang-format off
+const ShellCase kChecksumCases[] = {
+    {"TooShort",
+     "printf '.at 0\\nnop\\n' > {dir}/a.s; {cli} patch {rom} --base 0 --fix-checksum megadrive {dir}/a.s",
+     kUntouched, "korvane-cli: --fix-checksum megadrive: '{rom}' is 32 bytes, too short for a Mega "
+     "Drive header (the sum starts at 0x200)\n", 1},
+    {"WritesTheChecksumItself",
+     "printf '.at 0x18E\\n.word 1\\n.at 0x3FE\\n.word 2\\n' > {dir}/a.s; {cli} patch {rom} --base 0 --grow --fix-checksum megadrive {dir}/a.s",
+     kUntouched, "korvane-cli: --fix-checksum megadrive sets the bytes at offset 0x18E, which the "
+     "patch writes itself\n", 1},
+    {"OddSize",
+     "printf '.at 0x200\\n.byte 1\\n' > {dir}/a.s; {cli} patch {rom} --base 0 --grow --fix-checksum megadrive {dir}/a.s",
+     kUntouched, "korvane-cli: --fix-checksum megadrive: '{rom}' is 513 bytes, which is no whole "
+     "number of 16-bit words\n", 1},
+    {"UnknownKind",
+     "printf '.at 0\\nnop\\n' > {dir}/a.s; {cli} patch {rom} --base 0 --fix-checksum snes {dir}/a.s",
+     kUntouched, "korvane-cli: --fix-checksum takes megadrive (the checksum of a Mega Drive or 32X "
+     "ROM's header), not 'snes'; see 'korvane-cli patch --help'\n", 2},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Checksum, PatchTable, testing::ValuesIn(kChecksumCases),
+                         [](const testing::TestParamInfo<ShellCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+// ---- BPS and VCDIFF of a ROM
+
+// --bps and --xdelta, given together, leave the ROM as it is; the BPS patch applied by the
+// tests' reader and the VCDIFF one by xdelta3 give the ROM that patch writes, grown too.
+TEST(PatchFiles, BpsAndXdeltaOfARomApplyBack) {
+    PatchRunner patch;
+    std::string original(0x3000, '\0');
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        original[i] = static_cast<char>((i * 11 + (i >> 8)) & 0xFF);
+    }
+    patch.WriteFile("rom.bin", original);
+    patch.WriteFile("copy.bin", original);
+    patch.WriteFile("h.s",
+                    ".at 0x10\nmov #1,r0\nrts\nnop\n.at 0x2FFE\n.word 0xABCD\n.at 0x4000\n"
+                    ".long 0x12345678\n");
+    const CliRun run = patch.Shell(
+        "{cli} patch {rom} --base 0 --grow --bps {dir}/p.bps --xdelta {dir}/p.xdelta {dir}/h.s");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadAll(patch.Path("rom.bin")) == original) << "the ROM changed";
+    ASSERT_EQ(patch.Shell("{cli} patch {dir}/copy.bin --base 0 --grow {dir}/h.s").status, 0);
+    const std::string expected = ReadAll(patch.Path("copy.bin"));
+    std::string applied;
+    patch_readers::BpsActions actions;
+    std::string error;
+    ASSERT_TRUE(
+        patch_readers::ApplyBps(ReadAll(patch.Path("p.bps")), original, applied, actions, error))
+        << error;
+    EXPECT_TRUE(applied == expected) << "BPS";
+    if (FindOnPath("xdelta3")) {
+        ASSERT_EQ(patch.Shell("xdelta3 -d -f -s {rom} {dir}/p.xdelta {dir}/x.bin").status, 0);
+        EXPECT_TRUE(ReadAll(patch.Path("x.bin")) == expected) << "VCDIFF by xdelta3";
+    }
+    const CliRun same =
+        patch.Shell("{cli} patch {rom} --base 0 --bps {dir}/p.bin --xdelta {dir}/p.bin {dir}/h.s");
+    EXPECT_EQ(same.status, 2);
+    EXPECT_EQ(same.err, patch.WithPaths("korvane-cli: --xdelta '{dir}/p.bin' is --bps's file "
+                                        "too; see 'korvane-cli patch --help'\n"));
 }
 
 }  // namespace
