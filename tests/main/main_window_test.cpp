@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QtMath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -91,6 +92,8 @@ private slots:
     void aboutBoxShowsCreditLicenceAndContactAndClosesOnEscape();
     void windowFontIsTheExpectedOne();
     void boldTextLooksBold();
+    void boldTextStaysBoldAsDrawn_data();
+    void boldTextStaysBoldAsDrawn();
     void everyCaptionFitsItsButton();
     void everyLabelShowsItsWholeText();
     void savesAScreenshotPerTheme();
@@ -145,6 +148,46 @@ int TextInk(const QFont& font, const QString& text) {
     painter.drawText(10, 5 + metrics.ascent(), text);
     painter.end();
     return Ink(image);
+}
+
+// The median length of the runs of ink along the rows of an area in screen pixels: the width
+// of a text's vertical strokes, whatever the width of its letters.
+int StrokeWidth(const QImage& image, const QRect& area) {
+    std::map<int, int> runs;  // length -> how many
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            if (x <= area.right() && IsInk(image.pixel(x, y))) {
+                ++run;
+            } else if (run > 0) {
+                ++runs[run];
+                ++count;
+                run = 0;
+            }
+        }
+    }
+    int seen = 0;
+    for (const auto& [length, times] : runs) {
+        seen += times;
+        if (seen * 2 >= count) {
+            return length;
+        }
+    }
+    return 0;
+}
+
+// The stroke width of what a control draws inside the part of it given in its own pixels, as
+// the control shows in a picture of its whole window, in the window's own pixels.
+double DrawnStrokeWidth(QWidget* control, const QRect& part) {
+    QWidget* window = control->window();
+    const QImage image = window->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const QRect shown = part.translated(control->mapTo(window, QPoint(0, 0)));
+    const QRect area(
+        QPoint(qCeil(shown.left() * scale), qCeil(shown.top() * scale)),
+        QPoint(qFloor((shown.right() + 1) * scale) - 1, qFloor((shown.bottom() + 1) * scale) - 1));
+    return StrokeWidth(image, area & image.rect()) / scale;
 }
 
 // How many pixels of a label its text covers, as the label draws it.
@@ -1205,6 +1248,51 @@ void MainWindowTest::boldTextLooksBold() {
                                 .arg(boldInk)
                                 .arg(regularInk)));
     }
+}
+
+void MainWindowTest::boldTextStaysBoldAsDrawn_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("group");  // the group and page shown
+    QTest::addColumn<int>("page");
+    // A caption too short to measure its strokes by is drawn with a longer text for a moment.
+    QTest::addColumn<QString>("sample");
+    QTest::newRow("Generate code") << QStringLiteral("GenCode_X") << 0 << 0 << QString();
+    QTest::newRow("About") << QStringLiteral("About_X") << 0 << 0 << QStringLiteral("Generate");
+    QTest::newRow("wide remark") << QStringLiteral("GroupBox2Memo") << 1 << 0 << QString();
+    QTest::newRow("narrow remark") << QStringLiteral("GroupBox5Memo") << 3 << 0 << QString();
+}
+
+void MainWindowTest::boldTextStaysBoldAsDrawn() {
+    // As the control draws itself at the screen's scale, its bold text has strokes about as wide
+    // as at scale 1, where they are two of the window's pixels, and half as wide again as the
+    // same text's strokes in the window's regular font.
+    QFETCH(QString, control);
+    QFETCH(int, group);
+    QFETCH(int, page);
+    QFETCH(QString, sample);
+    WindowDriver ui(openWindowWithEveryPage());
+    ui.pickInstruction(group, page, 0);
+    auto* widget = ui.find<QWidget>(control);
+    QVERIFY(widget != nullptr);
+    QVERIFY(widget->font().bold());
+    if (auto* button = qobject_cast<QPushButton*>(widget); button != nullptr && !sample.isEmpty()) {
+        button->setText(sample);
+    }
+    auto* memo = qobject_cast<QPlainTextEdit*>(widget);
+    QWidget* drawn = memo != nullptr ? memo->viewport() : widget;
+    const QRect inside = drawn->rect().adjusted(3, 3, -3, -3);
+    const QFont bold = widget->font();
+    const double boldStroke = DrawnStrokeWidth(drawn, inside);
+    widget->setFont(window_->font());
+    const double regularStroke = DrawnStrokeWidth(drawn, inside);
+    widget->setFont(bold);
+    QVERIFY2(boldStroke >= 1.75 && boldStroke >= regularStroke * 1.5,
+             qPrintable(QStringLiteral("%1 at scale %2 in %3: strokes %4 px wide bold, %5 regular")
+                            .arg(control)
+                            .arg(window_->devicePixelRatio())
+                            .arg(QFontInfo(bold).family())
+                            .arg(boldStroke, 0, 'f', 2)
+                            .arg(regularStroke, 0, 'f', 2)));
 }
 
 void MainWindowTest::everyCaptionFitsItsButton() {

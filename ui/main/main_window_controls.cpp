@@ -147,7 +147,7 @@ void TForm1::createHelpBox() {
 }
 
 void TForm1::createTopBar() {
-    About_X = Placed(new QPushButton(QStringLiteral("?"), Back_X), QStringLiteral("About_X"),
+    About_X = Placed(new WrappedButton(QStringLiteral("?"), Back_X), QStringLiteral("About_X"),
                      {367, 9, 46, 19});
     About_X->setFont(Bold(font()));
     About_X->setAccessibleName(QStringLiteral("About"));
