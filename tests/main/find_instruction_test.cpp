@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -89,6 +90,7 @@ private slots:
     void logRowChosenByDoubleClickOrEnterIsShown();
     void hexWordThatStartsANameIsTakenForNeither();
     void actionReplayLineIsShownAtItsAddress();
+    void placeholderShowsWhole();
 
 private:
     // Presses Ctrl+F in the window (or runs open) and hands the dialog to act once it is open;
@@ -640,6 +642,37 @@ void FindInstructionTest::logRowChosenByDoubleClickOrEnterIsShown() {
     QCOMPARE(state().group, 6);
     QCOMPARE(log_->logModel()->lineCount(), 5);
     QCOMPARE(log_->logModel()->line(4), QStringLiteral("E380=MOV #0x80, R3"));
+}
+
+void FindInstructionTest::placeholderShowsWhole() {
+    // Given room to spare, the empty line shows no more of its hint than it does as it stands.
+    withFindDialog([](FindInstructionDialog* dialog) {
+        auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
+        input->clear();
+        QVERIFY(!input->placeholderText().isEmpty());
+        const QColor base = input->palette().color(QPalette::Base);
+        const auto hintInk = [input, base] {
+            // Inside the frame, whose lines grow with the field.
+            const QImage image = input->grab(input->rect().adjusted(3, 3, -3, -3)).toImage();
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    ink += qGray(image.pixel(x, y)) < qGray(base.rgb()) - 64 ? 1 : 0;
+                }
+            }
+            return ink;
+        };
+        const int shown = hintInk();
+        input->setMinimumWidth(input->width() + 300);
+        QTRY_VERIFY(input->width() >= input->minimumWidth());
+        const int whole = hintInk();
+        QVERIFY2(shown > 0 && shown == whole,
+                 qPrintable(QStringLiteral("\"%1\": %2 pixels of ink shown of %3 (font %4)")
+                                .arg(input->placeholderText())
+                                .arg(shown)
+                                .arg(whole)
+                                .arg(QFontInfo(input->font()).family())));
+    });
 }
 
 QTEST_MAIN(FindInstructionTest)

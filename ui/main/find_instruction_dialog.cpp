@@ -78,8 +78,9 @@ FindInstructionDialog::FindInstructionDialog(std::uint32_t pc, const QString& te
 void FindInstructionDialog::createControls() {
     input_ = new QLineEdit(this);
     input_->setObjectName(QStringLiteral("FindInput"));
-    input_->setPlaceholderText(
-        QStringLiteral("8D80, bra 0x06005002, a row of the log or 16004012 8D80"));
+    // Short enough to show whole; a row of the log reads as a line of assembler and needs no
+    // example of its own.
+    input_->setPlaceholderText(QStringLiteral("8D80, bra 0x06005002 or 16004012 8D80"));
     input_->setMinimumWidth(kInputWidth);
     auto* prompt = new QLabel(QStringLiteral("&Code (hex) or line of assembler:"), this);
     prompt->setBuddy(input_);
