@@ -83,6 +83,8 @@ private slots:
     void inputShowsItsInstructionAndApplies();
     void refusedOrCancelledInputLeavesTheWindowAsItWas_data();
     void refusedOrCancelledInputLeavesTheWindowAsItWas();
+    void focusedCancelAnswersEnter_data();
+    void focusedCancelAnswersEnter();
     void reopensWithTheLastInputAtTheNewPc();
     void longInputKeepsTheDialogOnTheScreen();
     void resultFieldMenusOpenFindWithTheirText_data();
@@ -382,6 +384,33 @@ void FindInstructionTest::refusedOrCancelledInputLeavesTheWindowAsItWas() {
         }
         QTest::keyClick(edit, Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());
+    });
+    QCOMPARE(state(), before);
+}
+
+void FindInstructionTest::focusedCancelAnswersEnter_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Enter") << static_cast<int>(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter") << static_cast<int>(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+void FindInstructionTest::focusedCancelAnswersEnter() {
+    // Enter on "Cancel" cancels, though "Show" is the default button and the input an
+    // instruction.
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    const WindowState before = state();
+    withFindDialog([&](FindInstructionDialog* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("FindInput")),
+                         QStringLiteral("mov r11,r10"));
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("FindCancel"));
+        cancel->setFocus(Qt::TabFocusReason);
+        QVERIFY(cancel->hasFocus());
+        QTest::keyClick(cancel, static_cast<Qt::Key>(key), modifiers);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), static_cast<int>(QDialog::Rejected));
     });
     QCOMPARE(state(), before);
 }

@@ -86,6 +86,10 @@ private slots:
     void closingWithAnUnwritableConfigFolderStillCloses();
     void centredAtTheFirstShowOnly();
     void logButtonShowsAndHidesTheLog();
+    void focusedButtonAnswersEnterAsSpace_data();
+    void focusedButtonAnswersEnterAsSpace();
+    void enterElsewhereGeneratesNothing_data();
+    void enterElsewhereGeneratesNothing();
     void generatedCodesAreLoggedWhetherShownOrNot();
     void logStaysDockedWhenTheMainWindowMoves();
     void logStaysWhereTheUserPutItUntilTheMainWindowMoves();
@@ -1096,6 +1100,69 @@ void MainWindowTest::logButtonShowsAndHidesTheLog() {
     ui.clickWidget("iLog");
     QVERIFY(!log.isVisible());
     QCOMPARE(logButton->text(), QStringLiteral("Show log"));
+}
+
+void MainWindowTest::focusedButtonAnswersEnterAsSpace_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const char* button : {"GenCode_X", "iLog"}) {
+        for (const auto& key : keys) {
+            QTest::addRow("%s, %s", button, key.name)
+                << QString::fromLatin1(button) << key.key << key.modifiers;
+        }
+    }
+}
+
+void MainWindowTest::focusedButtonAnswersEnterAsSpace() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    WindowDriver ui(openWindow());
+    TForm2 log(window_.get());
+    window_->setLogWindow(&log);
+    auto* pushButton = ui.find<QPushButton>(button);
+    QVERIFY(!pushButton->isDefault() && !pushButton->autoDefault());
+    pushButton->setFocus(Qt::TabFocusReason);
+    QVERIFY(pushButton->hasFocus());
+    QSignalSpy clicked(pushButton, &QPushButton::clicked);
+    QTest::keyClick(pushButton, static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(clicked.count(), 1);
+    if (button == QStringLiteral("GenCode_X")) {
+        QCOMPARE(ui.field("CodeHex_X")->text(), QStringLiteral("300C"));  // ADD R0, R0
+    } else {
+        QVERIFY(log.isVisible());
+    }
+}
+
+void MainWindowTest::enterElsewhereGeneratesNothing_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* control : {"ValDisp_X", "PC_2", "Rn_X", "Name_11X", "UpDown1"}) {
+        QTest::newRow(control) << QString::fromLatin1(control);
+    }
+}
+
+void MainWindowTest::enterElsewhereGeneratesNothing() {
+    // "Generate code" is no default button: Enter in another control leaves it alone.
+    QFETCH(QString, control);
+    WindowDriver ui(openWindow());
+    auto* focused = ui.find<QWidget>(control);
+    focused->setFocus(Qt::TabFocusReason);
+    QVERIFY(focused->hasFocus());
+    QSignalSpy clicked(ui.find<QPushButton>(QStringLiteral("GenCode_X")), &QPushButton::clicked);
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTest::keyClick(focused, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(ui.field("CodeHex_X")->text().isEmpty());
 }
 
 void MainWindowTest::generatedCodesAreLoggedWhetherShownOrNot() {

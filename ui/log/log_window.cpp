@@ -1,5 +1,6 @@
 #include "log_window.h"
 
+#include "enter_presses_button.h"
 #include "fixed_size_window.h"
 #include "log_grid.h"
 #include "log_model.h"
@@ -33,6 +34,7 @@ QPushButton* createButton(TForm2* form, const ButtonLayout& layout) {
     button->setObjectName(QLatin1StringView(layout.objectName));
     button->setGeometry(layout.geometry);
     button->setAutoDefault(false);
+    MakeEnterPressButton(button);
     QObject::connect(button, &QPushButton::clicked, form, layout.onClick);
     return button;
 }

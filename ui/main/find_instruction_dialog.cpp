@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "code_generator.h"
+#include "enter_presses_button.h"
 #include "field_rules.h"
 #include "hex_text.h"
 #include "instr_catalog.h"
@@ -113,6 +114,7 @@ void FindInstructionDialog::createControls() {
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("FindCancel"));
     cancel->setAutoDefault(false);
+    MakeEnterPressButton(cancel);  // not "Show", the default button
     connect(show_, &QPushButton::clicked, this, &FindInstructionDialog::showClicked);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(input_, &QLineEdit::textChanged, this, &FindInstructionDialog::inputChanged);

@@ -14,6 +14,7 @@
 #include "category_buttons.h"
 #include "compact_tab_style.h"
 #include "design_controls.h"
+#include "enter_presses_button.h"
 #include "gradient_panel.h"
 #include "group_box_style.h"
 #include "hex_field.h"
@@ -107,6 +108,7 @@ void TForm1::createRegistersBox() {
     iLog = Placed(new QPushButton(QStringLiteral("Show log"), RegVal_X), QStringLiteral("iLog"),
                   {267, 106, 105, 23});
     iLog->setToolTip(QStringLiteral("Show log window"));
+    MakeEnterPressButton(iLog);
     connect(iLog, &QPushButton::clicked, this, &TForm1::iLogClick);
 }
 
@@ -130,6 +132,7 @@ void TForm1::createResultBox() {
     GenCode_X->setFont(Bold(font()));
     GenCode_X->setAutoDefault(false);
     GenCode_X->setDefault(false);
+    MakeEnterPressButton(GenCode_X);
     connect(GenCode_X, &QPushButton::clicked, this, &TForm1::GenCode_XClick);
 }
 
@@ -152,6 +155,7 @@ void TForm1::createTopBar() {
     About_X->setFont(Bold(font()));
     About_X->setAccessibleName(QStringLiteral("About"));
     About_X->setAutoDefault(false);
+    MakeEnterPressButton(About_X);
     connect(About_X, &QPushButton::clicked, this, &TForm1::About_XClick);
 
     // Laid out for Tahoma. A wider font widens the label to the left, over the empty end of the
