@@ -94,6 +94,7 @@ private slots:
     void logStaysDockedWhenTheMainWindowMoves();
     void logStaysWhereTheUserPutItUntilTheMainWindowMoves();
     void aboutBoxShowsCreditLicenceAndContactAndClosesOnEscape();
+    void aboutBoxSpeaksInTheWindowsFontAndPointsToTheReadme();
     void windowFontIsTheExpectedOne();
     void boldTextLooksBold();
     void boldTextStaysBoldAsDrawn_data();
@@ -1261,7 +1262,7 @@ void MainWindowTest::aboutBoxShowsCreditLicenceAndContactAndClosesOnEscape() {
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines.at(0).contains(QStringLiteral("2026")));
     QCOMPARE(lines.at(1), QStringLiteral("Free software under the MIT licence."));
-    QVERIFY(lines.at(2).startsWith(QStringLiteral("Questions and reports:")));
+    QVERIFY(lines.at(2).startsWith(QStringLiteral("To report a bug:")));
     // Centred on the screen, not on the main window.
     const QRect screen = window_->screen()->geometry();
     QVERIFY2(std::abs(boxFrame.center().x() - screen.center().x()) <= 1 &&
@@ -1273,6 +1274,46 @@ void MainWindowTest::aboutBoxShowsCreditLicenceAndContactAndClosesOnEscape() {
                             .arg(boxFrame.height())
                             .arg(screen.width())
                             .arg(screen.height())));
+}
+
+void MainWindowTest::aboutBoxSpeaksInTheWindowsFontAndPointsToTheReadme() {
+    WindowDriver ui(openWindow());
+    QStringList fonts;
+    QString text;
+    QTimer boxReader;
+    boxReader.setSingleShot(true);
+    connect(&boxReader, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        text = box->text();
+        for (QWidget* part : std::initializer_list<QWidget*>{
+                 box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")),
+                 box->button(QMessageBox::Ok)}) {
+            const QFontInfo shown(part != nullptr ? part->font() : QFont());
+            fonts << QStringLiteral("%1 %2 px").arg(shown.family()).arg(shown.pixelSize());
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    boxReader.start(100);
+    ui.clickWidget("About_X");
+    const QFontInfo windowFont(window_->font());
+    const QString expected =
+        QStringLiteral("%1 %2 px").arg(windowFont.family()).arg(windowFont.pixelSize());
+    QCOMPARE(fonts, QStringList({expected, expected}));
+
+    // The contact line names a section that the README has.
+    const QString contact = text.split(QLatin1Char('\n')).constLast();
+    const qsizetype open = contact.indexOf(QLatin1Char('"'));
+    const qsizetype close = contact.indexOf(QLatin1Char('"'), open + 1);
+    QVERIFY2(open >= 0 && close > open && contact.contains(QStringLiteral("README")),
+             qPrintable(contact));
+    QFile readme(QStringLiteral(KORVANE_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString heading = QStringLiteral("## ") + contact.mid(open + 1, close - open - 1);
+    QVERIFY2(QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n')).contains(heading),
+             qPrintable(heading));
 }
 
 void MainWindowTest::windowFontIsTheExpectedOne() {
