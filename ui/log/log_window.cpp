@@ -41,7 +41,11 @@ QPushButton* createButton(TForm2* form, const ButtonLayout& layout) {
 
 }  // namespace
 
-TForm2::TForm2(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
+// A tool window with a close box only: a minimise box would hide it with the main window, its
+// owner, and leave nothing on the screen to bring them back by.
+TForm2::TForm2(QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Log"));
     MakeFixedSizeWindow(this, kClientSize);
     if (OnWaylandPlatform()) {
@@ -57,6 +61,20 @@ TForm2::TForm2(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
     createGrid();
     createButton(this, kCopySelectionButton);
     move(0, 0);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    // Shown for the first time, the window has just been made and is not mapped yet.
+    if (!closeBoxOnly_ && OnX11WindowManager()) {
+        // The window flags give X11 window managers a close box only, in the Motif hints;
+        // openbox reads those for everything but the boxes, and leaves the minimise box out only
+        // for a torn-off toolbar (or a menu). So there the log is such a toolbar first, and a
+        // utility window (the type of Qt's tool windows) for window managers that know no
+        // toolbars. Qt's X11 platform applies the attribute to a window already made.
+        setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
+    }
+    closeBoxOnly_ = true;
+    QWidget::showEvent(event);
 }
 
 void TForm2::createGrid() {

@@ -30,6 +30,7 @@ SCENARIOS = [
     Scenario("copy_all_without_tahoma", log_window.scenario_copy_all_without_tahoma),
     Scenario("installed_copy_all", log_window.scenario_copy_all, installed=True),
     Scenario("copy_selection", log_window.scenario_copy_selection),
+    Scenario("log_title_bar_boxes", log_window.scenario_log_title_bar_boxes),
     Scenario("settings_restart", settings.scenario_settings_restart),
     Scenario("settings_hostile_folder", settings.scenario_settings_hostile_folder),
     Scenario("theme_from_keyboard", settings.scenario_theme_from_keyboard),
