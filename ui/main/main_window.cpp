@@ -162,6 +162,8 @@ void TForm1::iLogClick() {
     const bool show = !logWindow_->isVisible();
     logWindow_->setVisible(show);
     iLog->setText(show ? QStringLiteral("Hide log") : QStringLiteral("Show log"));
+    // The hint, which screen readers read as the button's description, says the same.
+    iLog->setToolTip(show ? QStringLiteral("Hide log window") : QStringLiteral("Show log window"));
     activateWindow();
     raise();
 }

@@ -4,9 +4,10 @@ of its own, read the way Orca reads it."""
 import json
 import os
 import shutil
+import time
 
 from harness.checks import Failure, check, check_equal, wait_for
-from harness.korvane import Korvane
+from harness.korvane import UPDOWN1_RAISE, Korvane
 
 READER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "harness",
                       "atspi_tree.py")
@@ -105,3 +106,106 @@ def scenario_screen_reader(desktop):
     unnamed = [node for node in tree if "focusable" in node["states"] and
                node["role"] not in CONTAINERS and not node["name"]]
     check_equal(unnamed, [], "controls a user reaches that have no name")
+
+
+LISTENER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "harness",
+                        "atspi_events.py")
+
+
+class EventListener:
+    """What a screen reader hears from the program over AT-SPI while it listens: the events of
+    harness/atspi_events.py, read back from its output."""
+
+    def __init__(self, desktop, name):
+        self.path = os.path.join(desktop.workdir, f"atspi-events-{name}.log")
+        if os.path.exists(self.path):
+            os.remove(self.path)
+        self.desktop = desktop
+        self.process = desktop.spawn([SYSTEM_PYTHON, "-u", LISTENER],
+                                     os.path.basename(self.path), env=desktop.env)
+        wait_for("the AT-SPI listener to listen",
+                 lambda: ('"ready"' in self.text(), self.text()))
+        self.marks = {}
+
+    def text(self):
+        try:
+            with open(self.path, encoding="utf-8") as log:
+                return log.read()
+        except FileNotFoundError:
+            return ""
+
+    def events(self):
+        found = []
+        for line in self.text().splitlines():
+            if line.startswith("{"):
+                event = json.loads(line)
+                if "type" in event:
+                    found.append(event)
+        return found
+
+    def mark(self):
+        """The number of events heard so far, to read those that come after."""
+        return len(self.events())
+
+    def since(self, mark, settle=1.0):
+        """The events heard after the mark, once none has come for settle seconds."""
+        def quiet():
+            count = len(self.events())
+            time.sleep(settle)
+            return len(self.events()) == count, count
+
+        wait_for("the program's events to settle", quiet)
+        return self.events()[mark:]
+
+    def stop(self):
+        self.desktop.stop_process(self.process)
+
+
+def start_reading(desktop):
+    for tool in (SYSTEM_PYTHON, BUS_LAUNCHER):
+        if not os.path.exists(tool):
+            raise Failure(f"{tool} is missing (packages python3-pyatspi, at-spi2-core)")
+    check(shutil.which("dbus-daemon") is not None, "dbus-daemon is missing")
+    start_accessibility_bus(desktop)
+
+
+def node_named(tree, role, name):
+    return tree[only(tree, role, name)]
+
+
+def scenario_screen_reader_theme_names(desktop):
+    """The theme control reads as the theme's name, not its position 0 to 5: its text is the
+    name, and a change of theme is heard as the new name."""
+    start_reading(desktop)
+    app = Korvane(desktop)
+    theme = node_named(read_tree(desktop), "spin button", "Color theme")
+    check_equal(theme["text"], "Desert", "the theme control's text at the first theme")
+    listener = EventListener(desktop, "theme")
+    mark = listener.mark()
+    desktop.click(app.main, UPDOWN1_RAISE)
+    heard = [event["data"] for event in listener.since(mark)
+             if event["type"].startswith("object:text-changed:insert") and
+             event["role"] == "spin button"]
+    listener.stop()
+    check_equal(heard, ["Grass"], "the theme's name heard when the theme changes")
+    theme = node_named(read_tree(desktop), "spin button", "Color theme")
+    check_equal(theme["text"], "Grass", "the theme control's text at the next theme")
+
+
+def scenario_screen_reader_log_button(desktop):
+    """The log button's description says what it does, as its name does: "Hide log window"
+    while the log is shown, "Show log window" while it is hidden."""
+    start_reading(desktop)
+    app = Korvane(desktop)
+    for action, name, description in (("show", "Hide log", "Hide log window"),
+                                       ("hide", "Show log", "Show log window")):
+        app.show_log() if action == "show" else app.hide_log()
+
+        def read(name=name):
+            buttons = [node for node in read_tree(desktop)
+                       if node["role"] == "push button" and node["name"] == name]
+            return len(buttons) == 1, buttons
+
+        button = wait_for(f'the button named "{name}"', read)[0]
+        check_equal(button["description"], description,
+                    f'description of the log button after it was pressed to {action} the log')
