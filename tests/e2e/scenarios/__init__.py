@@ -56,6 +56,7 @@ SCENARIOS = [
     Scenario("scaled_1_5", placement.scenario_scaled,
              options={"screen": HIDPI_SCREEN, "scale": 1.5}),
     Scenario("screen_reader", accessibility.scenario_screen_reader),
+    Scenario("screen_reader_theme_names", accessibility.scenario_screen_reader_theme_names),
     Scenario("screen_reader_log_button", accessibility.scenario_screen_reader_log_button),
     Scenario("wayland_through_xwayland", wayland.scenario_wayland_through_xwayland,
              desktop=WestonDesktop, options={"native": False}),

@@ -183,11 +183,13 @@ def scenario_screen_reader_theme_names(desktop):
     listener = EventListener(desktop, "theme")
     mark = listener.mark()
     desktop.click(app.main, UPDOWN1_RAISE)
-    heard = [event["data"] for event in listener.since(mark)
-             if event["type"].startswith("object:text-changed:insert") and
-             event["role"] == "spin button"]
+    events = [event for event in listener.since(mark) if event["role"] == "spin button"]
     listener.stop()
-    check_equal(heard, ["Grass"], "the theme's name heard when the theme changes")
+    check_equal([event["data"] for event in events
+                 if event["type"].startswith("object:text-changed:insert")],
+                ["Grass"], "the theme's name heard when the theme changes")
+    check_equal([event for event in events if "value" in event["type"]], [],
+                "changes of the theme control's value (read out as a number)")
     theme = node_named(read_tree(desktop), "spin button", "Color theme")
     check_equal(theme["text"], "Grass", "the theme control's text at the next theme")
 
