@@ -1,6 +1,7 @@
 """Prints the events of the running program that a screen reader hears over AT-SPI, one JSON
-object a line as they come: {"type", "role", "name", "detail1", "detail2", "data"}, "data" being
-the event's text or value where it has one. It prints {"ready": true} once it listens, and
+object a line as they come: {"type", "role", "name", "description", "detail1", "detail2",
+"data"}: the source's role, name and description as the event came, and the event's text or value
+where it has one. It prints {"ready": true} once it listens, and
 listens until it is ended. Run by the system's Python, where Debian's python3-pyatspi lives; the
 session bus is the caller's."""
 
@@ -29,7 +30,8 @@ def on_event(event):
         if not isinstance(data, (str, int, float, bool)) and data is not None:
             data = getattr(data, "name", str(data))
         print(json.dumps({"type": event.type, "role": source.getRoleName(), "name": source.name,
-                          "detail1": event.detail1, "detail2": event.detail2, "data": data}),
+                          "description": source.description, "detail1": event.detail1,
+                          "detail2": event.detail2, "data": data}),
               flush=True)
     except Exception as error:  # a source gone while it was read: the event is skipped
         print(json.dumps({"error": str(error)}), flush=True)

@@ -58,6 +58,8 @@ SCENARIOS = [
     Scenario("screen_reader", accessibility.scenario_screen_reader),
     Scenario("screen_reader_theme_names", accessibility.scenario_screen_reader_theme_names),
     Scenario("screen_reader_log_button", accessibility.scenario_screen_reader_log_button),
+    Scenario("screen_reader_hears_each_change_once",
+             accessibility.scenario_screen_reader_hears_each_change_once),
     Scenario("wayland_through_xwayland", wayland.scenario_wayland_through_xwayland,
              desktop=WestonDesktop, options={"native": False}),
     Scenario("wayland_native", wayland.scenario_wayland_native, desktop=WestonDesktop,

@@ -7,7 +7,7 @@ import shutil
 import time
 
 from harness.checks import Failure, check, check_equal, wait_for
-from harness.korvane import UPDOWN1_RAISE, Korvane
+from harness.korvane import PC_2, UPDOWN1_RAISE, Korvane
 
 READER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "harness",
                       "atspi_tree.py")
@@ -211,3 +211,49 @@ def scenario_screen_reader_log_button(desktop):
         button = wait_for(f'the button named "{name}"', read)[0]
         check_equal(button["description"], description,
                     f'description of the log button after it was pressed to {action} the log')
+
+
+def scenario_screen_reader_hears_each_change_once(desktop):
+    """Each press of "Generate code" is told once, as the button's new description, whether
+    it made what it made before or something new; the PC low field tells no change of its text
+    when a press or the Tab key repairs nothing in it, nor the operand field when a press
+    leaves it as it was."""
+    start_reading(desktop)
+    app = Korvane(desktop)
+    app.select_instruction(group=1, page=0, entry=4)  # BRA disp x 2, PC
+    app.set_operand("7FF")
+    listener = EventListener(desktop, "presses")
+
+    def heard(action):
+        mark = listener.mark()
+        action()
+        return listener.since(mark)
+
+    def described(events):
+        return [event["description"] for event in events
+                if event["type"] == "object:property-change:accessible-description" and
+                event["name"] == "Generate code"]
+
+    def text_changes(events, field):
+        return [(event["type"], event["data"]) for event in events
+                if event["type"].startswith("object:text-changed") and event["name"] == field]
+
+    def pc_low_text(events):
+        return text_changes(events, "PC address, low digits (hex)")
+
+    made = "Code A7FF, BRA 0x06005002"
+    for press in ("first", "second, as the first"):
+        events = heard(app.generate)
+        check_equal(described(events), [made], f"descriptions told at the {press} press")
+        check_equal(pc_low_text(events), [], f"PC low text changes told at the {press} press")
+        if press != "first":
+            check_equal(text_changes(events, "Displacement or immediate data (hex)"), [],
+                        f"operand text changes told at the {press} press")
+    app.set_operand("1")
+    events = heard(app.generate)
+    check_equal(described(events), ["Code A001, BRA 0x06004006"],
+                "descriptions told at a press that makes something new")
+    desktop.click(app.main, PC_2)
+    events = heard(lambda: desktop.keys("Tab"))
+    check_equal(pc_low_text(events), [], "PC low text changes told when Tab leaves it unchanged")
+    listener.stop()
