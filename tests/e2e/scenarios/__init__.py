@@ -60,6 +60,8 @@ SCENARIOS = [
     Scenario("screen_reader_log_button", accessibility.scenario_screen_reader_log_button),
     Scenario("screen_reader_hears_each_change_once",
              accessibility.scenario_screen_reader_hears_each_change_once),
+    Scenario("screen_reader_focus_stays_on_the_buttons",
+             accessibility.scenario_screen_reader_focus_stays_on_the_buttons),
     Scenario("wayland_through_xwayland", wayland.scenario_wayland_through_xwayland,
              desktop=WestonDesktop, options={"native": False}),
     Scenario("wayland_native", wayland.scenario_wayland_native, desktop=WestonDesktop,

@@ -257,3 +257,49 @@ def scenario_screen_reader_hears_each_change_once(desktop):
     events = heard(lambda: desktop.keys("Tab"))
     check_equal(pc_low_text(events), [], "PC low text changes told when Tab leaves it unchanged")
     listener.stop()
+
+
+def parent_names(tree):
+    """For each node of the tree, the name of the node right above it."""
+    names = []
+    stack = []
+    for node in tree:
+        del stack[node["depth"]:]
+        names.append(stack[-1]["name"] if stack else None)
+        stack.append(node)
+    return names
+
+
+def scenario_screen_reader_focus_stays_on_the_buttons(desktop):
+    """Moving through a button list with the arrow keys, the focus a screen reader hears of is
+    on the buttons alone, never on the description list that follows them; and no item of a
+    list on a page out of sight says it is showing or has the focus."""
+    start_reading(desktop)
+    app = Korvane(desktop)
+    app.select_instruction(group=0, page=0, entry=0)  # the focus in "Simple calculations"
+    listener = EventListener(desktop, "focus")
+    mark = listener.mark()
+    desktop.keys("Right", "Right", "Down")
+    focused = [(event["role"], event["name"]) for event in listener.since(mark)
+               if event["type"] == "focus:" or
+               (event["type"] == "object:state-changed:focused" and event["detail1"] == 1)]
+    listener.stop()
+    check(focused, "no focus heard while moving through the buttons")
+    tree = read_tree(desktop)
+    parents = parent_names(tree)
+    buttons = {node["name"] for node, parent in zip(tree, parents)
+               if parent == "Instructions: Simple calculations"}
+    check_equal([item for item in focused if item[1] not in buttons], [],
+                "focus heard elsewhere than on the buttons of Simple calculations")
+
+    shown_lists = {"Instructions: Simple calculations", "Descriptions: Simple calculations",
+                   "Register Rn", "Register Rm"}
+    out_of_sight = [(parent, node["name"], sorted(set(node["states"]) & {"showing", "focused"}))
+                    for node, parent in zip(tree, parents)
+                    if node["role"] == "list item" and parent not in shown_lists and
+                    {"showing", "focused"} & set(node["states"])]
+    check_equal(out_of_sight, [], "items of lists out of sight that say they show or have focus")
+    descriptions = [node["name"] for node, parent in zip(tree, parents)
+                    if parent == "Descriptions: Simple calculations" and
+                    "focused" in node["states"]]
+    check_equal(descriptions, [], "description items that say they have the focus")
