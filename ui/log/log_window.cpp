@@ -5,6 +5,7 @@
 #include "log_grid.h"
 #include "log_model.h"
 #include "qt_text.h"
+#include "window_accessible.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -47,6 +48,7 @@ TForm2::TForm2(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Log"));
+    ReadAsWindow(this);
     MakeFixedSizeWindow(this, kClientSize);
     if (OnWaylandPlatform()) {
         // A Wayland compositor may give the keyboard to a window's last child whenever the
@@ -81,6 +83,7 @@ void TForm2::createGrid() {
     model_ = new LogModel(this);
     grid_ = new LogGrid(this);
     grid_->setObjectName(QStringLiteral("ValueListEditor1"));
+    grid_->setAccessibleName(QStringLiteral("Log"));
     grid_->setGeometry(kGridGeometry);
     grid_->setModel(model_);
     connect(grid_, &LogGrid::copyRequested, this, &TForm2::Button2Click);

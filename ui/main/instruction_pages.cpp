@@ -94,8 +94,9 @@ void InstructionPages::createGroup(int group) {
         Placed(new QTabWidget(box), QStringLiteral("Pages_%1").arg(group + 1), {8, 16, 658, 424});
     pageTabs->tabBar()->setStyle(tabStyle_);
     const auto& catalogGroup = InstrCatalog().Groups[static_cast<std::size_t>(group)];
-    pageTabs->tabBar()->setAccessibleName(
-        QStringLiteral("Pages of %1").arg(ToQString(catalogGroup.Caption)));
+    const QString pagesName = QStringLiteral("Pages of %1").arg(ToQString(catalogGroup.Caption));
+    pageTabs->setAccessibleName(pagesName);
+    pageTabs->tabBar()->setAccessibleName(pagesName);
     pageTabs_[static_cast<std::size_t>(group)] = pageTabs;
 
     const auto& pages = catalogGroup.Pages;

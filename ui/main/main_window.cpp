@@ -19,6 +19,7 @@
 #include "qt_text.h"
 #include "settings_store.h"
 #include "up_down.h"
+#include "window_accessible.h"
 #include "window_font.h"
 #include "window_placement.h"
 
@@ -40,6 +41,7 @@ TForm1::TForm1(QWidget* parent, PageBuilding pageBuilding)
                           Qt::WindowCloseButtonHint),
       pageBuilding_(pageBuilding) {
     setObjectName(QStringLiteral("Form1"));
+    ReadAsWindow(this);
     setWindowTitle(QStringLiteral("QARN - Korvane (v" KORVANE_SHORT_VERSION ")"));
     setFont(KorvaneWindowFont());
     MakeFixedSizeWindow(this, kClientSize);

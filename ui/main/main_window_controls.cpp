@@ -50,6 +50,8 @@ void TForm1::createInstructionTabs() {
 
     Instr_types = Placed(new QTabWidget(Back_X), QStringLiteral("Instr_types"), {6, 8, 693, 483});
     Instr_types->tabBar()->setStyle(tabStyle_);
+    // Qt reads a tab bar out by its current tab; the tab control carries the name.
+    Instr_types->setAccessibleName(QStringLiteral("Instruction groups"));
     Instr_types->tabBar()->setAccessibleName(QStringLiteral("Instruction groups"));
     instructionPages_ = std::make_unique<InstructionPages>(
         Instr_types, pageBuilding_, tabStyle_, groupBoxStyle_,

@@ -7,7 +7,7 @@ import shutil
 import time
 
 from harness.checks import Failure, check, check_equal, wait_for
-from harness.korvane import PC_2, UPDOWN1_RAISE, Korvane
+from harness.korvane import FIND_TITLE, LOG_TITLE, PC_2, UPDOWN1_RAISE, Korvane, main_title
 
 READER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "harness",
                       "atspi_tree.py")
@@ -303,3 +303,68 @@ def scenario_screen_reader_focus_stays_on_the_buttons(desktop):
                     if parent == "Descriptions: Simple calculations" and
                     "focused" in node["states"]]
     check_equal(descriptions, [], "description items that say they have the focus")
+
+
+def dialog_nodes(tree):
+    """The nodes of the one dialog in the tree, below it."""
+    start = [index for index, node in enumerate(tree) if node["role"] == "dialog"]
+    check(len(start) == 1, f"{len(start)} dialogs in the accessible tree")
+    depth = tree[start[0]]["depth"]
+    found = []
+    for node in tree[start[0] + 1:]:
+        if node["depth"] <= depth:
+            break
+        found.append(node)
+    return found
+
+
+def scenario_screen_reader_windows_and_names(desktop):
+    """Both windows are read as windows (frames), not as fillers; the log's grid and the group
+    tabs have names; in "Find instruction" each value is tied to its label, and the reason an
+    input gives no instruction is told as it changes, as the description of the line the user
+    types in."""
+    start_reading(desktop)
+    app = Korvane(desktop)
+    app.show_log()
+    app.open_find()
+    tree = read_tree(desktop)
+    windows = [(node["role"], node["name"]) for node in tree if node["depth"] == 1]
+    check_equal(sorted(windows), sorted([("frame", main_title(desktop.version)),
+                                         ("frame", LOG_TITLE), ("dialog", FIND_TITLE)]),
+                "the program's windows and their roles")
+    check_equal([node["name"] for node in tree if node["role"] == "table"], ["Log"],
+                "names of the tables (the log's grid)")
+    groups = [node for node in tree if node["name"] == "Instruction groups"]
+    check(len(groups) == 1 and "focusable" in groups[0]["states"],
+          f'the group tabs, named "Instruction groups": {groups}')
+    # Cells and labels show text, which may be empty; every other control has a name.
+    check_equal([(node["role"], node["description"]) for node in tree
+                 if "focusable" in node["states"] and not node["name"] and
+                 node["role"] not in ("table cell", "label")], [],
+                "controls a user reaches that have no name, tab controls included")
+
+    desktop.type("bra 0x06005002")
+
+    def values_read():
+        found = {node["relations"]["labelled by"][0]: node["name"]
+                 for node in dialog_nodes(read_tree(desktop)) if node["role"] == "label" and
+                 len(node["relations"].get("labelled by", [])) == 1}
+        return "BRA" in found.get("Instruction:", ""), found
+
+    values = wait_for("the values of Find instruction", values_read)
+    check_equal(values, {"PC address (hex):": "PC address (hex): 06004000",
+                         "Instruction:": "Instruction: BRA disp x 2, PC",
+                         "Command line:": "Command line: BRA 0x06005002",
+                         "Code (hex):": "Code (hex): A7FF"},
+                "each value of Find instruction by its label, as a screen reader reads it")
+
+    listener = EventListener(desktop, "find")
+    mark = listener.mark()
+    desktop.keys("ctrl+a")
+    desktop.type("bt 0x06004011")
+    told = [event["description"] for event in listener.since(mark)
+            if event["type"] == "object:property-change:accessible-description" and
+            event["role"] == "text"]
+    listener.stop()
+    check(told and told[-1] == "target must be even",
+          f"descriptions told of the line typed in: {told}")
