@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +48,8 @@ private slots:
     void copyAll();
     void copySelectionCopiesTheCurrentRow();
     void copySelectionAfterClearCopiesTheFirstRow();
+    void focusedButtonAnswersEnterAsSpace_data();
+    void focusedButtonAnswersEnterAsSpace();
     void enDashSurvivesTheClipboard();
     void menuCopiesActionReplayCodes();
     void clearLeavesOneEmptyCurrentRow();
@@ -323,6 +326,56 @@ void LogWindowTest::copySelectionAfterClearCopiesTheFirstRow() {
 }
 
 // Opens the grid's context menu as the Menu key does and picks the action with the keyboard.
+void LogWindowTest::focusedButtonAnswersEnterAsSpace_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("clipboard");
+    const struct {
+        const char* name;
+        const char* clipboard;
+    } buttons[] = {
+        {"Copy", "E17F\tMOV #0x7F, R1\r\n0009\tNOP\r\n"},
+        {"Button2", "E17F\tMOV #0x7F, R1"},
+        {"Button1", "clipboard before the click"},  // clears the log, leaves the clipboard
+    };
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const auto& button : buttons) {
+        for (const auto& key : keys) {
+            QTest::addRow("%s, %s", button.name, key.name)
+                << QString::fromLatin1(button.name) << key.key << key.modifiers
+                << QString::fromLatin1(button.clipboard);
+        }
+    }
+}
+
+void LogWindowTest::focusedButtonAnswersEnterAsSpace() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, clipboard);
+    showLog();
+    log_->AppendLogRow("E17F", "MOV #0x7F, R1");
+    log_->AppendLogRow("0009", "NOP");
+    QPushButton* pressed = this->button(qPrintable(button));
+    QVERIFY(!pressed->isDefault() && !pressed->autoDefault());
+    pressed->setFocus(Qt::TabFocusReason);
+    QVERIFY(pressed->hasFocus());
+    QSignalSpy clicked(pressed, &QPushButton::clicked);
+    QTest::keyClick(pressed, static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(log_->logModel()->lineCount(), button == QStringLiteral("Button1") ? 0 : 2);
+}
+
 void LogWindowTest::chooseFromGridMenu(const char* actionName, bool expectEnabled) const {
     bool seen = false;
     bool enabled = false;

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,6 +83,8 @@ private slots:
     void inputShowsItsInstructionAndApplies();
     void refusedOrCancelledInputLeavesTheWindowAsItWas_data();
     void refusedOrCancelledInputLeavesTheWindowAsItWas();
+    void focusedCancelAnswersEnter_data();
+    void focusedCancelAnswersEnter();
     void reopensWithTheLastInputAtTheNewPc();
     void longInputKeepsTheDialogOnTheScreen();
     void resultFieldMenusOpenFindWithTheirText_data();
@@ -89,6 +92,7 @@ private slots:
     void logRowChosenByDoubleClickOrEnterIsShown();
     void hexWordThatStartsANameIsTakenForNeither();
     void actionReplayLineIsShownAtItsAddress();
+    void placeholderShowsWhole();
 
 private:
     // Presses Ctrl+F in the window (or runs open) and hands the dialog to act once it is open;
@@ -384,6 +388,33 @@ void FindInstructionTest::refusedOrCancelledInputLeavesTheWindowAsItWas() {
     QCOMPARE(state(), before);
 }
 
+void FindInstructionTest::focusedCancelAnswersEnter_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Enter") << static_cast<int>(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter") << static_cast<int>(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+void FindInstructionTest::focusedCancelAnswersEnter() {
+    // Enter on "Cancel" cancels, though "Show" is the default button and the input an
+    // instruction.
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    const WindowState before = state();
+    withFindDialog([&](FindInstructionDialog* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("FindInput")),
+                         QStringLiteral("mov r11,r10"));
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("FindCancel"));
+        cancel->setFocus(Qt::TabFocusReason);
+        QVERIFY(cancel->hasFocus());
+        QTest::keyClick(cancel, static_cast<Qt::Key>(key), modifiers);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), static_cast<int>(QDialog::Rejected));
+    });
+    QCOMPARE(state(), before);
+}
+
 void FindInstructionTest::reopensWithTheLastInputAtTheNewPc() {
     const QString line = QStringLiteral("bra 0x06100000");
     const QString outOfReach = QStringLiteral(
@@ -640,6 +671,37 @@ void FindInstructionTest::logRowChosenByDoubleClickOrEnterIsShown() {
     QCOMPARE(state().group, 6);
     QCOMPARE(log_->logModel()->lineCount(), 5);
     QCOMPARE(log_->logModel()->line(4), QStringLiteral("E380=MOV #0x80, R3"));
+}
+
+void FindInstructionTest::placeholderShowsWhole() {
+    // Given room to spare, the empty line shows no more of its hint than it does as it stands.
+    withFindDialog([](FindInstructionDialog* dialog) {
+        auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
+        input->clear();
+        QVERIFY(!input->placeholderText().isEmpty());
+        const QColor base = input->palette().color(QPalette::Base);
+        const auto hintInk = [input, base] {
+            // Inside the frame, whose lines grow with the field.
+            const QImage image = input->grab(input->rect().adjusted(3, 3, -3, -3)).toImage();
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    ink += qGray(image.pixel(x, y)) < qGray(base.rgb()) - 64 ? 1 : 0;
+                }
+            }
+            return ink;
+        };
+        const int shown = hintInk();
+        input->setMinimumWidth(input->width() + 300);
+        QTRY_VERIFY(input->width() >= input->minimumWidth());
+        const int whole = hintInk();
+        QVERIFY2(shown > 0 && shown == whole,
+                 qPrintable(QStringLiteral("\"%1\": %2 pixels of ink shown of %3 (font %4)")
+                                .arg(input->placeholderText())
+                                .arg(shown)
+                                .arg(whole)
+                                .arg(QFontInfo(input->font()).family())));
+    });
 }
 
 QTEST_MAIN(FindInstructionTest)

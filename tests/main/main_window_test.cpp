@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QtMath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -85,12 +86,19 @@ private slots:
     void closingWithAnUnwritableConfigFolderStillCloses();
     void centredAtTheFirstShowOnly();
     void logButtonShowsAndHidesTheLog();
+    void focusedButtonAnswersEnterAsSpace_data();
+    void focusedButtonAnswersEnterAsSpace();
+    void enterElsewhereGeneratesNothing_data();
+    void enterElsewhereGeneratesNothing();
     void generatedCodesAreLoggedWhetherShownOrNot();
     void logStaysDockedWhenTheMainWindowMoves();
     void logStaysWhereTheUserPutItUntilTheMainWindowMoves();
     void aboutBoxShowsCreditLicenceAndContactAndClosesOnEscape();
+    void aboutBoxSpeaksInTheWindowsFontAndPointsToTheReadme();
     void windowFontIsTheExpectedOne();
     void boldTextLooksBold();
+    void boldTextStaysBoldAsDrawn_data();
+    void boldTextStaysBoldAsDrawn();
     void everyCaptionFitsItsButton();
     void everyLabelShowsItsWholeText();
     void savesAScreenshotPerTheme();
@@ -145,6 +153,46 @@ int TextInk(const QFont& font, const QString& text) {
     painter.drawText(10, 5 + metrics.ascent(), text);
     painter.end();
     return Ink(image);
+}
+
+// The median length of the runs of ink along the rows of an area in screen pixels: the width
+// of a text's vertical strokes, whatever the width of its letters.
+int StrokeWidth(const QImage& image, const QRect& area) {
+    std::map<int, int> runs;  // length -> how many
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            if (x <= area.right() && IsInk(image.pixel(x, y))) {
+                ++run;
+            } else if (run > 0) {
+                ++runs[run];
+                ++count;
+                run = 0;
+            }
+        }
+    }
+    int seen = 0;
+    for (const auto& [length, times] : runs) {
+        seen += times;
+        if (seen * 2 >= count) {
+            return length;
+        }
+    }
+    return 0;
+}
+
+// The stroke width of what a control draws inside the part of it given in its own pixels, as
+// the control shows in a picture of its whole window, in the window's own pixels.
+double DrawnStrokeWidth(QWidget* control, const QRect& part) {
+    QWidget* window = control->window();
+    const QImage image = window->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const QRect shown = part.translated(control->mapTo(window, QPoint(0, 0)));
+    const QRect area(
+        QPoint(qCeil(shown.left() * scale), qCeil(shown.top() * scale)),
+        QPoint(qFloor((shown.right() + 1) * scale) - 1, qFloor((shown.bottom() + 1) * scale) - 1));
+    return StrokeWidth(image, area & image.rect()) / scale;
 }
 
 // How many pixels of a label its text covers, as the label draws it.
@@ -1055,6 +1103,69 @@ void MainWindowTest::logButtonShowsAndHidesTheLog() {
     QCOMPARE(logButton->text(), QStringLiteral("Show log"));
 }
 
+void MainWindowTest::focusedButtonAnswersEnterAsSpace_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const char* button : {"GenCode_X", "iLog"}) {
+        for (const auto& key : keys) {
+            QTest::addRow("%s, %s", button, key.name)
+                << QString::fromLatin1(button) << key.key << key.modifiers;
+        }
+    }
+}
+
+void MainWindowTest::focusedButtonAnswersEnterAsSpace() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    WindowDriver ui(openWindow());
+    TForm2 log(window_.get());
+    window_->setLogWindow(&log);
+    auto* pushButton = ui.find<QPushButton>(button);
+    QVERIFY(!pushButton->isDefault() && !pushButton->autoDefault());
+    pushButton->setFocus(Qt::TabFocusReason);
+    QVERIFY(pushButton->hasFocus());
+    QSignalSpy clicked(pushButton, &QPushButton::clicked);
+    QTest::keyClick(pushButton, static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(clicked.count(), 1);
+    if (button == QStringLiteral("GenCode_X")) {
+        QCOMPARE(ui.field("CodeHex_X")->text(), QStringLiteral("300C"));  // ADD R0, R0
+    } else {
+        QVERIFY(log.isVisible());
+    }
+}
+
+void MainWindowTest::enterElsewhereGeneratesNothing_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* control : {"ValDisp_X", "PC_2", "Rn_X", "Name_11X", "UpDown1"}) {
+        QTest::newRow(control) << QString::fromLatin1(control);
+    }
+}
+
+void MainWindowTest::enterElsewhereGeneratesNothing() {
+    // "Generate code" is no default button: Enter in another control leaves it alone.
+    QFETCH(QString, control);
+    WindowDriver ui(openWindow());
+    auto* focused = ui.find<QWidget>(control);
+    focused->setFocus(Qt::TabFocusReason);
+    QVERIFY(focused->hasFocus());
+    QSignalSpy clicked(ui.find<QPushButton>(QStringLiteral("GenCode_X")), &QPushButton::clicked);
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTest::keyClick(focused, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(ui.field("CodeHex_X")->text().isEmpty());
+}
+
 void MainWindowTest::generatedCodesAreLoggedWhetherShownOrNot() {
     WindowDriver ui(openWindow());
     TForm2 log(window_.get());
@@ -1151,7 +1262,7 @@ void MainWindowTest::aboutBoxShowsCreditLicenceAndContactAndClosesOnEscape() {
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines.at(0).contains(QStringLiteral("2026")));
     QCOMPARE(lines.at(1), QStringLiteral("Free software under the MIT licence."));
-    QVERIFY(lines.at(2).startsWith(QStringLiteral("Questions and reports:")));
+    QVERIFY(lines.at(2).startsWith(QStringLiteral("To report a bug:")));
     // Centred on the screen, not on the main window.
     const QRect screen = window_->screen()->geometry();
     QVERIFY2(std::abs(boxFrame.center().x() - screen.center().x()) <= 1 &&
@@ -1163,6 +1274,46 @@ void MainWindowTest::aboutBoxShowsCreditLicenceAndContactAndClosesOnEscape() {
                             .arg(boxFrame.height())
                             .arg(screen.width())
                             .arg(screen.height())));
+}
+
+void MainWindowTest::aboutBoxSpeaksInTheWindowsFontAndPointsToTheReadme() {
+    WindowDriver ui(openWindow());
+    QStringList fonts;
+    QString text;
+    QTimer boxReader;
+    boxReader.setSingleShot(true);
+    connect(&boxReader, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        text = box->text();
+        for (QWidget* part : std::initializer_list<QWidget*>{
+                 box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")),
+                 box->button(QMessageBox::Ok)}) {
+            const QFontInfo shown(part != nullptr ? part->font() : QFont());
+            fonts << QStringLiteral("%1 %2 px").arg(shown.family()).arg(shown.pixelSize());
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    boxReader.start(100);
+    ui.clickWidget("About_X");
+    const QFontInfo windowFont(window_->font());
+    const QString expected =
+        QStringLiteral("%1 %2 px").arg(windowFont.family()).arg(windowFont.pixelSize());
+    QCOMPARE(fonts, QStringList({expected, expected}));
+
+    // The contact line names a section that the README has.
+    const QString contact = text.split(QLatin1Char('\n')).constLast();
+    const qsizetype open = contact.indexOf(QLatin1Char('"'));
+    const qsizetype close = contact.indexOf(QLatin1Char('"'), open + 1);
+    QVERIFY2(open >= 0 && close > open && contact.contains(QStringLiteral("README")),
+             qPrintable(contact));
+    QFile readme(QStringLiteral(KORVANE_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString heading = QStringLiteral("## ") + contact.mid(open + 1, close - open - 1);
+    QVERIFY2(QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n')).contains(heading),
+             qPrintable(heading));
 }
 
 void MainWindowTest::windowFontIsTheExpectedOne() {
@@ -1205,6 +1356,51 @@ void MainWindowTest::boldTextLooksBold() {
                                 .arg(boldInk)
                                 .arg(regularInk)));
     }
+}
+
+void MainWindowTest::boldTextStaysBoldAsDrawn_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("group");  // the group and page shown
+    QTest::addColumn<int>("page");
+    // A caption too short to measure its strokes by is drawn with a longer text for a moment.
+    QTest::addColumn<QString>("sample");
+    QTest::newRow("Generate code") << QStringLiteral("GenCode_X") << 0 << 0 << QString();
+    QTest::newRow("About") << QStringLiteral("About_X") << 0 << 0 << QStringLiteral("Generate");
+    QTest::newRow("wide remark") << QStringLiteral("GroupBox2Memo") << 1 << 0 << QString();
+    QTest::newRow("narrow remark") << QStringLiteral("GroupBox5Memo") << 3 << 0 << QString();
+}
+
+void MainWindowTest::boldTextStaysBoldAsDrawn() {
+    // As the control draws itself at the screen's scale, its bold text has strokes about as wide
+    // as at scale 1, where they are two of the window's pixels, and half as wide again as the
+    // same text's strokes in the window's regular font.
+    QFETCH(QString, control);
+    QFETCH(int, group);
+    QFETCH(int, page);
+    QFETCH(QString, sample);
+    WindowDriver ui(openWindowWithEveryPage());
+    ui.pickInstruction(group, page, 0);
+    auto* widget = ui.find<QWidget>(control);
+    QVERIFY(widget != nullptr);
+    QVERIFY(widget->font().bold());
+    if (auto* button = qobject_cast<QPushButton*>(widget); button != nullptr && !sample.isEmpty()) {
+        button->setText(sample);
+    }
+    auto* memo = qobject_cast<QPlainTextEdit*>(widget);
+    QWidget* drawn = memo != nullptr ? memo->viewport() : widget;
+    const QRect inside = drawn->rect().adjusted(3, 3, -3, -3);
+    const QFont bold = widget->font();
+    const double boldStroke = DrawnStrokeWidth(drawn, inside);
+    widget->setFont(window_->font());
+    const double regularStroke = DrawnStrokeWidth(drawn, inside);
+    widget->setFont(bold);
+    QVERIFY2(boldStroke >= 1.75 && boldStroke >= regularStroke * 1.5,
+             qPrintable(QStringLiteral("%1 at scale %2 in %3: strokes %4 px wide bold, %5 regular")
+                            .arg(control)
+                            .arg(window_->devicePixelRatio())
+                            .arg(QFontInfo(bold).family())
+                            .arg(boldStroke, 0, 'f', 2)
+                            .arg(regularStroke, 0, 'f', 2)));
 }
 
 void MainWindowTest::everyCaptionFitsItsButton() {

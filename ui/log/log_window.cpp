@@ -1,9 +1,11 @@
 #include "log_window.h"
 
+#include "enter_presses_button.h"
 #include "fixed_size_window.h"
 #include "log_grid.h"
 #include "log_model.h"
 #include "qt_text.h"
+#include "window_accessible.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,14 +35,20 @@ QPushButton* createButton(TForm2* form, const ButtonLayout& layout) {
     button->setObjectName(QLatin1StringView(layout.objectName));
     button->setGeometry(layout.geometry);
     button->setAutoDefault(false);
+    MakeEnterPressButton(button);
     QObject::connect(button, &QPushButton::clicked, form, layout.onClick);
     return button;
 }
 
 }  // namespace
 
-TForm2::TForm2(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
+// A tool window with a close box only: a minimise box would hide it with the main window, its
+// owner, and leave nothing on the screen to bring them back by.
+TForm2::TForm2(QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Log"));
+    ReadAsWindow(this);
     MakeFixedSizeWindow(this, kClientSize);
     if (OnWaylandPlatform()) {
         // A Wayland compositor may give the keyboard to a window's last child whenever the
@@ -57,10 +65,25 @@ TForm2::TForm2(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
     move(0, 0);
 }
 
+void TForm2::showEvent(QShowEvent* event) {
+    // Shown for the first time, the window has just been made and is not mapped yet.
+    if (!closeBoxOnly_ && OnX11WindowManager()) {
+        // The window flags give X11 window managers a close box only, in the Motif hints;
+        // openbox reads those for everything but the boxes, and leaves the minimise box out only
+        // for a torn-off toolbar (or a menu). So there the log is such a toolbar first, and a
+        // utility window (the type of Qt's tool windows) for window managers that know no
+        // toolbars. Qt's X11 platform applies the attribute to a window already made.
+        setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
+    }
+    closeBoxOnly_ = true;
+    QWidget::showEvent(event);
+}
+
 void TForm2::createGrid() {
     model_ = new LogModel(this);
     grid_ = new LogGrid(this);
     grid_->setObjectName(QStringLiteral("ValueListEditor1"));
+    grid_->setAccessibleName(QStringLiteral("Log"));
     grid_->setGeometry(kGridGeometry);
     grid_->setModel(model_);
     connect(grid_, &LogGrid::copyRequested, this, &TForm2::Button2Click);

@@ -47,6 +47,9 @@ signals:
     // The user double-clicked a row of the log or pressed Enter on it: the code of that row.
     void codeChosen(const QString& code);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void createGrid();
     void chooseRow(int row);
@@ -55,4 +58,5 @@ private:
 
     LogModel* model_ = nullptr;
     LogGrid* grid_ = nullptr;
+    bool closeBoxOnly_ = false;  // the window type that keeps the minimise box away is set
 };

@@ -12,9 +12,10 @@ AboutBox::AboutBox(QWidget* mainWindow)
                   QStringLiteral("Korvane " KORVANE_SHORT_VERSION
                                  ", written by the QARN developers, 2026.\n"
                                  "Free software under the MIT licence.\n"
-                                 "Questions and reports: the Korvane issue tracker."),
+                                 "To report a bug: see \"Reporting a bug\" in the README."),
                   QMessageBox::Ok, mainWindow),
       mainWindow_(mainWindow) {
+    setFont(mainWindow->font());  // a window of its own does not inherit the font
     setDefaultButton(QMessageBox::Ok);
     setEscapeButton(QMessageBox::Ok);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "code_generator.h"
+#include "enter_presses_button.h"
 #include "field_rules.h"
 #include "hex_text.h"
 #include "instr_catalog.h"
@@ -78,8 +79,9 @@ FindInstructionDialog::FindInstructionDialog(std::uint32_t pc, const QString& te
 void FindInstructionDialog::createControls() {
     input_ = new QLineEdit(this);
     input_->setObjectName(QStringLiteral("FindInput"));
-    input_->setPlaceholderText(
-        QStringLiteral("8D80, bra 0x06005002, a row of the log or 16004012 8D80"));
+    // Short enough to show whole; a row of the log reads as a line of assembler and needs no
+    // example of its own.
+    input_->setPlaceholderText(QStringLiteral("8D80, bra 0x06005002 or 16004012 8D80"));
     input_->setMinimumWidth(kInputWidth);
     auto* prompt = new QLabel(QStringLiteral("&Code (hex) or line of assembler:"), this);
     prompt->setBuddy(input_);
@@ -89,10 +91,13 @@ void FindInstructionDialog::createControls() {
     commandLine_ = ValueLabel(QStringLiteral("FindCommandLine"), this);
     code_ = ValueLabel(QStringLiteral("FindCode"), this);
     auto* values = new QFormLayout;
-    values->addRow(QStringLiteral("PC address (hex):"), pcLabel_);
-    values->addRow(QStringLiteral("Instruction:"), caption_);
-    values->addRow(QStringLiteral("Command line:"), commandLine_);
-    values->addRow(QStringLiteral("Code (hex):"), code_);
+    valueRows_ = {{QStringLiteral("PC address (hex):"), pcLabel_},
+                  {QStringLiteral("Instruction:"), caption_},
+                  {QStringLiteral("Command line:"), commandLine_},
+                  {QStringLiteral("Code (hex):"), code_}};
+    for (const auto& [caption, value] : valueRows_) {
+        values->addRow(caption, value);  // the caption's label has the value as its buddy
+    }
 
     message_ = ValueLabel(QStringLiteral("FindMessage"), this);
     // The reason has lines of its own and the width the other controls give the dialog: the
@@ -112,6 +117,7 @@ void FindInstructionDialog::createControls() {
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("FindCancel"));
     cancel->setAutoDefault(false);
+    MakeEnterPressButton(cancel);  // not "Show", the default button
     connect(show_, &QPushButton::clicked, this, &FindInstructionDialog::showClicked);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(input_, &QLineEdit::textChanged, this, &FindInstructionDialog::inputChanged);
@@ -138,20 +144,29 @@ void FindInstructionDialog::inputChanged() {
     show_->setEnabled(isInstruction && outOfWindow.isEmpty());
     const QString message = outOfWindow.isEmpty() ? ToQString(found_.Message) : outOfWindow;
     message_->setText(FittedMessage(message, message_->fontMetrics(), input_->width()));
+    // Screen readers tell a new description of the control with the focus, the line typed in,
+    // as it changes.
+    input_->setAccessibleDescription(message);
     // A word that is a code and the start of an instruction's name shows the code's reading
     // with the message, and is taken for neither.
     if (!isInstruction && found_.Status != FindStatus::CodeOrName) {
         caption_->clear();
         commandLine_->clear();
         code_->clear();
-        return;
+    } else {
+        const TGenRequest& request = found_.Request;
+        const TInstrEntry* entry = InstrEntryAt(request.Group, request.Page, request.Entry);
+        const TGenResult result = GenerateCode(request);
+        caption_->setText(entry != nullptr ? ToQString(entry->Caption).trimmed() : QString());
+        commandLine_->setText(ToQString(result.CommandLine));
+        code_->setText(ToQString(result.Code));
     }
-    const TGenRequest& request = found_.Request;
-    const TInstrEntry* entry = InstrEntryAt(request.Group, request.Page, request.Entry);
-    const TGenResult result = GenerateCode(request);
-    caption_->setText(entry != nullptr ? ToQString(entry->Caption).trimmed() : QString());
-    commandLine_->setText(ToQString(result.CommandLine));
-    code_->setText(ToQString(result.Code));
+    // Screen readers read each value with its caption, as it stands beside it.
+    for (const auto& [caption, value] : valueRows_) {
+        value->setAccessibleName(value->text().isEmpty()
+                                     ? caption
+                                     : QStringLiteral("%1 %2").arg(caption, value->text()));
+    }
 }
 
 void FindInstructionDialog::showClicked() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <cstdint>
+#include <utility>
 
 #include "instruction_finder.h"
 
@@ -36,5 +38,6 @@ private:
     QLabel* commandLine_ = nullptr;
     QLabel* code_ = nullptr;
     QLabel* message_ = nullptr;
+    QList<std::pair<QString, QLabel*>> valueRows_;  // each value with its caption
     QPushButton* show_ = nullptr;
 };

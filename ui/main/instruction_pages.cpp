@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "instr_catalog.h"
 #include "page_layout.h"
 #include "qt_text.h"
+#include "remark_memo.h"
 
 namespace {
 
@@ -94,8 +94,9 @@ void InstructionPages::createGroup(int group) {
         Placed(new QTabWidget(box), QStringLiteral("Pages_%1").arg(group + 1), {8, 16, 658, 424});
     pageTabs->tabBar()->setStyle(tabStyle_);
     const auto& catalogGroup = InstrCatalog().Groups[static_cast<std::size_t>(group)];
-    pageTabs->tabBar()->setAccessibleName(
-        QStringLiteral("Pages of %1").arg(ToQString(catalogGroup.Caption)));
+    const QString pagesName = QStringLiteral("Pages of %1").arg(ToQString(catalogGroup.Caption));
+    pageTabs->setAccessibleName(pagesName);
+    pageTabs->tabBar()->setAccessibleName(pagesName);
     pageTabs_[static_cast<std::size_t>(group)] = pageTabs;
 
     const auto& pages = catalogGroup.Pages;
@@ -148,9 +149,8 @@ void InstructionPages::createPage(int index) {
         auto* box = Placed(GroupBox(QStringLiteral("Remark"), tab, groupBoxStyle_),
                            QLatin1String(remark.name),
                            {remark.left, remark.top, remark.width, remark.height});
-        auto* memo = Placed(new QPlainTextEdit(box), box->objectName() + QStringLiteral("Memo"),
+        auto* memo = Placed(new RemarkMemo(box), box->objectName() + QStringLiteral("Memo"),
                             {remark.memoLeft, remark.memoTop, remark.memoWidth, remark.memoHeight});
-        memo->setReadOnly(true);
         memo->setFont(Bold(groupTabs_->window()->font()));
         memo->setPlainText(JoinedLines(catalogPage.RemarkLines));
         remarkMemo = memo;

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -18,8 +19,21 @@
 #include "qt_text.h"
 #include "settings_store.h"
 #include "up_down.h"
+#include "window_accessible.h"
 #include "window_font.h"
 #include "window_placement.h"
+
+namespace {
+
+// Setting a field's text tells screen readers of a change even when the text stays the same:
+// a field is set only when its text changes.
+void SetChangedText(QLineEdit* field, const QString& text) {
+    if (field->text() != text) {
+        field->setText(text);
+    }
+}
+
+}  // namespace
 
 TForm1::TForm1(QWidget* parent, PageBuilding pageBuilding)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -27,6 +41,7 @@ TForm1::TForm1(QWidget* parent, PageBuilding pageBuilding)
                           Qt::WindowCloseButtonHint),
       pageBuilding_(pageBuilding) {
     setObjectName(QStringLiteral("Form1"));
+    ReadAsWindow(this);
     setWindowTitle(QStringLiteral("QARN - Korvane (v" KORVANE_SHORT_VERSION ")"));
     setFont(KorvaneWindowFont());
     MakeFixedSizeWindow(this, kClientSize);
@@ -94,7 +109,7 @@ void TForm1::connectCollapseGuard(CategoryButtons* list) {
 }
 
 void TForm1::PC_2Exit() {
-    PC_2->setText(ToQString(NormalizePcLow(ToStdString(PC_2->text()))));
+    SetChangedText(PC_2, ToQString(NormalizePcLow(ToStdString(PC_2->text()))));
 }
 
 void TForm1::GenCode_XClick() {
@@ -119,20 +134,23 @@ void TForm1::GenCode_XClick() {
 
     const QString code = ToQString(result.Code);
     const QString commandLine = ToQString(result.CommandLine);
-    ValDisp_X->setText(ToQString(result.OperandText));
-    CodeHex_X->setText(code);
-    String_X->setText(commandLine);
+    SetChangedText(ValDisp_X, ToQString(result.OperandText));
+    SetChangedText(CodeHex_X, code);
+    SetChangedText(String_X, commandLine);
     if (logWindow_) {
         logWindow_->AppendLogRow(code, commandLine,
                                  PcOfFields(request.PcHighText, request.PcLowText));
     }
-    // Screen readers read out what a press made: the button's description, told on every
-    // press, also when it reads as before.
-    GenCode_X->setAccessibleDescription(
-        QStringLiteral("Code %1, %2")
-            .arg(code.isEmpty() ? QStringLiteral("none") : code, commandLine));
-    QAccessibleEvent made(GenCode_X, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&made);
+    // Screen readers read out what a press made: the button's description, told once on every
+    // press, also when it reads as before. A new description is told by Qt as it is set.
+    const QString made = QStringLiteral("Code %1, %2")
+                             .arg(code.isEmpty() ? QStringLiteral("none") : code, commandLine);
+    if (GenCode_X->accessibleDescription() != made) {
+        GenCode_X->setAccessibleDescription(made);
+    } else {
+        QAccessibleEvent again(GenCode_X, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&again);
+    }
 }
 
 void TForm1::UpDown1Click() {
@@ -162,6 +180,8 @@ void TForm1::iLogClick() {
     const bool show = !logWindow_->isVisible();
     logWindow_->setVisible(show);
     iLog->setText(show ? QStringLiteral("Hide log") : QStringLiteral("Show log"));
+    // The hint, which screen readers read as the button's description, says the same.
+    iLog->setToolTip(show ? QStringLiteral("Hide log window") : QStringLiteral("Show log window"));
     activateWindow();
     raise();
 }

@@ -14,6 +14,7 @@
 #include "category_buttons.h"
 #include "compact_tab_style.h"
 #include "design_controls.h"
+#include "enter_presses_button.h"
 #include "gradient_panel.h"
 #include "group_box_style.h"
 #include "hex_field.h"
@@ -49,6 +50,8 @@ void TForm1::createInstructionTabs() {
 
     Instr_types = Placed(new QTabWidget(Back_X), QStringLiteral("Instr_types"), {6, 8, 693, 483});
     Instr_types->tabBar()->setStyle(tabStyle_);
+    // Qt reads a tab bar out by its current tab; the tab control carries the name.
+    Instr_types->setAccessibleName(QStringLiteral("Instruction groups"));
     Instr_types->tabBar()->setAccessibleName(QStringLiteral("Instruction groups"));
     instructionPages_ = std::make_unique<InstructionPages>(
         Instr_types, pageBuilding_, tabStyle_, groupBoxStyle_,
@@ -107,6 +110,7 @@ void TForm1::createRegistersBox() {
     iLog = Placed(new QPushButton(QStringLiteral("Show log"), RegVal_X), QStringLiteral("iLog"),
                   {267, 106, 105, 23});
     iLog->setToolTip(QStringLiteral("Show log window"));
+    MakeEnterPressButton(iLog);
     connect(iLog, &QPushButton::clicked, this, &TForm1::iLogClick);
 }
 
@@ -130,6 +134,7 @@ void TForm1::createResultBox() {
     GenCode_X->setFont(Bold(font()));
     GenCode_X->setAutoDefault(false);
     GenCode_X->setDefault(false);
+    MakeEnterPressButton(GenCode_X);
     connect(GenCode_X, &QPushButton::clicked, this, &TForm1::GenCode_XClick);
 }
 
@@ -147,11 +152,12 @@ void TForm1::createHelpBox() {
 }
 
 void TForm1::createTopBar() {
-    About_X = Placed(new QPushButton(QStringLiteral("?"), Back_X), QStringLiteral("About_X"),
+    About_X = Placed(new WrappedButton(QStringLiteral("?"), Back_X), QStringLiteral("About_X"),
                      {367, 9, 46, 19});
     About_X->setFont(Bold(font()));
     About_X->setAccessibleName(QStringLiteral("About"));
     About_X->setAutoDefault(false);
+    MakeEnterPressButton(About_X);
     connect(About_X, &QPushButton::clicked, this, &TForm1::About_XClick);
 
     // Laid out for Tahoma. A wider font widens the label to the left, over the empty end of the

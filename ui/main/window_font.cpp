@@ -15,9 +15,10 @@ constexpr int kDesignPixelSize = 11;  // Tahoma 8 pt at 96 dpi
 constexpr int kSmallestPixelSize = 8;
 
 // Wine ships a metric-compatible Tahoma in its data folder, which fontconfig does not index.
-// Only its regular face is taken: Wine's bold face is drawn at the regular stroke weight (it is
-// wider, not heavier), so bold text would not look bold. Without a bold face of its own, Qt
-// emboldens the regular one, which looks bold and keeps the regular advances.
+// Only its regular face is taken: Wine's bold face (tahomabd.ttf) has the regular strokes, only
+// wider letters, so bold text would not look bold. Without a bold face of its own, Qt emboldens
+// the regular one, which looks bold and keeps the regular advances; at a scale factor above 1
+// the windows widen those strokes further (bold_text.h).
 constexpr const char* kWineTahoma = "wine/fonts/tahoma.ttf";
 
 bool TahomaAvailable() {

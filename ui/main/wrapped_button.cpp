@@ -3,6 +3,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "bold_text.h"
+
 void WrappedButton::paintEvent(QPaintEvent* /*event*/) {
     QStylePainter painter(this);
     QStyleOptionButton option;
@@ -15,5 +17,5 @@ void WrappedButton::paintEvent(QPaintEvent* /*event*/) {
         style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(1, 0, -1, 0);
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, caption);
+    DrawBoldText(painter, textRect, Qt::AlignCenter | Qt::TextWordWrap, caption);
 }

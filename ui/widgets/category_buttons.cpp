@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "bold_text.h"
 #include "category_buttons_accessible.h"
 
 namespace {
@@ -358,8 +359,8 @@ void CategoryButtons::paintCaption(QPainter& painter) const {
     bold.setBold(true);
     painter.setFont(bold);
     painter.setPen(QColor(kTextColor));
-    painter.drawText(strip.adjusted(kCaptionTextLeft, 0, -CategoryButtons::CaptionPadding, 0),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption_);
+    DrawBoldText(painter, strip.adjusted(kCaptionTextLeft, 0, -CategoryButtons::CaptionPadding, 0),
+                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption_);
     painter.setFont(font());
 }
 

@@ -65,3 +65,8 @@ void MakeFixedSizeWindow(QWidget* window, const QSize& size) {
 bool OnWaylandPlatform() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
+
+bool OnX11WindowManager() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}

@@ -14,3 +14,7 @@ void MakeFixedSizeWindow(QWidget* window, const QSize& size);
 
 // Whether the program runs as a native Wayland client.
 bool OnWaylandPlatform();
+
+// Whether the program runs as an X11 client under an X11 window manager, not through XWayland
+// on a Wayland session, where the compositor manages the X11 windows as well.
+bool OnX11WindowManager();

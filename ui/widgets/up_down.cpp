@@ -93,7 +93,14 @@ QString UpDown::positionName() const {
 }
 
 void UpDown::announcePosition() {
-    QAccessibleValueChangeEvent event(this, position_);
+    // Told as a change of the text screen readers read out, the position's name; a change of
+    // the value would be read out as the bare number.
+    const QString name = positionName();
+    if (name == announcedName_) {
+        return;
+    }
+    QAccessibleTextUpdateEvent event(this, 0, announcedName_, name);
+    announcedName_ = name;
     QAccessible::updateAccessibility(&event);
 }
 

@@ -60,4 +60,5 @@ private:
     QToolButton* raise_ = nullptr;
     QWidget* focusFrame_ = nullptr;
     QStringList positionNames_;
+    QString announcedName_;  // the position's name as screen readers were last told it
 };

@@ -1,6 +1,7 @@
 #include "up_down_accessible.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 
 #include "up_down.h"
 
@@ -66,6 +67,9 @@ void* UpDownAccessible::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::ValueInterface) {
         return static_cast<QAccessibleValueInterface*>(this);
     }
+    if (type == QAccessible::TextInterface) {
+        return static_cast<QAccessibleTextInterface*>(this);
+    }
     return QAccessibleWidget::interface_cast(type);
 }
 
@@ -87,4 +91,52 @@ QVariant UpDownAccessible::minimumValue() const {
 
 QVariant UpDownAccessible::minimumStepSize() const {
     return 1;
+}
+
+void UpDownAccessible::selection(int /*selectionIndex*/, int* startOffset, int* endOffset) const {
+    *startOffset = 0;
+    *endOffset = 0;
+}
+
+int UpDownAccessible::selectionCount() const {
+    return 0;
+}
+
+void UpDownAccessible::addSelection(int /*startOffset*/, int /*endOffset*/) {}
+
+void UpDownAccessible::removeSelection(int /*selectionIndex*/) {}
+
+void UpDownAccessible::setSelection(int /*selectionIndex*/, int /*startOffset*/,
+                                    int /*endOffset*/) {}
+
+int UpDownAccessible::cursorPosition() const {
+    return 0;
+}
+
+void UpDownAccessible::setCursorPosition(int /*position*/) {}
+
+QString UpDownAccessible::text(int startOffset, int endOffset) const {
+    const QString name = upDown()->positionName();
+    const int end = endOffset < 0 ? static_cast<int>(name.size()) : endOffset;
+    return name.mid(startOffset, std::max(0, end - startOffset));
+}
+
+int UpDownAccessible::characterCount() const {
+    return static_cast<int>(upDown()->positionName().size());
+}
+
+QRect UpDownAccessible::characterRect(int /*offset*/) const {
+    return {};
+}
+
+int UpDownAccessible::offsetAtPoint(const QPoint& /*point*/) const {
+    return -1;
+}
+
+void UpDownAccessible::scrollToSubstring(int /*startIndex*/, int /*endIndex*/) {}
+
+QString UpDownAccessible::attributes(int /*offset*/, int* startOffset, int* endOffset) const {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
 }

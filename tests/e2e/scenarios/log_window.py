@@ -1,6 +1,9 @@
-"""The log window's copy buttons: what "Copy all" and "Copy selection" put on the clipboard."""
+"""The log window's copy buttons: what "Copy all" and "Copy selection" put on the clipboard; the
+boxes of its title bar."""
 
-from harness.checks import check_equal
+import re
+
+from harness.checks import check_equal, wait_for
 from harness.korvane import Korvane
 
 
@@ -52,3 +55,31 @@ def scenario_copy_selection(desktop):
 
     app.clear_log()
     check_equal(app.copy_all(), b"", "clipboard after Clear window and Copy all")
+
+
+def allowed_actions(desktop, window):
+    """What the window manager lets the user do with the window, as it tells pagers and as it
+    draws the boxes of the window's title bar: MINIMIZE, CLOSE, MOVE..."""
+    out = desktop.run(["xprop", "-id", str(window), "_NET_WM_ALLOWED_ACTIONS"],
+                      check_status=False, env=desktop.x_env())
+    return {name[len("_NET_WM_ACTION_"):] for name in re.findall(r"_NET_WM_ACTION_\w+", out)}
+
+
+def scenario_log_title_bar_boxes(desktop):
+    """Under openbox the log window offers a close box only: no minimise box, which would hide
+    the log together with the main window (its owner) and leave nothing to click to bring them
+    back, and no maximise box. The main window keeps its minimise box."""
+    app = Korvane(desktop)
+    boxes = {"CLOSE", "MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}
+    for showing in ("first", "again"):
+        if showing == "again":
+            app.hide_log()
+        app.show_log()
+        wait_for("openbox to tell what the log window allows",
+                 lambda: ("CLOSE" in allowed_actions(desktop, app.log),
+                          allowed_actions(desktop, app.log)))
+        check_equal(sorted(allowed_actions(desktop, app.log) & boxes), ["CLOSE"],
+                    f"what the log window's title bar offers, shown {showing}")
+    desktop.screenshot("screen")
+    check_equal(sorted(allowed_actions(desktop, app.main) & boxes), ["CLOSE", "MINIMIZE"],
+                "what the main window's title bar offers")
