@@ -329,6 +329,23 @@ const ShellCase kShellCases[] = {
      "----\n", "korvane-cli: line 1: a NUL byte (\\x00) at column 4: no line of text holds one\n", 1},
     {"NulDecode", "printf '0009\\0\\n' | {cli} decode",
      "----\n", "korvane-cli: line 1: a NUL byte (\\x00) at column 5: no line of text holds one\n", 1},
+    // A line longer than 1 MiB is refused with its number, whatever ends it, and costs no more
+    // memory than that: an endless one (a device of zeros) is refused as soon as it is one.
+    {"EncodeLineTooLong",
+     "{ printf 'nop\\n'; head -c 1048577 /dev/zero | tr '\\0' x; printf '\\nrts\\n'; } | {cli} encode",
+     "0009\n----\n000B\n", "korvane-cli: line 2: a line longer than 1048576 bytes: no line of "
+     "code or of a listing is so long\n", 1},
+    {"EncodeLineAtTheLongest",
+     "{ printf 'nop\\n'; head -c 1048570 /dev/zero | tr '\\0' ' '; printf 'rts\\n'; } | {cli} encode",
+     "0009\n000B\n", "", 0},
+    {"DecodeLongLineEndedByCr",
+     "{ printf '0009\\n'; head -c 2000000 /dev/zero | tr '\\0' 0; printf '\\r\\n000b\\r000b'; } | "
+     "{cli} decode | cut -f2",
+     "0009\n----\n000B\n000B\n", "korvane-cli: line 2: a line longer than 1048576 bytes: no "
+     "line of code or of a listing is so long\n", 0},
+    {"DecodeLineOfZeros", "head -c 50000000 /dev/zero | {cli} decode",
+     "----\n", "korvane-cli: line 1: a line longer than 1048576 bytes: no line of code or of a "
+     "listing is so long\n", 1},
     // CR, LF and CR LF all end a line.
     {"CarriageReturns", "printf 'nop\\rrts\\r\\nmvo\\rsett' | {cli} encode",
      "0009\n000B\n----\n0018\n", "korvane-cli: line 3: unknown instruction 'mvo'\n", 1},
@@ -387,6 +404,10 @@ const ShellCase kShellCases[] = {
      "printf 'rts\\nnop\\n' | {cli} asm --format binary -o {dir}/out.bin - && "
      "od -An -tx1 {dir}/out.bin",
      " 00 0b 00 09\n", "", 0},
+    // An empty source is an empty routine: no output in any format, and no error.
+    {"AsmEmptySource",
+     "for f in listing hex binary ar; do {cli} asm --format $f < /dev/null; echo \"$f $?\"; done",
+     "listing 0\nhex 0\nbinary 0\nar 0\n", "", 0},
     {"AsmUnknownFormat", "{cli} asm --format elf",
      "", "korvane-cli: unknown format 'elf': the formats are listing, hex, binary and ar; see "
      "'korvane-cli asm --help'\n", 2},
