@@ -98,12 +98,8 @@ struct PoolLoad {
     std::size_t Statement = 0;
 };
 
-struct PoolConstant {
-    int Size = 4;
-    std::int64_t Value = 0;
-    std::string Key;  // the value, or the expression while a symbol is not known
-    std::vector<PoolLoad> Loads;
-};
+using Pool = LiteralPool<PoolLoad>;
+using PoolConstant = Pool::Constant;
 
 struct DelayedBranch {
     std::string Mnemonic;
@@ -955,18 +951,8 @@ private:
         const std::int64_t stored =
             size == 4 ? static_cast<std::int64_t>(static_cast<std::uint32_t>(value.Value))
                       : static_cast<std::int64_t>(static_cast<std::uint16_t>(value.Value));
-        const std::string key = std::to_string(stored);
-        PoolConstant* constant = nullptr;
-        for (PoolConstant& existing : pool_) {
-            if (existing.Size == size && existing.Key == key) {
-                constant = &existing;
-            }
-        }
-        if (constant == nullptr) {
-            pool_.push_back(PoolConstant{size, stored, key, {}});
-            constant = &pool_.back();
-        }
-        constant->Loads.push_back({bytes_.size(), countedFrom, std::string(operands[1]), current_});
+        pool_.Entry(size, stored)
+            .Loads.push_back({bytes_.size(), countedFrom, std::string(operands[1]), current_});
         Word(0);  // encoded when the pool is placed
     }
 
@@ -1064,7 +1050,7 @@ private:
     std::vector<RoutineListingLine> listing_;
     std::vector<RoutineError> errors_;
     std::vector<std::pair<std::size_t, std::size_t>> gaps_;
-    std::vector<PoolConstant> pool_;
+    Pool pool_;
     std::vector<RoutinePiece> pieces_;
     std::vector<RoutineExpectation> expectations_;
     std::optional<DelayedBranch> delayed_;

@@ -183,11 +183,8 @@ struct PoolLoad {
     std::string_view Register;
 };
 
-struct PoolConstant {
-    int Size = 4;
-    std::int64_t Value = 0;
-    std::vector<PoolLoad> Loads;
-};
+using Pool = LiteralPool<PoolLoad>;
+using PoolConstant = Pool::Constant;
 
 // How an expression came out: its value, or that it names something not defined yet (then it
 // is worked out at the end), or that it is wrong (then the passes say so).
@@ -1317,14 +1314,7 @@ private:
         const std::int64_t stored =
             size == 4 ? static_cast<std::int64_t>(static_cast<std::uint32_t>(*value))
                       : static_cast<std::int64_t>(static_cast<std::uint16_t>(*value));
-        auto constant = std::find_if(pool_.begin(), pool_.end(), [&](const PoolConstant& c) {
-            return c.Size == size && c.Value == stored;
-        });
-        if (constant == pool_.end()) {
-            pool_.push_back(PoolConstant{size, stored, {}});
-            constant = pool_.end() - 1;
-        }
-        constant->Loads.push_back({bytes_.size(), pc, operands_[1]});
+        pool_.Entry(size, stored).Loads.push_back({bytes_.size(), pc, operands_[1]});
         Word(0);  // encoded when the pool is placed
     }
 
@@ -1442,7 +1432,7 @@ private:
     SymbolTable symbols_;
     std::vector<NumericLabel> numeric_;
     std::vector<Deferred, RegionAllocator<Deferred>> deferred_;
-    std::vector<PoolConstant> pool_;
+    Pool pool_;
 };
 
 // The pass over what readLines hands it: readLines(pass) gives each line to pass.Line, in

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "routine_statements.h"
@@ -75,6 +76,42 @@ PoolLoadReach PoolLoadReachOf(int size, std::uint32_t pc);
 
 // The pool load as the line encoder reads it, for its constant at address.
 std::string PoolLoadText(int size, std::uint32_t address, std::string_view reg);
+
+// A literal pool as it fills: its constants (of a Size of 4 or 2, the value as stored) in the
+// order first loaded, each with the loads that read it. A constant loaded again is found by its
+// size and value at once, however many the pool holds.
+template <class Load>
+class LiteralPool {
+public:
+    struct Constant {
+        int Size = 4;
+        std::int64_t Value = 0;
+        std::vector<Load> Loads;
+    };
+
+    // The constant of this size and value, added where the pool has none yet.
+    Constant& Entry(int size, std::int64_t value) {
+        const std::uint64_t key =
+            std::uint64_t{static_cast<std::uint32_t>(value)} | std::uint64_t(size) << 32;
+        const auto [found, added] = index_.try_emplace(key, constants_.size());
+        if (added) {
+            constants_.push_back({size, value, {}});
+        }
+        return constants_[found->second];
+    }
+
+    bool empty() const { return constants_.empty(); }
+    std::size_t size() const { return constants_.size(); }
+    const Constant& operator[](std::size_t i) const { return constants_[i]; }
+    void clear() {
+        constants_.clear();
+        index_.clear();
+    }
+
+private:
+    std::vector<Constant> constants_;
+    std::unordered_map<std::uint64_t, std::size_t> index_;
+};
 
 // The layout of a literal pool (constants with a Size of 4 or 2), as both ways of assembling
 // place it: its longwords, then its words, each in the order first loaded and each kind from a
