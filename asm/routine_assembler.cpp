@@ -222,6 +222,7 @@ public:
         routine.Expectations = std::move(expectations_);
         routine.Listing = std::move(listing_);
         routine.Errors = std::move(errors_);
+        routine.ErrorsLeftOut = errorsLeftOut_;
         routine.Gaps = std::move(gaps_);
         return routine;
     }
@@ -310,14 +311,13 @@ private:
             const RoutinePiece& named = pieces_[std::max(before, after)];
             const RoutinePiece& other = pieces_[std::min(before, after)];
             const std::size_t otherIndex = std::min(before, after);
-            errors_.push_back(
-                {named.File, named.Line,
-                 "the piece at " + RoutineHex(named.Address) + ".." +
-                     RoutineHex(static_cast<std::uint64_t>(last(std::max(before, after)))) +
-                     " overlaps the one at " + RoutineHex(other.Address) + ".." +
-                     RoutineHex(static_cast<std::uint64_t>(last(otherIndex))) +
-                     (other.Line == 0 ? std::string(" (from the origin)")
-                                      : " (.at on line " + std::to_string(other.Line) + ")")});
+            AddError({named.File, named.Line,
+                      "the piece at " + RoutineHex(named.Address) + ".." +
+                          RoutineHex(static_cast<std::uint64_t>(last(std::max(before, after)))) +
+                          " overlaps the one at " + RoutineHex(other.Address) + ".." +
+                          RoutineHex(static_cast<std::uint64_t>(last(otherIndex))) +
+                          (other.Line == 0 ? std::string(" (from the origin)")
+                                           : " (.at on line " + std::to_string(other.Line) + ")")});
         }
     }
 
@@ -329,7 +329,15 @@ private:
 
     void ErrorAt(std::size_t statement, std::string message) {
         const RoutineSourceLine& line = lines_[statements_[statement].Line];
-        errors_.push_back({line.File, line.Number, std::move(message)});
+        AddError({line.File, line.Number, std::move(message)});
+    }
+
+    void AddError(RoutineError error) {
+        if (errors_.size() < MaxListedErrors) {
+            errors_.push_back(std::move(error));
+        } else {
+            ++errorsLeftOut_;
+        }
     }
 
     void Error(std::string message) { ErrorAt(current_, std::move(message)); }
@@ -1049,6 +1057,7 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::vector<RoutineListingLine> listing_;
     std::vector<RoutineError> errors_;
+    std::size_t errorsLeftOut_ = 0;
     std::vector<std::pair<std::size_t, std::size_t>> gaps_;
     Pool pool_;
     std::vector<RoutinePiece> pieces_;

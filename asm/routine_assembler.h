@@ -94,8 +94,15 @@ struct AssembledRoutine {
     // The bytes [first, second) that .org passed over: 0 in the image, but nothing the routine
     // wrote.
     std::vector<std::pair<std::size_t, std::size_t>> Gaps;
-    std::vector<RoutineError> Errors;  // every error found; the bytes are no use when any
+    // The errors found, in the order found, the first MaxListedErrors of them; the bytes are
+    // no use when there is any.
+    std::vector<RoutineError> Errors;
+    std::size_t ErrorsLeftOut = 0;  // found after those, counted but not kept
 };
+
+// How many errors a routine keeps: a source of nothing but bad lines costs no more memory for
+// its messages than this.
+inline constexpr std::size_t MaxListedErrors = 100;
 
 // The largest image a routine may make.
 inline constexpr std::size_t MaxRoutineBytes = std::size_t{16} << 20;

@@ -404,6 +404,13 @@ const ShellCase kShellCases[] = {
      "printf 'rts\\nnop\\n' | {cli} asm --format binary -o {dir}/out.bin - && "
      "od -An -tx1 {dir}/out.bin",
      " 00 0b 00 09\n", "", 0},
+    // Errors past the first 100 are counted, not kept: a source of bad lines costs no more
+    // memory for its messages than that, and the count says how many more there were.
+    {"AsmErrorsPastTheCapCounted",
+     "yes bogus | head -n 250 > {dir}/b.s; {cli} asm {dir}/b.s 2> {dir}/e; s=$?; "
+     "wc -l < {dir}/e; tail -n 2 {dir}/e; exit $s",
+     "101\n{dir}/b.s:100: unknown instruction 'bogus'\n"
+     "korvane-cli: ... and 150 more errors: only the first 100 are listed\n", "", 1},
     // An empty source is an empty routine: no output in any format, and no error.
     {"AsmEmptySource",
      "for f in listing hex binary ar; do {cli} asm --format $f < /dev/null; echo \"$f $?\"; done",
