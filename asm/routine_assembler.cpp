@@ -90,12 +90,65 @@ PreparedStatement Prepare(const RoutineStatement& statement,
     return prepared;
 }
 
+// Where a statement stands, for a message about it.
+struct Place {
+    std::string_view File;
+    std::size_t Line = 0;
+};
+
+// The lines a routine is read from, each pass anew: a list of lines, or whole sources, which
+// are cut into lines as they are read, so that a pass keeps nothing of a line it has passed.
+class PassLines {
+public:
+    explicit PassLines(const std::vector<RoutineSourceLine>& lines) : lines_(&lines) {}
+    explicit PassLines(std::span<const RoutineSourceText> sources) : sources_(sources) {}
+
+    // use(line) for each line in order, for as long as it returns true.
+    template <class Use>
+    void ForEach(Use&& use) const {
+        if (lines_ != nullptr) {
+            for (const RoutineSourceLine& line : *lines_) {
+                if (!use(line)) {
+                    return;
+                }
+            }
+            return;
+        }
+        bool going = true;
+        for (const RoutineSourceText& source : sources_) {
+            ForEachSourceLine(source.Text, [&](std::string_view text, std::size_t number) {
+                going = use(RoutineSourceLine{source.File, number, text});
+                return going;
+            });
+            if (!going) {
+                return;
+            }
+        }
+    }
+
+    // About how many bytes the routine makes, for room made once.
+    std::size_t ExpectedBytes() const {
+        if (lines_ != nullptr) {
+            return 2 * lines_->size();
+        }
+        std::size_t bytes = 0;
+        for (const RoutineSourceText& source : sources_) {
+            bytes += source.Text.size() / 4;
+        }
+        return bytes;
+    }
+
+private:
+    const std::vector<RoutineSourceLine>* lines_ = nullptr;
+    std::span<const RoutineSourceText> sources_;
+};
+
 // A constant of a literal pool and the loads that read it.
 struct PoolLoad {
     std::size_t Position = 0;       // of the load's code in the image
     std::uint32_t CountedFrom = 0;  // the PC the load is encoded at (see the delay slots)
     std::string Register;
-    std::size_t Statement = 0;
+    Place Where;
 };
 
 using Pool = LiteralPool<PoolLoad>;
@@ -103,7 +156,7 @@ using PoolConstant = Pool::Constant;
 
 struct DelayedBranch {
     std::string Mnemonic;
-    std::size_t Statement = 0;
+    Place Where;
     std::size_t SlotPosition = 0;
     std::int64_t Target = 0;
 };
@@ -131,15 +184,9 @@ class RoutinePass {
 public:
     // A layout pass works out where everything stands and the symbols' values, and leaves
     // the code of instructions that need either, and the values of data, as zeros.
-    RoutinePass(const std::vector<RoutineSourceLine>& lines,
-                const std::vector<RoutineStatement>& statements,
-                const std::vector<PreparedStatement>& prepared,
-                std::span<const std::string_view> operands, std::uint32_t origin,
-                std::size_t maxBytes, const Symbols& previous, bool layout, bool listed)
+    RoutinePass(const PassLines& lines, std::uint32_t origin, std::size_t maxBytes,
+                const Symbols& previous, bool layout, bool listed)
         : lines_(lines),
-          statements_(statements),
-          prepared_(prepared),
-          operands_(operands),
           origin_(origin),
           maxBytes_(maxBytes),
           previous_(previous),
@@ -148,31 +195,40 @@ public:
 
     void Run() {
         pieces_.push_back({origin_, 0, 0, {}, 0});
-        std::optional<std::size_t> openLine;
-        if (listed_) {
-            listing_.reserve(statements_.empty() ? 0 : statements_.back().Line + 2);
-        }
-        bytes_.reserve(2 * statements_.size());
-        for (current_ = 0; current_ < statements_.size() && !stopped_; ++current_) {
-            const RoutineStatement& statement = statements_[current_];
-            if (listed_ && (!openLine || *openLine != statement.Line)) {
-                CloseListingLine();
-                openLine = statement.Line;
-                RoutineListingLine line;
-                line.Address = Address();
-                line.File = lines_[statement.Line].File;
-                line.Line = lines_[statement.Line].Number;
-                line.Begin = bytes_.size();
-                line.Text = TrimStatement(lines_[statement.Line].Text);
-                listing_.push_back(std::move(line));
+        bytes_.reserve(std::min(maxBytes_, lines_.ExpectedBytes()));
+        std::size_t lineIndex = 0;
+        lines_.ForEach([this, &lineIndex](const RoutineSourceLine& line) {
+            lineStatements_.clear();
+            ReadStatements(line.Text, lineIndex++, lineStatements_);
+            line_ = line;
+            for (std::size_t i = 0; i < lineStatements_.size() && !stopped_; ++i) {
+                if (listed_ && i == 0) {
+                    CloseListingLine();
+                    RoutineListingLine listed;
+                    listed.Address = Address();
+                    listed.File = line.File;
+                    listed.Line = line.Number;
+                    listed.Begin = bytes_.size();
+                    listed.Text = TrimStatement(line.Text);
+                    listing_.push_back(std::move(listed));
+                }
+                if (current_ == 0) {
+                    first_ = Here();
+                }
+                last_ = Here();
+                operands_.clear();
+                prepared_ = Prepare(lineStatements_[i], operands_);
+                Statement(lineStatements_[i]);
+                ++current_;
             }
-            Statement(statement);
-        }
+            return !stopped_;
+        });
         CloseListingLine();
         if (stopped_) {
             return;
         }
-        current_ = statements_.empty() ? 0 : statements_.size() - 1;
+        line_.File = last_.File;
+        line_.Number = last_.Line;
         EndPiece("the routine ends");
         const std::size_t end = bytes_.size();
         Pad(largestAlignment_, std::nullopt);
@@ -185,7 +241,7 @@ public:
     // After the last pass allowed: names the first symbol whose value still moved from the pass
     // before, at the line that defines it (a value that depends on itself never settles).
     void ReportUnsettled(const Symbols& previous) {
-        if (!errors_.empty() || statements_.empty()) {
+        if (!errors_.empty() || current_ == 0) {
             return;
         }
         const std::string* moved = nullptr;  // the first in the order of names
@@ -198,7 +254,7 @@ public:
         }
         if (moved != nullptr) {
             const std::string& name = *moved;
-            ErrorAt(DefiningStatement(name),
+            ErrorAt(definedAt_.find(name)->second,
                     equates_.contains(name)
                         ? "the value of " + Quote(name) + " does not settle: it depends on itself"
                         : "the address of label " + Quote(name) + " does not settle");
@@ -207,11 +263,11 @@ public:
         for (const auto& [name, places] : defined_.Numeric) {
             const auto before = previous.Numeric.find(name);
             if (before == previous.Numeric.end() || before->second != places) {
-                ErrorAt(places.front().first, "the addresses of the labels do not settle");
+                ErrorAt(numericAt_.find(name)->second, "the addresses of the labels do not settle");
                 return;
             }
         }
-        ErrorAt(0, "the addresses of the labels do not settle");
+        ErrorAt(first_, "the addresses of the labels do not settle");
     }
 
     AssembledRoutine Result() {
@@ -228,28 +284,11 @@ public:
     }
 
 private:
-    std::span<const std::string_view> OperandsOf(std::size_t statement) const {
-        const PreparedStatement& prepared = prepared_[statement];
-        return operands_.subspan(prepared.FirstOperand, prepared.OperandCount);
+    std::span<const std::string_view> Operands() const {
+        return std::span(operands_).subspan(prepared_.FirstOperand, prepared_.OperandCount);
     }
-    std::span<const std::string_view> Operands() const { return OperandsOf(current_); }
 
-    // The last statement that defines the symbol, a label or an equate, on a pass that found
-    // no error (asked only when the symbols do not settle).
-    std::size_t DefiningStatement(std::string_view name) const {
-        for (std::size_t i = statements_.size(); i-- > 0;) {
-            const RoutineStatement& statement = statements_[i];
-            const DirectiveName* directive = prepared_[i].Directive;
-            const bool equate = directive != nullptr && directive->Kind == DirectiveKind::Equate &&
-                                !OperandsOf(i).empty() && OperandsOf(i)[0] == name;
-            if (equate || statement.AssignedName == name ||
-                std::find(statement.Labels.begin(), statement.Labels.end(), name) !=
-                    statement.Labels.end()) {
-                return i;
-            }
-        }
-        return 0;
-    }
+    Place Here() const { return {line_.File, line_.Number}; }
 
     // Where the next byte stands: never past 0xFFFFFFFF + 1, which Room() keeps it from.
     std::int64_t Position() const {
@@ -264,8 +303,8 @@ private:
         if (!pool_.empty() && listed_) {
             RoutineListingLine line;
             line.Address = Address();
-            line.File = lines_[statements_[current_].Line].File;
-            line.Line = lines_[statements_[current_].Line].Number;
+            line.File = line_.File;
+            line.Line = line_.Number;
             line.Begin = bytes_.size();
             line.Text = "(literal pool)";
             listing_.push_back(std::move(line));
@@ -275,8 +314,8 @@ private:
             EmitPool();
         }
         if (delayed_) {
-            ErrorAt(delayed_->Statement, ends + " after delayed branch " + delayed_->Mnemonic +
-                                             ": its delay slot holds no instruction");
+            ErrorAt(delayed_->Where, ends + " after delayed branch " + delayed_->Mnemonic +
+                                         ": its delay slot holds no instruction");
             delayed_.reset();
         }
     }
@@ -327,20 +366,23 @@ private:
         }
     }
 
-    void ErrorAt(std::size_t statement, std::string message) {
-        const RoutineSourceLine& line = lines_[statements_[statement].Line];
-        AddError({line.File, line.Number, std::move(message)});
+    void ErrorAt(const Place& place, std::string message) {
+        AddError({place.File, place.Line, std::move(message)});
     }
 
     void AddError(RoutineError error) {
         if (errors_.size() < MaxListedErrors) {
             errors_.push_back(std::move(error));
-        } else {
-            ++errorsLeftOut_;
+            return;
         }
+        ++errorsLeftOut_;
+        // A routine with so many errors is listed by its errors alone: the listing of a source
+        // of bad lines would cost memory for every line.
+        listed_ = false;
+        listing_ = {};
     }
 
-    void Error(std::string message) { ErrorAt(current_, std::move(message)); }
+    void Error(std::string message) { ErrorAt(Here(), std::move(message)); }
 
     std::optional<std::int64_t> Lookup(std::string_view name) {
         if (name == ".") {
@@ -406,6 +448,8 @@ private:
                                   ? std::to_string(maxBytes_) + " bytes"
                                   : "the end of the address space (0xFFFFFFFF)"));
             stopped_ = true;
+            listed_ = false;  // nothing more is read, and the routine is made of its errors
+            listing_ = {};
             return false;
         }
         return true;
@@ -440,6 +484,7 @@ private:
                 return;
             }
             defined_.Numeric[name].emplace_back(current_, value);
+            numericAt_.try_emplace(name, Here());
             return;
         }
         Define(name, value, false);
@@ -459,7 +504,7 @@ private:
             }
             found->second = value;
         }
-        definedAt_.insert_or_assign(name, current_);
+        definedAt_.insert_or_assign(name, Here());
         if (redefinable) {
             equates_.insert(name);
         }
@@ -467,12 +512,11 @@ private:
 
     // Where a statement stands, for a message given at the current one: "on line 3", or
     // "at other.s:3" in another file.
-    std::string PlaceOf(std::size_t statement) const {
-        const RoutineSourceLine& line = lines_[statements_[statement].Line];
-        if (line.File == lines_[statements_[current_].Line].File) {
-            return "on line " + std::to_string(line.Number);
+    std::string PlaceOf(const Place& place) const {
+        if (place.File == line_.File) {
+            return "on line " + std::to_string(place.Line);
         }
-        return "at " + std::string(line.File) + ":" + std::to_string(line.Number);
+        return "at " + std::string(place.File) + ":" + std::to_string(place.Line);
     }
 
     void Statement(const RoutineStatement& statement) {
@@ -498,7 +542,7 @@ private:
     void Directive(const RoutineStatement& statement) {
         const std::string& name = statement.Operation;
         const std::span<const std::string_view> operands = Operands();
-        const DirectiveName* directive = prepared_[current_].Directive;
+        const DirectiveName* directive = prepared_.Directive;
         if (directive == nullptr) {
             Error("unknown directive " + Quote(name));
             return;
@@ -652,8 +696,7 @@ private:
         }
         EndPiece("the piece ends at .at");
         ClosePiece(bytes_.size());
-        const RoutineSourceLine& source = lines_[statements_[current_].Line];
-        pieces_.push_back({*address, bytes_.size(), bytes_.size(), source.File, source.Number});
+        pieces_.push_back({*address, bytes_.size(), bytes_.size(), line_.File, line_.Number});
         if (listed_) {
             line.Address = *address;
             line.Begin = bytes_.size();
@@ -684,8 +727,7 @@ private:
             Error(".expect passes the end of the address space (0xFFFFFFFF)");
             return;
         }
-        const RoutineSourceLine& source = lines_[statements_[current_].Line];
-        expectations_.push_back({*address, std::move(*bytes), source.File, source.Number});
+        expectations_.push_back({*address, std::move(*bytes), line_.File, line_.Number});
     }
 
     void Data(std::span<const std::string_view> operands, int size, const std::string& name) {
@@ -803,7 +845,7 @@ private:
             Byte(0);
         }
         const std::uint32_t pc = Address();
-        const PreparedStatement& prepared = prepared_[current_];
+        const PreparedStatement& prepared = prepared_;
         const std::span<const std::string_view> operands = Operands();
         std::optional<DelayedBranch> slotOf;
         std::swap(slotOf, delayed_);
@@ -820,7 +862,7 @@ private:
             }
             if (prepared.DelayedBranch) {
                 delayed_ =
-                    DelayedBranch{GnuMnemonic(statement.Operation), current_, bytes_.size() + 2, 0};
+                    DelayedBranch{GnuMnemonic(statement.Operation), Here(), bytes_.size() + 2, 0};
             }
             Word(*prepared.FixedCode);
             return;
@@ -828,7 +870,7 @@ private:
         if (layout_) {
             if (prepared.DelayedBranch) {
                 delayed_ =
-                    DelayedBranch{GnuMnemonic(statement.Operation), current_, bytes_.size() + 2, 0};
+                    DelayedBranch{GnuMnemonic(statement.Operation), Here(), bytes_.size() + 2, 0};
             }
             Word(0);
             return;
@@ -874,7 +916,7 @@ private:
             return;
         }
         if (prepared.DelayedBranch) {
-            delayed_ = DelayedBranch{mnemonic, current_, bytes_.size() + 2, target.value_or(0)};
+            delayed_ = DelayedBranch{mnemonic, Here(), bytes_.size() + 2, target.value_or(0)};
         }
         Word(encoded.Code);
     }
@@ -896,9 +938,8 @@ private:
         if (!illegal && !pcRelative) {
             return true;
         }
-        const std::string slotOf =
-            " in the delay slot of " + branch.Mnemonic + " (line " +
-            std::to_string(lines_[statements_[branch.Statement].Line].Number) + ")";
+        const std::string slotOf = " in the delay slot of " + branch.Mnemonic + " (line " +
+                                   std::to_string(branch.Where.Line) + ")";
         if (illegal) {
             Error(mnemonic + slotOf +
                   " is a slot-illegal instruction: the processor raises an exception instead of "
@@ -960,7 +1001,7 @@ private:
             size == 4 ? static_cast<std::int64_t>(static_cast<std::uint32_t>(value.Value))
                       : static_cast<std::int64_t>(static_cast<std::uint16_t>(value.Value));
         pool_.Entry(size, stored)
-            .Loads.push_back({bytes_.size(), countedFrom, std::string(operands[1]), current_});
+            .Loads.push_back({bytes_.size(), countedFrom, std::string(operands[1]), Here()});
         Word(0);  // encoded when the pool is placed
     }
 
@@ -969,9 +1010,8 @@ private:
             return;
         }
         if (delayed_) {
-            ErrorAt(delayed_->Statement, "a literal pool follows delayed branch " +
-                                             delayed_->Mnemonic +
-                                             ": its delay slot holds no instruction");
+            ErrorAt(delayed_->Where, "a literal pool follows delayed branch " + delayed_->Mnemonic +
+                                         ": its delay slot holds no instruction");
             delayed_.reset();
         }
         std::vector<std::pair<std::size_t, std::uint32_t>> placed;  // constant, address
@@ -1010,36 +1050,40 @@ private:
         const auto [from, reach] = PoolLoadReachOf(constant.Size, load.CountedFrom);
         const std::int64_t distance = std::int64_t{address} - std::int64_t{from};
         if (distance < 0) {
-            ErrorAt(load.Statement, "the pool constant " +
-                                        RoutineHex(static_cast<std::uint64_t>(constant.Value)) +
-                                        " stands at " + RoutineHex(address) + ", before " +
-                                        RoutineHex(from) + " where " + mnemonic +
-                                        " counts from: a PC-relative load reaches only forward");
+            ErrorAt(load.Where, "the pool constant " +
+                                    RoutineHex(static_cast<std::uint64_t>(constant.Value)) +
+                                    " stands at " + RoutineHex(address) + ", before " +
+                                    RoutineHex(from) + " where " + mnemonic +
+                                    " counts from: a PC-relative load reaches only forward");
             return;
         }
         if (distance > reach) {
-            ErrorAt(load.Statement,
-                    "the pool constant " + RoutineHex(static_cast<std::uint64_t>(constant.Value)) +
-                        " stands at " + RoutineHex(address) + ", " + std::to_string(distance) +
-                        " bytes from " + RoutineHex(from) + " where " + mnemonic +
-                        " counts from: out of reach (0.." + std::to_string(reach) +
-                        "); put a .pool nearer after it");
+            ErrorAt(load.Where, "the pool constant " +
+                                    RoutineHex(static_cast<std::uint64_t>(constant.Value)) +
+                                    " stands at " + RoutineHex(address) + ", " +
+                                    std::to_string(distance) + " bytes from " + RoutineHex(from) +
+                                    " where " + mnemonic + " counts from: out of reach (0.." +
+                                    std::to_string(reach) + "); put a .pool nearer after it");
             return;
         }
         const EncodedLine encoded =
             EncodeLine(PoolLoadText(constant.Size, address, load.Register), load.CountedFrom);
         if (encoded.Status != EncodeStatus::Encoded) {
-            ErrorAt(load.Statement, encoded.Message);
+            ErrorAt(load.Where, encoded.Message);
             return;
         }
         bytes_[load.Position] = static_cast<std::uint8_t>(encoded.Code >> 8);
         bytes_[load.Position + 1] = static_cast<std::uint8_t>(encoded.Code & 0xFF);
     }
 
-    const std::vector<RoutineSourceLine>& lines_;
-    const std::vector<RoutineStatement>& statements_;
-    const std::vector<PreparedStatement>& prepared_;
-    std::span<const std::string_view> operands_;
+    const PassLines& lines_;
+    // The statements of the line being read, and what is prepared of the one being made.
+    std::vector<RoutineStatement> lineStatements_;
+    std::vector<std::string_view> operands_;
+    PreparedStatement prepared_;
+    RoutineSourceLine line_;  // the line being read
+    Place first_;             // of the first statement
+    Place last_;              // of the last statement read
     std::uint32_t origin_;
     std::size_t maxBytes_;
     const Symbols& previous_;
@@ -1049,7 +1093,9 @@ private:
     Names equates_;
     Names fixedEquates_;
     // The statement that gave each symbol its value as it stands.
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> definedAt_;
+    std::unordered_map<std::string, Place, NameHash, std::equal_to<>> definedAt_;
+    // Where each numeric label is first defined.
+    std::map<std::string, Place, std::less<>> numericAt_;
     Names previousEquates_;
     std::size_t current_ = 0;
     bool usedLabel_ = false;
@@ -1108,7 +1154,7 @@ AssembledRoutine AssembleRoutine(std::span<const RoutineSourceText> sources, std
             AssembleInOnePass(sources, origin, maxBytes, listing)) {
         return std::move(*routine);
     }
-    return AssembleInPasses(RoutineSourceLines(sources), origin, maxBytes, listing);
+    return AssembleInPasses(sources, origin, maxBytes, listing);
 }
 
 std::vector<RoutineSourceLine> RoutineSourceLines(std::span<const RoutineSourceText> sources) {
@@ -1125,21 +1171,11 @@ std::vector<RoutineSourceLine> RoutineSourceLines(std::span<const RoutineSourceT
     return lines;
 }
 
-AssembledRoutine AssembleInPasses(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
-                                  std::size_t maxBytes, RoutineListing listing) {
+namespace {
+
+AssembledRoutine RunPasses(const PassLines& lines, std::uint32_t origin, std::size_t maxBytes,
+                           RoutineListing listing) {
     const bool listed = listing == RoutineListing::Made;
-    std::vector<RoutineStatement> statements;
-    statements.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        ReadStatements(lines[i].Text, i, statements);
-    }
-    std::vector<PreparedStatement> prepared;
-    std::vector<std::string_view> operands;
-    prepared.reserve(statements.size());
-    operands.reserve(2 * statements.size());
-    for (const RoutineStatement& statement : statements) {
-        prepared.push_back(Prepare(statement, operands));
-    }
     // Each pass takes the symbols of the pass before for what is defined further on; the
     // addresses have settled when a pass defines every symbol as the one before did. The first
     // pass only lays the routine out, as nothing is known before it; most routines settle on the
@@ -1150,14 +1186,12 @@ AssembledRoutine AssembleInPasses(const std::vector<RoutineSourceLine>& lines, s
     Names previousEquates;
     for (int pass = 1;; ++pass) {
         const bool layout = pass == 1;
-        RoutinePass run(lines, statements, prepared, operands, origin, limit, previous, layout,
-                        listed);
+        RoutinePass run(lines, origin, limit, previous, layout, listed);
         run.SetPreviousEquates(previousEquates);
         run.Run();
         const bool settled = run.Defined() == previous;
         if (settled && layout) {
-            RoutinePass made(lines, statements, prepared, operands, origin, limit, previous, false,
-                             listed);
+            RoutinePass made(lines, origin, limit, previous, false, listed);
             made.SetPreviousEquates(std::move(previousEquates));
             made.Run();
             return made.Result();
@@ -1171,4 +1205,16 @@ AssembledRoutine AssembleInPasses(const std::vector<RoutineSourceLine>& lines, s
         previous = std::move(run.Defined());
         previousEquates = run.Equates();
     }
+}
+
+}  // namespace
+
+AssembledRoutine AssembleInPasses(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
+                                  std::size_t maxBytes, RoutineListing listing) {
+    return RunPasses(PassLines(lines), origin, maxBytes, listing);
+}
+
+AssembledRoutine AssembleInPasses(std::span<const RoutineSourceText> sources, std::uint32_t origin,
+                                  std::size_t maxBytes, RoutineListing listing) {
+    return RunPasses(PassLines(sources), origin, maxBytes, listing);
 }

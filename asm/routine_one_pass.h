@@ -27,3 +27,5 @@ std::optional<AssembledRoutine> AssembleInOnePass(std::span<const RoutineSourceT
 // The passes: lay out, then make, until the symbols settle.
 AssembledRoutine AssembleInPasses(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,
                                   std::size_t maxBytes, RoutineListing listing);
+AssembledRoutine AssembleInPasses(std::span<const RoutineSourceText> sources, std::uint32_t origin,
+                                  std::size_t maxBytes, RoutineListing listing);
