@@ -164,6 +164,12 @@ struct DelayedBranch {
 // Symbol names, looked up by a view of one as well.
 using Names = std::set<std::string, std::less<>>;
 
+// The expression an equate is set to, and how many statements set it.
+struct EquateText {
+    std::string_view Text;
+    int Definitions = 0;
+};
+
 // Hashes a symbol's name, given as a string or a view of one.
 struct NameHash {
     using is_transparent = void;
@@ -414,11 +420,53 @@ private:
             usedLabel_ = usedLabel_ || !equates_.contains(name);
             return found->second;
         }
+        if (const auto value = ForwardEquate(name)) {
+            return value;
+        }
         if (const auto found = previous_.Values.find(name); found != previous_.Values.end()) {
             usedLabel_ = usedLabel_ || !previousEquates_.contains(name);
             return found->second;
         }
         return std::nullopt;
+    }
+
+    void NoteEquate(std::string_view name, std::string_view text) {
+        EquateText& equate = equateTexts_[std::string(name)];
+        equate.Text = text;
+        ++equate.Definitions;
+    }
+
+    // The value of an equate set once, further on, worked out from its expression where it is
+    // named: a chain of equates each set to the next settles in one pass, not in one pass a
+    // link. Nothing where the pass before found no such equate, where the expression names
+    // "." or a numeric label (which stand for something else where the equate stands), in a
+    // cycle, or past kForwardDepth links: the pass then takes the value from the pass before,
+    // and the passes go on until every value settles as they always do.
+    std::optional<std::int64_t> ForwardEquate(std::string_view name) {
+        const auto found = previousEquateTexts_.find(name);
+        if (found == previousEquateTexts_.end() || found->second.Definitions != 1 ||
+            forwardDepth_ >= kForwardDepth) {
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < forwardDepth_; ++i) {
+            if (forwardNames_[i] == name) {
+                return std::nullopt;  // a cycle
+            }
+        }
+        forwardNames_[forwardDepth_++] = name;
+        const bool usedLabel = usedLabel_;
+        const ExpressionValue value =
+            EvaluateExpression(found->second.Text, [this](std::string_view inner) {
+                const char first = inner.front();
+                return inner == "." || (first >= '0' && first <= '9') ? std::nullopt
+                                                                      : Lookup(inner);
+            });
+        usedLabel_ = usedLabel;  // as the equate itself, not what it is made of
+        --forwardDepth_;
+        if (!value.Error.empty() || !value.Known) {
+            return std::nullopt;
+        }
+        return value.Value;
     }
 
     // The value of an expression; an error, and nothing, when it has none.
@@ -524,6 +572,7 @@ private:
             DefineLabel(std::string(label));
         }
         if (!statement.AssignedName.empty()) {
+            NoteEquate(statement.AssignedName, statement.Operands);
             Define(std::string(statement.AssignedName), EvaluateOrZero(statement.Operands), true);
             return;
         }
@@ -561,6 +610,7 @@ private:
                     Error(name + " takes a name and a value");
                     return;
                 }
+                NoteEquate(operands[0], operands[1]);
                 Define(std::string(operands[0]), EvaluateOrZero(operands[1]), true);
                 if (directive->DefinedOnce) {
                     fixedEquates_.insert(std::string(operands[0]));
@@ -1097,6 +1147,11 @@ private:
     // Where each numeric label is first defined.
     std::map<std::string, Place, std::less<>> numericAt_;
     Names previousEquates_;
+    std::unordered_map<std::string, EquateText, NameHash, std::equal_to<>> equateTexts_;
+    std::unordered_map<std::string, EquateText, NameHash, std::equal_to<>> previousEquateTexts_;
+    static constexpr std::size_t kForwardDepth = 256;
+    std::array<std::string_view, kForwardDepth> forwardNames_{};  // the chain being worked out
+    std::size_t forwardDepth_ = 0;
     std::size_t current_ = 0;
     bool usedLabel_ = false;
     bool stopped_ = false;
@@ -1113,6 +1168,13 @@ private:
 
 public:
     void SetPreviousEquates(Names equates) { previousEquates_ = std::move(equates); }
+    void SetPreviousEquateTexts(
+        std::unordered_map<std::string, EquateText, NameHash, std::equal_to<>> texts) {
+        previousEquateTexts_ = std::move(texts);
+    }
+    std::unordered_map<std::string, EquateText, NameHash, std::equal_to<>>& EquateTexts() {
+        return equateTexts_;
+    }
     const Names& Equates() const { return equates_; }
 };
 
@@ -1184,15 +1246,18 @@ AssembledRoutine RunPasses(const PassLines& lines, std::uint32_t origin, std::si
     const std::size_t limit = std::min(maxBytes, MaxRoutineBytes);
     Symbols previous;
     Names previousEquates;
+    std::unordered_map<std::string, EquateText, NameHash, std::equal_to<>> previousTexts;
     for (int pass = 1;; ++pass) {
         const bool layout = pass == 1;
         RoutinePass run(lines, origin, limit, previous, layout, listed);
         run.SetPreviousEquates(previousEquates);
+        run.SetPreviousEquateTexts(previousTexts);
         run.Run();
         const bool settled = run.Defined() == previous;
         if (settled && layout) {
             RoutinePass made(lines, origin, limit, previous, false, listed);
             made.SetPreviousEquates(std::move(previousEquates));
+            made.SetPreviousEquateTexts(std::move(previousTexts));
             made.Run();
             return made.Result();
         }
@@ -1204,6 +1269,7 @@ AssembledRoutine RunPasses(const PassLines& lines, std::uint32_t origin, std::si
         }
         previous = std::move(run.Defined());
         previousEquates = run.Equates();
+        previousTexts = std::move(run.EquateTexts());
     }
 }
 

@@ -550,6 +550,41 @@ TEST(RoutineAssembler, ValueThatDependsOnItselfIsNamedAtItsLine) {
               "the value of 'n' does not settle: it depends on itself");
 }
 
+// A chain of equates each set to the next, defined further on, has a value however long it is
+// (GNU as takes such chains too); only a cycle is refused.
+TEST(RoutineAssembler, ForwardChainsOfEquatesSettle) {
+    struct Chain {
+        const char* spelling;  // of "name, value" with {n} and {v}
+        int links;
+    };
+    for (const Chain chain : {Chain{".equ {n}, {v}", 16}, Chain{".equ {n}, {v}", 40},
+                              Chain{"{n} = {v}", 300}, Chain{".set {n}, {v}", 1000}}) {
+        const auto line = [&chain](const std::string& name, const std::string& value) {
+            std::string text = chain.spelling;
+            text.replace(text.find("{n}"), 3, name);
+            text.replace(text.find("{v}"), 3, value);
+            return "\t" + text + "\n";
+        };
+        std::string source = "\t.long k0\n\tmov #k0-" + std::to_string(chain.links) + ",r0\n";
+        for (int i = 0; i < chain.links; ++i) {
+            source += line("k" + std::to_string(i), "k" + std::to_string(i + 1) + " + 1");
+        }
+        source += line("k" + std::to_string(chain.links), "after - start + 2");
+        source = "start:\n" + source + "\tnop\nafter:\n";
+        const auto assembly = Assemble(source);
+        ASSERT_TRUE(assembly->routine.Errors.empty())
+            << chain.spelling << " x" << chain.links << ": " << assembly->Errors();
+        // .long (4 bytes), mov (2), nop (2): k0 is 8 + 2 + links.
+        EXPECT_EQ(assembly->LongAt(kOrigin), static_cast<std::uint32_t>(10 + chain.links))
+            << chain.spelling << " x" << chain.links;
+        EXPECT_EQ(assembly->WordAt(kOrigin + 4), 0xE00A) << chain.spelling << " x" << chain.links;
+    }
+    const auto cycle = Assemble("\t.equ a, b + 1\n\t.equ b, c + 1\n\t.equ c, a + 1\n\t.long a\n");
+    ASSERT_EQ(cycle->routine.Errors.size(), 1U) << cycle->Errors();
+    EXPECT_EQ(cycle->routine.Errors[0].Message,
+              "the value of 'a' does not settle: it depends on itself");
+}
+
 // ---- pieces at addresses of their own
 
 TEST(RoutineAssembler, AtPlacesPiecesAtTheirAddresses) {
