@@ -592,12 +592,13 @@ private:
         const std::string& name = statement.Operation;
         const std::span<const std::string_view> operands = Operands();
         const DirectiveName* directive = prepared_.Directive;
-        if (directive == nullptr) {
+        if (directive == nullptr || directive->Kind == DirectiveKind::ObjectFileOnly) {
             Error("unknown directive " + Quote(name));
             return;
         }
         switch (directive->Kind) {
             case DirectiveKind::NoEffect:
+            case DirectiveKind::ObjectFileOnly:
                 return;
             case DirectiveKind::Section:
                 if (operands.empty() || operands[0] != ".text") {

@@ -747,6 +747,9 @@ private:
         switch (directive->Kind) {
             case DirectiveKind::NoEffect:
                 return;
+            case DirectiveKind::ObjectFileOnly:
+                GiveUp();  // refused
+                return;
             case DirectiveKind::Section:
                 if (operands.empty() || operands[0] != ".text") {
                     GiveUp();

@@ -10,35 +10,40 @@
 namespace {
 
 constexpr DirectiveName kDirectives[] = {
-    {".text", DirectiveKind::NoEffect},
-    {".global", DirectiveKind::NoEffect},
-    {".globl", DirectiveKind::NoEffect},
-    {".type", DirectiveKind::NoEffect},
-    {".size", DirectiveKind::NoEffect},
-    {".file", DirectiveKind::NoEffect},
-    {".ident", DirectiveKind::NoEffect},
-    {".end", DirectiveKind::NoEffect},
-    {".section", DirectiveKind::Section},
-    {".equ", DirectiveKind::Equate, 0, false, true},
-    {".set", DirectiveKind::Equate},
-    {".align", DirectiveKind::Align},
-    {".p2align", DirectiveKind::Align},
-    {".balign", DirectiveKind::Align},
-    {".org", DirectiveKind::Org},
-    {".at", DirectiveKind::At},
-    {".expect", DirectiveKind::Expect},
-    {".byte", DirectiveKind::Data, 1},
-    {".word", DirectiveKind::Data, 2},
-    {".short", DirectiveKind::Data, 2},
-    {".long", DirectiveKind::Data, 4},
-    {".int", DirectiveKind::Data, 4},
-    {".ascii", DirectiveKind::Strings},
-    {".asciz", DirectiveKind::Strings, 0, true},
-    {".string", DirectiveKind::Strings, 0, true},
-    {".space", DirectiveKind::Space},
-    {".skip", DirectiveKind::Space},
-    {".fill", DirectiveKind::Fill},
-    {".pool", DirectiveKind::Pool},
+    {.Name = ".text", .Kind = DirectiveKind::NoEffect},
+    {.Name = ".global", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
+    {.Name = ".globl", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
+    {.Name = ".type", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
+    {.Name = ".size", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
+    {.Name = ".file", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
+    {.Name = ".ident", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
+    {.Name = ".end", .Kind = DirectiveKind::NoEffect},
+    {.Name = ".local", .Kind = DirectiveKind::ObjectFileOnly, .SymbolOnly = true},
+    {.Name = ".weak", .Kind = DirectiveKind::ObjectFileOnly, .SymbolOnly = true},
+    {.Name = ".hidden", .Kind = DirectiveKind::ObjectFileOnly, .SymbolOnly = true},
+    {.Name = ".extern", .Kind = DirectiveKind::ObjectFileOnly, .SymbolOnly = true},
+    {.Name = ".protected", .Kind = DirectiveKind::ObjectFileOnly, .SymbolOnly = true},
+    {.Name = ".section", .Kind = DirectiveKind::Section},
+    {.Name = ".equ", .Kind = DirectiveKind::Equate, .DefinedOnce = true},
+    {.Name = ".set", .Kind = DirectiveKind::Equate},
+    {.Name = ".align", .Kind = DirectiveKind::Align},
+    {.Name = ".p2align", .Kind = DirectiveKind::Align},
+    {.Name = ".balign", .Kind = DirectiveKind::Align},
+    {.Name = ".org", .Kind = DirectiveKind::Org},
+    {.Name = ".at", .Kind = DirectiveKind::At},
+    {.Name = ".expect", .Kind = DirectiveKind::Expect},
+    {.Name = ".byte", .Kind = DirectiveKind::Data, .Size = 1},
+    {.Name = ".word", .Kind = DirectiveKind::Data, .Size = 2},
+    {.Name = ".short", .Kind = DirectiveKind::Data, .Size = 2},
+    {.Name = ".long", .Kind = DirectiveKind::Data, .Size = 4},
+    {.Name = ".int", .Kind = DirectiveKind::Data, .Size = 4},
+    {.Name = ".ascii", .Kind = DirectiveKind::Strings},
+    {.Name = ".asciz", .Kind = DirectiveKind::Strings, .ZeroEnded = true},
+    {.Name = ".string", .Kind = DirectiveKind::Strings, .ZeroEnded = true},
+    {.Name = ".space", .Kind = DirectiveKind::Space},
+    {.Name = ".skip", .Kind = DirectiveKind::Space},
+    {.Name = ".fill", .Kind = DirectiveKind::Fill},
+    {.Name = ".pool", .Kind = DirectiveKind::Pool},
 };
 
 // The directives hashed with no two in one slot: a multiplier found when the program is
@@ -192,6 +197,18 @@ const DirectiveName* FindDirective(std::string_view name) {
     }
     const DirectiveName& directive = kDirectives[index - 1];
     return directive.Name == name ? &directive : nullptr;
+}
+
+const DirectiveName* FindDirectiveInAnyCase(std::string_view name) {
+    std::array<char, 16> lower{};
+    if (name.size() > lower.size()) {
+        return nullptr;  // longer than any directive
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return FindDirective({lower.data(), name.size()});
 }
 
 std::string StringBytes(std::string_view text, std::string& out) {

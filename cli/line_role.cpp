@@ -1,19 +1,11 @@
 #include "line_role.h"
 
-#include <algorithm>
-#include <array>
-
 #include "message_text.h"
+#include "routine_parts.h"
 
 namespace {
 
 constexpr char kCommentMarker = '!';
-
-// Directives that only say something of a symbol or the file: no room is taken.
-constexpr std::array<std::string_view, 11> kSymbolDirectives = {
-    ".global", ".globl", ".local", ".weak",   ".hidden",    ".type",
-    ".size",   ".file",  ".ident", ".extern", ".protected",
-};
 
 // The directive encode reads itself.
 constexpr std::string_view kWordDirective = ".word";
@@ -38,22 +30,15 @@ std::string_view FirstWord(std::string_view text) {
     return text.substr(0, end);
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
-
 ClassifiedLine ClassifyDirective(std::string_view word) {
-    if (word.size() < 2 || word.front() != '.' || SameIgnoringCase(word, kWordDirective)) {
+    if (word.size() < 2 || word.front() != '.') {
         return {};
     }
-    const bool symbolOnly =
-        std::any_of(kSymbolDirectives.begin(), kSymbolDirectives.end(),
-                    [word](std::string_view name) { return SameIgnoringCase(word, name); });
+    const DirectiveName* directive = FindDirectiveInAnyCase(word);
+    if (directive != nullptr && directive->Name == kWordDirective) {
+        return {};
+    }
+    const bool symbolOnly = directive != nullptr && directive->SymbolOnly;
     return {symbolOnly ? LineRole::SymbolDirective : LineRole::Directive, word};
 }
 
