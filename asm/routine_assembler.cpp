@@ -90,7 +90,8 @@ public:
                 return symbol;
             }
         }
-        symbols_.push_back(Symbol{name});
+        Symbol& added = symbols_.emplace_back();
+        added.Name = name;
         slots_[slot] = static_cast<std::uint32_t>(symbols_.size());
         if (2 * symbols_.size() > slots_.size()) {
             Grow();
