@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,7 @@
 #include "line_encoder.h"
 #include "number_text.h"
 #include "plain_line.h"
+#include "populated_memory.h"
 #include "routine_layout.h"
 #include "routine_parts.h"
 #include "routine_statements.h"
@@ -63,9 +65,6 @@ struct Symbol {
     std::string_view Name;
     std::int64_t Value = 0;
     SymbolState State = SymbolState::Unknown;
-    std::uint32_t Definitions = 0;  // of an equate: how many statements set it
-    Place At;                       // of the statement that gave it its value
-    std::string_view Text;          // of an equate: the expression it was last set to
 
     bool Defined() const { return State != SymbolState::Unknown; }
     bool IsEquate() const {
@@ -73,13 +72,29 @@ struct Symbol {
     }
 };
 
+// What messages and equates further on ask of a symbol, kept apart from the symbols so that
+// those looked up for every operand stay small.
+struct SymbolNotes {
+    Place At;                       // of the statement that gave it its value
+    std::string_view Text;          // of an equate: the expression it was last set to
+    std::uint32_t Definitions = 0;  // of an equate: how many statements set it
+};
+
 // The routine's names, hashed: each name is looked up by a view of the source, and lands in
 // one slot of an open-addressed table.
 class SymbolTable {
 public:
     // expected: about how many names the routine holds, for room made once.
-    explicit SymbolTable(std::size_t expected) : slots_(SlotsFor(expected), 0) {
+    SymbolTable(std::size_t expected, PopulatedRegion& region)
+        : symbols_(RegionAllocator<Symbol>(region)),
+          notes_(RegionAllocator<SymbolNotes>(region)),
+          slots_(SlotsFor(expected), 0, RegionAllocator<std::uint32_t>(region)) {
         symbols_.reserve(expected);
+        notes_.reserve(expected);
+    }
+    static std::size_t RoomFor(std::size_t expected) {
+        return expected * (sizeof(Symbol) + sizeof(SymbolNotes)) +
+               SlotsFor(expected) * sizeof(std::uint32_t);
     }
 
     Symbol& operator[](std::string_view name) {
@@ -92,6 +107,7 @@ public:
         }
         Symbol& added = symbols_.emplace_back();
         added.Name = name;
+        notes_.emplace_back();
         slots_[slot] = static_cast<std::uint32_t>(symbols_.size());
         if (2 * symbols_.size() > slots_.size()) {
             Grow();
@@ -110,7 +126,14 @@ public:
         return nullptr;
     }
 
-    const std::vector<Symbol>& All() const { return symbols_; }
+    const std::vector<Symbol, RegionAllocator<Symbol>>& All() const { return symbols_; }
+
+    SymbolNotes& NotesOf(const Symbol& symbol) {
+        return notes_[static_cast<std::size_t>(&symbol - symbols_.data())];
+    }
+    const SymbolNotes& NotesOf(const Symbol& symbol) const {
+        return notes_[static_cast<std::size_t>(&symbol - symbols_.data())];
+    }
 
     // Whether both define the same names with the same values.
     bool SameValues(const SymbolTable& other) const {
@@ -170,7 +193,8 @@ private:
     }
 
     void Grow() {
-        std::vector<std::uint32_t> slots(2 * slots_.size(), 0);
+        std::vector<std::uint32_t, RegionAllocator<std::uint32_t>> slots(2 * slots_.size(), 0,
+                                                                         slots_.get_allocator());
         for (std::size_t i = 0; i < symbols_.size(); ++i) {
             std::size_t slot = Hash(symbols_[i].Name) & (slots.size() - 1);
             while (slots[slot] != 0) {
@@ -182,8 +206,9 @@ private:
     }
 
     // Symbols never move while a reference to one is held: the table hands out one at a time.
-    std::vector<Symbol> symbols_;
-    std::vector<std::uint32_t> slots_;  // 1 + index into symbols_, 0 for an empty slot
+    std::vector<Symbol, RegionAllocator<Symbol>> symbols_;
+    std::vector<SymbolNotes, RegionAllocator<SymbolNotes>> notes_;  // of symbols_[i]
+    std::vector<std::uint32_t, RegionAllocator<std::uint32_t>> slots_;
 };
 
 // The places of a numeric label "1:", in order: the statement it stands at, and its address.
@@ -226,7 +251,8 @@ struct NumericLabels {
 
 // What a pass leaves the next: its symbols, for what is defined further on.
 struct PassSymbols {
-    SymbolTable Symbols{0};
+    std::unique_ptr<PopulatedRegion> Region = std::make_unique<PopulatedRegion>(0);
+    SymbolTable Symbols{0, *Region};
     NumericLabels Numeric;
 };
 
@@ -372,6 +398,65 @@ private:
     std::span<const RoutineSourceText> sources_;
 };
 
+// The image as it is made: a byte or a word written with one comparison for the room, which
+// grows by doubling.
+class ImageBytes {
+public:
+    std::size_t size() const { return size_; }
+    std::uint8_t& operator[](std::size_t at) { return data_[at]; }
+
+    void reserve(std::size_t bytes) {
+        if (bytes > capacity_) {
+            Regrow(bytes);
+        }
+    }
+    void push_back(std::uint8_t value) {
+        if (size_ == capacity_) [[unlikely]] {
+            Regrow(size_ + 1);
+        }
+        data_[size_++] = value;
+    }
+    [[gnu::always_inline]] void PushWord(std::uint16_t value) {
+        if (capacity_ - size_ < 2) [[unlikely]] {
+            Regrow(size_ + 2);
+        }
+        data_[size_] = static_cast<std::uint8_t>(value >> 8);
+        data_[size_ + 1] = static_cast<std::uint8_t>(value & 0xFF);
+        size_ += 2;
+    }
+    void Append(const void* bytes, std::size_t count) {
+        reserve(size_ + count);
+        if (count > 0) {
+            std::memcpy(data_.get() + size_, bytes, count);
+        }
+        size_ += count;
+    }
+    void resize(std::size_t bytes, std::uint8_t fill = 0) {
+        reserve(bytes);
+        if (bytes > size_) {
+            std::memset(data_.get() + size_, fill, bytes - size_);
+        }
+        size_ = bytes;
+    }
+
+    std::vector<std::uint8_t> Take() const { return {data_.get(), data_.get() + size_}; }
+
+private:
+    void Regrow(std::size_t needed) {
+        const std::size_t capacity = std::max({needed, 2 * capacity_, std::size_t{256}});
+        auto data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        if (size_ > 0) {
+            std::memcpy(data.get(), data_.get(), size_);
+        }
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 class RoutinePass {
 public:
     // sourceBytes: how long the source is, for a guess at the image's size. previous: the
@@ -383,7 +468,11 @@ public:
           maxBytes_(maxBytes),
           listed_(listed),
           previous_(previous),
-          symbols_(sourceBytes / kSourceBytesPerName) {
+          region_(std::make_unique<PopulatedRegion>(
+              SymbolTable::RoomFor(sourceBytes / kSourceBytesPerName) +
+              sourceBytes / kSourceBytesPerName * sizeof(Deferred) + 256)),
+          symbols_(sourceBytes / kSourceBytesPerName, *region_),
+          deferred_(RegionAllocator<Deferred>(*region_)) {
         pieces_.push_back({origin_, 0, 0, {}, 0});
         bytes_.reserve(std::min(maxBytes_, sourceBytes / 4 + 16));
         // Room for the values worked out at the end, made once: a routine written by hand names
@@ -629,7 +718,7 @@ public:
     }
 
     PassSymbols TakeSymbols() {
-        return {std::move(symbols_), std::move(numeric_)};
+        return {std::move(region_), std::move(symbols_), std::move(numeric_)};
     }
 
     // Whether this pass defined every symbol as the pass before did.
@@ -656,10 +745,11 @@ public:
             }
         }
         if (moved != nullptr) {
-            ErrorAt(moved->At, moved->IsEquate() ? "the value of " + Quote(moved->Name) +
-                                                       " does not settle: it depends on itself"
-                                                 : "the address of label " + Quote(moved->Name) +
-                                                       " does not settle");
+            ErrorAt(symbols_.NotesOf(*moved).At,
+                    moved->IsEquate()
+                        ? "the value of " + Quote(moved->Name) +
+                              " does not settle: it depends on itself"
+                        : "the address of label " + Quote(moved->Name) + " does not settle");
             return;
         }
         std::vector<const NumericLabel*> labels;
@@ -681,7 +771,7 @@ public:
     AssembledRoutine Result() {
         AssembledRoutine routine;
         routine.Origin = origin_;
-        routine.Bytes = std::move(bytes_);
+        routine.Bytes = bytes_.Take();
         routine.Pieces = std::move(pieces_);
         routine.Expectations = std::move(expectations_);
         routine.Gaps = std::move(gaps_);
@@ -697,8 +787,9 @@ public:
 
 private:
     // Starts the listing's line for a source line with statements, from where its first stands.
-    void ListLine(std::string_view text, std::string_view file, std::size_t number) {
-        if (listed_) {
+    [[gnu::always_inline]] void ListLine(std::string_view text, std::string_view file,
+                                         std::size_t number) {
+        if (listed_) [[unlikely]] {
             CloseListingLine();
             listing_.push_back({Address(), file, number, bytes_.size(), bytes_.size(), text, {}});
         }
@@ -774,25 +865,28 @@ private:
 
     bool Room(std::uint64_t count) {
         if (bytes_.size() + count > maxBytes_ ||
-            Position() + static_cast<std::int64_t>(count) > kAddressSpace) {
-            Error("the routine would pass " +
-                  std::string(bytes_.size() + count > maxBytes_
-                                  ? std::to_string(maxBytes_) + " bytes"
-                                  : "the end of the address space (0xFFFFFFFF)"));
-            stopped_ = true;
-            listed_ = false;  // nothing more is read, and the routine is made of its errors
-            listing_ = {};
-            return false;
+            Position() + static_cast<std::int64_t>(count) > kAddressSpace) [[unlikely]] {
+            return NoRoom(count);
         }
         return true;
+    }
+    // The routine grows past its limit: the pass stops there.
+    [[gnu::cold]] [[gnu::noinline]] bool NoRoom(std::uint64_t count) {
+        Error("the routine would pass " +
+              std::string(bytes_.size() + count > maxBytes_
+                              ? std::to_string(maxBytes_) + " bytes"
+                              : "the end of the address space (0xFFFFFFFF)"));
+        stopped_ = true;
+        listed_ = false;  // nothing more is read, and the routine is made of its errors
+        listing_ = {};
+        return false;
     }
 
     void Byte(std::uint8_t value) {
         bytes_.push_back(value);
     }
-    void Word(std::uint16_t value) {
-        bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
-        bytes_.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    [[gnu::always_inline]] void Word(std::uint16_t value) {
+        bytes_.PushWord(value);
     }
     void PutWord(std::size_t at, std::uint16_t value) {
         bytes_[at] = static_cast<std::uint8_t>(value >> 8);
@@ -953,7 +1047,8 @@ private:
     // takes the value from the pass before, and the passes go on until every value settles.
     std::optional<std::int64_t> ForwardEquate(std::string_view name) {
         const Symbol* equate = previous_->Symbols.Find(name);
-        if (equate == nullptr || !equate->IsEquate() || equate->Definitions != 1 ||
+        if (equate == nullptr || !equate->IsEquate() ||
+            previous_->Symbols.NotesOf(*equate).Definitions != 1 ||
             forwardDepth_ >= kForwardDepth) {
             return std::nullopt;
         }
@@ -964,8 +1059,8 @@ private:
         }
         forwardNames_[forwardDepth_++] = name;
         Lookup lookup = Here();
-        const ExpressionValue value =
-            EvaluateExpression(equate->Text, [&lookup](std::string_view inner) {
+        const ExpressionValue value = EvaluateExpression(
+            previous_->Symbols.NotesOf(*equate).Text, [&lookup](std::string_view inner) {
                 const char first = inner.front();
                 return inner == "." || (first >= '0' && first <= '9') ? std::nullopt
                                                                       : lookup(inner);
@@ -1085,12 +1180,13 @@ private:
         Symbol& symbol = symbols_[name];
         if (symbol.State != SymbolState::Unknown &&
             (state == SymbolState::Label || symbol.State != SymbolState::Equate)) {
-            Error("symbol " + Quote(name) + " is already defined (" + PlaceOf(symbol.At) + ")");
+            Error("symbol " + Quote(name) + " is already defined (" +
+                  PlaceOf(symbols_.NotesOf(symbol).At) + ")");
             return;
         }
         symbol.Value = value;
         symbol.State = state;
-        symbol.At = here_;
+        symbols_.NotesOf(symbol).At = here_;
     }
 
     // An equate's expression, kept for the pass after (ForwardEquate).
@@ -1099,8 +1195,9 @@ private:
             return;
         }
         Symbol& symbol = symbols_[name];
-        symbol.Text = text;
-        ++symbol.Definitions;
+        SymbolNotes& notes = symbols_.NotesOf(symbol);
+        notes.Text = text;
+        ++notes.Definitions;
     }
 
     // Where a statement stands, for a message given at the current one: "on line 3", or
@@ -1254,7 +1351,9 @@ private:
             return;
         }
         DataEmitted();
-        AppendPadding(bytes_, address, count, fill);
+        std::vector<std::uint8_t> padding;
+        AppendPadding(padding, address, count, fill);
+        bytes_.Append(padding.data(), padding.size());
     }
 
     void Align(std::string_view name) {
@@ -1473,7 +1572,7 @@ private:
                 return;
             }
             DataEmitted();
-            bytes_.insert(bytes_.end(), text.begin(), text.end());
+            bytes_.Append(text.data(), text.size());
         }
     }
 
@@ -1516,7 +1615,9 @@ private:
             return;
         }
         DataEmitted();
-        AppendFill(bytes_, repeat, size, value);
+        std::vector<std::uint8_t> filled;
+        AppendFill(filled, repeat, size, value);
+        bytes_.Append(filled.data(), filled.size());
     }
     // ---- instructions
 
@@ -2153,7 +2254,7 @@ private:
     std::uint32_t statement_ = 0;
     std::optional<DelayedBranch> delayed_;  // the last instruction's: this is its slot
     std::uint64_t largestAlignment_ = 1;
-    std::vector<std::uint8_t> bytes_;
+    ImageBytes bytes_;
     std::vector<RoutinePiece> pieces_;
     std::vector<RoutineExpectation> expectations_;
     std::vector<std::pair<std::size_t, std::size_t>> gaps_;
@@ -2167,9 +2268,10 @@ private:
     std::size_t errorsLeftOut_ = 0;
     std::uint64_t order_ = 0;
     static constexpr std::size_t kSourceBytesPerName = 128;
+    std::unique_ptr<PopulatedRegion> region_;
     SymbolTable symbols_;
     NumericLabels numeric_;
-    std::vector<Deferred> deferred_;
+    std::vector<Deferred, RegionAllocator<Deferred>> deferred_;
     Pool pool_;
     static constexpr std::size_t kForwardDepth = 256;
     std::array<std::string_view, kForwardDepth> forwardNames_{};  // the chain being worked out
