@@ -718,6 +718,8 @@ public:
     }
 
     PassSymbols TakeSymbols() {
+        // The values set aside take their room from the region too: given back while it stands.
+        decltype(deferred_)(deferred_.get_allocator()).swap(deferred_);
         return {std::move(region_), std::move(symbols_), std::move(numeric_)};
     }
 
@@ -2294,9 +2296,10 @@ AssembledRoutine Assemble(const RoutineLines& lines, std::uint32_t origin, std::
     }
     // Each pass takes the symbols of the pass before for what is defined further on; the
     // addresses have settled when a pass defines every symbol as the one before did.
-    PassSymbols previous = first.TakeSymbols();
+    // (Made anew each time rather than assigned: the symbols' room belongs to their region.)
+    auto previous = std::make_unique<PassSymbols>(first.TakeSymbols());
     for (int pass = 2;; ++pass) {
-        RoutinePass run(origin, limit, sourceBytes, listed, &previous);
+        RoutinePass run(origin, limit, sourceBytes, listed, previous.get());
         lines.ReadInto(run);
         run.Finish();
         const bool settled = run.Settled();
@@ -2309,7 +2312,7 @@ AssembledRoutine Assemble(const RoutineLines& lines, std::uint32_t origin, std::
             }
             return run.Result();
         }
-        previous = run.TakeSymbols();
+        previous = std::make_unique<PassSymbols>(run.TakeSymbols());
     }
 }
 
