@@ -346,6 +346,12 @@ const ShellCase kShellCases[] = {
     {"DecodeLineOfZeros", "head -c 50000000 /dev/zero | {cli} decode",
      "----\n", "korvane-cli: line 1: a line longer than 1048576 bytes: no line of code or of a "
      "listing is so long\n", 1},
+    // objdump's spelling, a TAB between the mnemonic and the operands, three-letter mnemonics
+    // (a TAB after four characters) among them, is read as the instruction it is; a row of the
+    // log (four hex digits and a TAB) as its code.
+    {"EncodeTabAfterMnemonic",
+     "printf '\\tmov\\t#1,r0\\n\\tadd\\tr1,r2\\nnop\\tx\\n0009\\tNOP\\n' | {cli} encode",
+     "E001\n321C\n----\n0009\n", "korvane-cli: line 3: 'x' is neither a register nor a number\n", 1},
     // CR, LF and CR LF all end a line.
     {"CarriageReturns", "printf 'nop\\rrts\\r\\nmvo\\rsett' | {cli} encode",
      "0009\n000B\n----\n0018\n", "korvane-cli: line 3: unknown instruction 'mvo'\n", 1},
