@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -1007,6 +1008,9 @@ private:
             if (const auto value = pass.ForwardEquate(name)) {
                 return value;
             }
+            if (!pass.needed_.empty()) {
+                return std::nullopt;  // worked out first (ForwardEquate)
+            }
             const Symbol* before = pass.previous_->Symbols.Find(name);
             if (before == nullptr || !before->Defined()) {
                 return std::nullopt;
@@ -1043,35 +1047,60 @@ private:
 
     // The value of an equate set once, further on, worked out from its expression where it is
     // named, in a pass that lays the routine out again: a chain of equates each set to the next
-    // settles in a pass or two, not in one pass a link. Nothing where the pass before found no
-    // such equate, where the expression names "." or a numeric label (which stand for something
-    // else where the equate stands), in a cycle, or past kForwardDepth links: the pass then
-    // takes the value from the pass before, and the passes go on until every value settles.
+    // settles in a pass or two, not in one pass a link. The equates it names that are further on
+    // too are worked out first, from a list rather than by calling this again, so that a chain
+    // of any length costs no stack, and each value is kept for the rest of the pass. Nothing
+    // where the pass before found no such equate, where the expression names "." or a numeric
+    // label (which stand for something else where the equate stands), or in a cycle: the pass
+    // then takes the value from the pass before, and the passes go on until every value
+    // settles.
     std::optional<std::int64_t> ForwardEquate(std::string_view name) {
+        if (const auto known = forwardValues_.find(name); known != forwardValues_.end()) {
+            return known->second;
+        }
         const Symbol* equate = previous_->Symbols.Find(name);
         if (equate == nullptr || !equate->IsEquate() ||
-            previous_->Symbols.NotesOf(*equate).Definitions != 1 ||
-            forwardDepth_ >= kForwardDepth) {
+            previous_->Symbols.NotesOf(*equate).Definitions != 1) {
             return std::nullopt;
         }
-        for (std::size_t i = 0; i < forwardDepth_; ++i) {
-            if (forwardNames_[i] == name) {
-                return std::nullopt;  // a cycle
+        if (working_) {
+            // Named by an equate being worked out: worked out before it, unless it is one of
+            // those (a cycle).
+            if (!forwardWorking_.contains(name)) {
+                needed_ = name;
             }
-        }
-        forwardNames_[forwardDepth_++] = name;
-        Lookup lookup = Here();
-        const ExpressionValue value = EvaluateExpression(
-            previous_->Symbols.NotesOf(*equate).Text, [&lookup](std::string_view inner) {
-                const char first = inner.front();
-                return inner == "." || (first >= '0' && first <= '9') ? std::nullopt
-                                                                      : lookup(inner);
-            });
-        --forwardDepth_;
-        if (!value.Error.empty() || !value.Known) {
             return std::nullopt;
         }
-        return value.Value;
+        working_ = true;
+        forwardNames_.assign(1, name);
+        forwardWorking_.insert(name);
+        while (!forwardNames_.empty()) {
+            const std::string_view next = forwardNames_.back();
+            const Symbol* symbol = previous_->Symbols.Find(next);
+            needed_ = {};
+            Lookup lookup = Here();
+            const ExpressionValue value = EvaluateExpression(
+                previous_->Symbols.NotesOf(*symbol).Text, [&lookup](std::string_view inner) {
+                    const char first = inner.front();
+                    return inner == "." || (first >= '0' && first <= '9') ? std::nullopt
+                                                                          : lookup(inner);
+                });
+            if (!needed_.empty()) {
+                forwardNames_.push_back(needed_);
+                forwardWorking_.insert(needed_);
+                continue;
+            }
+            if (value.Error.empty() && value.Known) {
+                forwardValues_.emplace(next, value.Value);
+            }
+            forwardWorking_.erase(next);
+            forwardNames_.pop_back();
+        }
+        working_ = false;
+        if (const auto known = forwardValues_.find(name); known != forwardValues_.end()) {
+            return known->second;
+        }
+        return std::nullopt;
     }
 
     Outcome Evaluate(std::string_view text, Lookup& lookup, std::int64_t& value) {
@@ -2275,9 +2304,13 @@ private:
     NumericLabels numeric_;
     std::vector<Deferred, RegionAllocator<Deferred>> deferred_;
     Pool pool_;
-    static constexpr std::size_t kForwardDepth = 256;
-    std::array<std::string_view, kForwardDepth> forwardNames_{};  // the chain being worked out
-    std::size_t forwardDepth_ = 0;
+    // ForwardEquate's: the values worked out in this pass, the equates being worked out (each
+    // names the next), whether it is at work, and the equate the last one needs first.
+    std::unordered_map<std::string_view, std::int64_t> forwardValues_;
+    std::vector<std::string_view> forwardNames_;
+    std::unordered_set<std::string_view> forwardWorking_;  // the same, found at once
+    bool working_ = false;
+    std::string_view needed_;
 };
 
 AssembledRoutine Assemble(const RoutineLines& lines, std::uint32_t origin, std::size_t maxBytes,
