@@ -23,6 +23,7 @@
 #include "byte_words.h"
 #include "delay_slots.h"
 #include "hex_digits.h"
+#include "instr_forms.h"
 #include "line_encoder.h"
 #include "number_text.h"
 #include "plain_line.h"
@@ -257,6 +258,25 @@ struct PassSymbols {
     NumericLabels Numeric;
 };
 
+class RoutinePass;
+
+// A directive: its row in the one table of them (kDirectives, below the pass), and the function
+// of the pass that makes it. Adding a directive is a row there and, for one unlike the others,
+// its function.
+struct DirectiveRow {
+    std::string_view Name;  // in lower case
+    void (RoutinePass::*Make)(const DirectiveRow&);
+    std::uint8_t Size = 0;     // of each value, for data
+    bool ZeroEnded = false;    // a string with a zero byte after it
+    bool DefinedOnce = false;  // an equate whose symbol may not be set again
+    // It says something of a symbol or of the file alone and takes no room: encode, which reads
+    // no directives, passes over it and goes on knowing the addresses.
+    bool SymbolOnly = false;
+};
+
+// The directive of this name (in lower case); none for an unknown one.
+const DirectiveRow* FindDirective(std::string_view name);
+
 // What a value needs where its expression names something not defined yet: it is worked out
 // when the pass is done, as it would have been where it stands.
 struct Deferred {
@@ -280,7 +300,7 @@ struct Deferred {
     // Of a Symbol: OperationBefore is where its statement starts before the symbol, and this
     // its length.
     std::uint16_t StatementSize = 0;
-    const DirectiveName* Directive = nullptr;  // of a data value
+    const DirectiveRow* Directive = nullptr;  // of a data value
     Place Where;
 
     std::string_view Text() const { return {TextStart, TextSize}; }
@@ -294,8 +314,8 @@ struct PoolLoad {
     Place Where;
 };
 
-using Pool = LiteralPool<PoolLoad>;
-using PoolConstant = Pool::Constant;
+using LoadPool = LiteralPool<PoolLoad>;
+using PoolConstant = LoadPool::Constant;
 
 // A delayed branch whose slot comes next: what a message about it, or a load in the slot, asks
 // of it is read from its text when asked.
@@ -1310,62 +1330,47 @@ private:
     // ---- directives
 
     void Directive(std::string_view name) {
-        const DirectiveName* directive = FindDirective(name);
-        if (directive == nullptr || directive->Kind == DirectiveKind::ObjectFileOnly) {
+        const DirectiveRow* directive = FindDirective(name);
+        if (directive == nullptr) {
             Error("unknown directive " + Quote(name));
             return;
         }
-        const std::vector<std::string_view>& operands = operands_;
-        switch (directive->Kind) {
-            case DirectiveKind::NoEffect:
-            case DirectiveKind::ObjectFileOnly:
-                return;
-            case DirectiveKind::Section:
-                if (operands.empty() || operands[0] != ".text") {
-                    Error("a routine is one .text section: .section " +
-                          Quote(operands.empty() ? "" : operands[0]) + " is not taken");
-                }
-                return;
-            case DirectiveKind::Equate:
-                if (operands.size() != 2 || operands[0].empty()) {
-                    Error(std::string(name) + " takes a name and a value");
-                    return;
-                }
-                NoteEquate(operands[0], operands[1]);
-                Define(operands[0], ValueNow(operands[1]),
-                       directive->DefinedOnce ? SymbolState::FixedEquate : SymbolState::Equate);
-                return;
-            case DirectiveKind::Align:
-                Align(name);
-                return;
-            case DirectiveKind::Org:
-                Org();
-                return;
-            case DirectiveKind::At:
-                At();
-                return;
-            case DirectiveKind::Expect:
-                Expect();
-                return;
-            case DirectiveKind::Data:
-                Data(*directive);
-                return;
-            case DirectiveKind::Strings:
-                Strings(directive->ZeroEnded);
-                return;
-            case DirectiveKind::Space:
-                Space(name);
-                return;
-            case DirectiveKind::Fill:
-                Fill();
-                return;
-            case DirectiveKind::Pool:
-                if (!operands.empty()) {
-                    Error(".pool takes no operands");
-                }
-                EmitPool();
-                return;
+        (this->*directive->Make)(*directive);
+    }
+
+public:
+    // ---- the directives' functions (kDirectives)
+
+    // .text, .global and the others that change nothing in a flat image.
+    void NoEffect(const DirectiveRow&) {}
+
+    // Of an object file's symbols, which a flat routine has none of: refused as unknown.
+    void ObjectFileOnly(const DirectiveRow& directive) {
+        Error("unknown directive " + Quote(directive.Name));
+    }
+
+    void Section(const DirectiveRow&) {
+        if (operands_.empty() || operands_[0] != ".text") {
+            Error("a routine is one .text section: .section " +
+                  Quote(operands_.empty() ? "" : operands_[0]) + " is not taken");
         }
+    }
+
+    void Equate(const DirectiveRow& directive) {
+        if (operands_.size() != 2 || operands_[0].empty()) {
+            Error(std::string(directive.Name) + " takes a name and a value");
+            return;
+        }
+        NoteEquate(operands_[0], operands_[1]);
+        Define(operands_[0], ValueNow(operands_[1]),
+               directive.DefinedOnce ? SymbolState::FixedEquate : SymbolState::Equate);
+    }
+
+    void Pool(const DirectiveRow&) {
+        if (!operands_.empty()) {
+            Error(".pool takes no operands");
+        }
+        EmitPool();
     }
 
     // Data follows the delayed branch: whatever it holds runs in the slot, as written.
@@ -1387,7 +1392,8 @@ private:
         bytes_.Append(padding.data(), padding.size());
     }
 
-    void Align(std::string_view name) {
+    void Align(const DirectiveRow& directive) {
+        const std::string_view name = directive.Name;
         const std::vector<std::string_view>& operands = operands_;
         if (operands.empty() || operands.size() > 3) {
             Error(std::string(name) +
@@ -1428,7 +1434,7 @@ private:
         Pad(alignment, fill);
     }
 
-    void Org() {
+    void Org(const DirectiveRow&) {
         if (operands_.size() != 1) {
             Error(".org takes one offset from the start of the routine");
             return;
@@ -1465,7 +1471,7 @@ private:
         return static_cast<std::uint32_t>(value);
     }
 
-    void At() {
+    void At(const DirectiveRow&) {
         if (operands_.size() != 1) {
             Error(".at takes one address");
             return;
@@ -1495,7 +1501,7 @@ private:
         }
     }
 
-    void Expect() {
+    void Expect(const DirectiveRow&) {
         if (operands_.size() != 2) {
             Error(".expect takes an address and the bytes, \"8D80 0009\"");
             return;
@@ -1535,14 +1541,14 @@ private:
 
     // The message for a data value that does not fit its directive.
     static std::string DataMisfit(std::string_view operand, std::int64_t value,
-                                  const DirectiveName& directive) {
+                                  const DirectiveRow& directive) {
         const auto [low, high] = DataRangeOf(directive.Size);
         return Quote(operand) + " (" + std::to_string(value) + ") does not fit " +
                std::string(directive.Name) + " (" + std::to_string(low) + ".." +
                std::to_string(high) + ")";
     }
 
-    void Data(const DirectiveName& directive) {
+    void Data(const DirectiveRow& directive) {
         const int size = directive.Size;
         if (operands_.empty()) {
             Error(std::string(directive.Name) + " takes one or more values");
@@ -1585,7 +1591,8 @@ private:
         }
     }
 
-    void Strings(bool zeroEnded) {
+    void Strings(const DirectiveRow& directive) {
+        const bool zeroEnded = directive.ZeroEnded;
         if (operands_.empty()) {
             Error("a string directive takes one or more quoted strings");
             return;
@@ -1607,7 +1614,8 @@ private:
         }
     }
 
-    void Space(std::string_view name) {
+    void Space(const DirectiveRow& directive) {
+        const std::string_view name = directive.Name;
         if (operands_.empty() || operands_.size() > 2) {
             Error(std::string(name) + " takes a size and optionally a fill byte");
             return;
@@ -1629,7 +1637,7 @@ private:
         }
     }
 
-    void Fill() {
+    void Fill(const DirectiveRow&) {
         if (operands_.empty() || operands_.size() > 3) {
             Error(".fill takes a count, and optionally a size (1..8) and a value");
             return;
@@ -1650,6 +1658,8 @@ private:
         AppendFill(filled, repeat, size, value);
         bytes_.Append(filled.data(), filled.size());
     }
+
+private:
     // ---- instructions
 
     // The instruction's text for the line encoder in text_, with every expression's value
@@ -2047,6 +2057,13 @@ private:
         if (!illegal && !pcRelative) {
             return true;
         }
+        if (branch.Deferred >= 0 &&
+            (illegal || TargetOfDelayedBranch(branch.Mnemonic()) != DelayedBranchTarget::Known)) {
+            // Refused in the slot of a branch that may itself be refused (and then this stood
+            // in no slot): the routine is laid out again, where that is known.
+            LayOutAgain();
+            return false;
+        }
         const std::string branchMnemonic = branch.Mnemonic();
         const std::string slotOf = " in the delay slot of " + branchMnemonic + " (line " +
                                    std::to_string(branch.Where.Line) + ")";
@@ -2303,7 +2320,7 @@ private:
     SymbolTable symbols_;
     NumericLabels numeric_;
     std::vector<Deferred, RegionAllocator<Deferred>> deferred_;
-    Pool pool_;
+    LoadPool pool_;
     // ForwardEquate's: the values worked out in this pass, the equates being worked out (each
     // names the next), whether it is at work, and the equate the last one needs first.
     std::unordered_map<std::string_view, std::int64_t> forwardValues_;
@@ -2312,6 +2329,85 @@ private:
     bool working_ = false;
     std::string_view needed_;
 };
+
+// The directives, one row each: its name, the function that makes it, and its facts.
+constexpr DirectiveRow kDirectives[] = {
+    {.Name = ".text", .Make = &RoutinePass::NoEffect},
+    {.Name = ".global", .Make = &RoutinePass::NoEffect, .SymbolOnly = true},
+    {.Name = ".globl", .Make = &RoutinePass::NoEffect, .SymbolOnly = true},
+    {.Name = ".type", .Make = &RoutinePass::NoEffect, .SymbolOnly = true},
+    {.Name = ".size", .Make = &RoutinePass::NoEffect, .SymbolOnly = true},
+    {.Name = ".file", .Make = &RoutinePass::NoEffect, .SymbolOnly = true},
+    {.Name = ".ident", .Make = &RoutinePass::NoEffect, .SymbolOnly = true},
+    {.Name = ".end", .Make = &RoutinePass::NoEffect},
+    {.Name = ".local", .Make = &RoutinePass::ObjectFileOnly, .SymbolOnly = true},
+    {.Name = ".weak", .Make = &RoutinePass::ObjectFileOnly, .SymbolOnly = true},
+    {.Name = ".hidden", .Make = &RoutinePass::ObjectFileOnly, .SymbolOnly = true},
+    {.Name = ".extern", .Make = &RoutinePass::ObjectFileOnly, .SymbolOnly = true},
+    {.Name = ".protected", .Make = &RoutinePass::ObjectFileOnly, .SymbolOnly = true},
+    {.Name = ".section", .Make = &RoutinePass::Section},
+    {.Name = ".equ", .Make = &RoutinePass::Equate, .DefinedOnce = true},
+    {.Name = ".set", .Make = &RoutinePass::Equate},
+    {.Name = ".align", .Make = &RoutinePass::Align},
+    {.Name = ".p2align", .Make = &RoutinePass::Align},
+    {.Name = ".balign", .Make = &RoutinePass::Align},
+    {.Name = ".org", .Make = &RoutinePass::Org},
+    {.Name = ".at", .Make = &RoutinePass::At},
+    {.Name = ".expect", .Make = &RoutinePass::Expect},
+    {.Name = ".byte", .Make = &RoutinePass::Data, .Size = 1},
+    {.Name = ".word", .Make = &RoutinePass::Data, .Size = 2},
+    {.Name = ".short", .Make = &RoutinePass::Data, .Size = 2},
+    {.Name = ".long", .Make = &RoutinePass::Data, .Size = 4},
+    {.Name = ".int", .Make = &RoutinePass::Data, .Size = 4},
+    {.Name = ".ascii", .Make = &RoutinePass::Strings},
+    {.Name = ".asciz", .Make = &RoutinePass::Strings, .ZeroEnded = true},
+    {.Name = ".string", .Make = &RoutinePass::Strings, .ZeroEnded = true},
+    {.Name = ".space", .Make = &RoutinePass::Space},
+    {.Name = ".skip", .Make = &RoutinePass::Space},
+    {.Name = ".fill", .Make = &RoutinePass::Fill},
+    {.Name = ".pool", .Make = &RoutinePass::Pool},
+};
+
+// The directives hashed with no two in one slot: a multiplier found when the program is
+// compiled, the slot the top bits of key * multiplier.
+constexpr unsigned kDirectiveSlotBits = 7;
+
+struct DirectiveSlots {
+    std::uint64_t Multiplier = 0;
+    std::array<std::uint8_t, std::size_t{1} << kDirectiveSlotBits> Index{};  // 1 + index, 0: none
+};
+
+constexpr std::size_t DirectiveSlotOf(std::uint64_t key, std::uint64_t multiplier) {
+    return static_cast<std::size_t>((key * multiplier) >> (64 - kDirectiveSlotBits));
+}
+
+constexpr DirectiveSlots kDirectiveSlots = [] {
+    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;; multiplier += 0x2545F4914F6CDD1EULL) {
+        DirectiveSlots slots;
+        slots.Multiplier = multiplier;
+        bool apart = true;
+        for (std::size_t i = 0; apart && i < std::size(kDirectives); ++i) {
+            auto& slot =
+                slots.Index[DirectiveSlotOf(PackMnemonic(kDirectives[i].Name), multiplier)];
+            apart = slot == 0;
+            slot = static_cast<std::uint8_t>(i + 1);
+        }
+        if (apart) {
+            return slots;
+        }
+    }
+}();
+
+const DirectiveRow* FindDirective(std::string_view name) {
+    const std::uint64_t key = PackMnemonic(name);
+    const std::uint8_t index =
+        kDirectiveSlots.Index[DirectiveSlotOf(key, kDirectiveSlots.Multiplier)];
+    if (index == 0 || key == 0) {
+        return nullptr;
+    }
+    const DirectiveRow& directive = kDirectives[index - 1];
+    return directive.Name == name ? &directive : nullptr;
+}
 
 AssembledRoutine Assemble(const RoutineLines& lines, std::uint32_t origin, std::size_t maxBytes,
                           RoutineListing listing, bool layOutAgain, int* passes = nullptr) {
@@ -2394,6 +2490,21 @@ AssembledRoutine AssembleLaidOutAgain(std::span<const RoutineSourceText> sources
                                       std::uint32_t origin, std::size_t maxBytes,
                                       RoutineListing listing) {
     return Assemble(RoutineLines(sources), origin, maxBytes, listing, true);
+}
+
+std::optional<DirectiveFacts> FindDirectiveFacts(std::string_view name) {
+    std::array<char, 16> lower{};
+    if (name.size() > lower.size()) {
+        return std::nullopt;  // longer than any directive
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        lower[i] = Lower(name[i]);
+    }
+    const DirectiveRow* directive = FindDirective({lower.data(), name.size()});
+    if (directive == nullptr) {
+        return std::nullopt;
+    }
+    return DirectiveFacts{directive->Name, directive->SymbolOnly};
 }
 
 int RoutinePassesTaken(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin) {

@@ -113,6 +113,15 @@ std::optional<std::vector<std::uint8_t>> ReadHexBytes(std::string_view text);
 
 enum class RoutineListing { Made, LeftOut };
 
+// A directive the routine assembler knows, as encode asks of it: its name in lower case, and
+// whether it says something of a symbol or of the file alone and takes no room.
+struct DirectiveFacts {
+    std::string_view Name;
+    bool SymbolOnly = false;
+};
+// The directive of this name, in any case; none for one the assembler does not know.
+std::optional<DirectiveFacts> FindDirectiveFacts(std::string_view name);
+
 // maxBytes: a smaller limit than MaxRoutineBytes, for a caller that wants one. The listing
 // takes memory and time that an image alone does not need.
 AssembledRoutine AssembleRoutine(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin,

@@ -7,77 +7,6 @@
 #include "hex_digits.h"
 #include "instr_forms.h"
 
-namespace {
-
-constexpr DirectiveName kDirectives[] = {
-    {.Name = ".text", .Kind = DirectiveKind::NoEffect},
-    {.Name = ".global", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
-    {.Name = ".globl", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
-    {.Name = ".type", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
-    {.Name = ".size", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
-    {.Name = ".file", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
-    {.Name = ".ident", .Kind = DirectiveKind::NoEffect, .SymbolOnly = true},
-    {.Name = ".end", .Kind = DirectiveKind::NoEffect},
-    {.Name = ".local", .Kind = DirectiveKind::ObjectFileOnly, .SymbolOnly = true},
-    {.Name = ".weak", .Kind = DirectiveKind::ObjectFileOnly, .SymbolOnly = true},
-    {.Name = ".hidden", .Kind = DirectiveKind::ObjectFileOnly, .SymbolOnly = true},
-    {.Name = ".extern", .Kind = DirectiveKind::ObjectFileOnly, .SymbolOnly = true},
-    {.Name = ".protected", .Kind = DirectiveKind::ObjectFileOnly, .SymbolOnly = true},
-    {.Name = ".section", .Kind = DirectiveKind::Section},
-    {.Name = ".equ", .Kind = DirectiveKind::Equate, .DefinedOnce = true},
-    {.Name = ".set", .Kind = DirectiveKind::Equate},
-    {.Name = ".align", .Kind = DirectiveKind::Align},
-    {.Name = ".p2align", .Kind = DirectiveKind::Align},
-    {.Name = ".balign", .Kind = DirectiveKind::Align},
-    {.Name = ".org", .Kind = DirectiveKind::Org},
-    {.Name = ".at", .Kind = DirectiveKind::At},
-    {.Name = ".expect", .Kind = DirectiveKind::Expect},
-    {.Name = ".byte", .Kind = DirectiveKind::Data, .Size = 1},
-    {.Name = ".word", .Kind = DirectiveKind::Data, .Size = 2},
-    {.Name = ".short", .Kind = DirectiveKind::Data, .Size = 2},
-    {.Name = ".long", .Kind = DirectiveKind::Data, .Size = 4},
-    {.Name = ".int", .Kind = DirectiveKind::Data, .Size = 4},
-    {.Name = ".ascii", .Kind = DirectiveKind::Strings},
-    {.Name = ".asciz", .Kind = DirectiveKind::Strings, .ZeroEnded = true},
-    {.Name = ".string", .Kind = DirectiveKind::Strings, .ZeroEnded = true},
-    {.Name = ".space", .Kind = DirectiveKind::Space},
-    {.Name = ".skip", .Kind = DirectiveKind::Space},
-    {.Name = ".fill", .Kind = DirectiveKind::Fill},
-    {.Name = ".pool", .Kind = DirectiveKind::Pool},
-};
-
-// The directives hashed with no two in one slot: a multiplier found when the program is
-// compiled, the slot the top bits of key * multiplier.
-constexpr unsigned kDirectiveSlotBits = 7;
-
-struct DirectiveSlots {
-    std::uint64_t Multiplier = 0;
-    std::array<std::uint8_t, std::size_t{1} << kDirectiveSlotBits> Index{};  // 1 + index, 0: none
-};
-
-constexpr std::size_t DirectiveSlotOf(std::uint64_t key, std::uint64_t multiplier) {
-    return static_cast<std::size_t>((key * multiplier) >> (64 - kDirectiveSlotBits));
-}
-
-constexpr DirectiveSlots kDirectiveSlots = [] {
-    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;; multiplier += 0x2545F4914F6CDD1EULL) {
-        DirectiveSlots slots;
-        slots.Multiplier = multiplier;
-        bool apart = true;
-        for (std::size_t i = 0; apart && i < std::size(kDirectives); ++i) {
-            auto& slot =
-                slots.Index[DirectiveSlotOf(PackMnemonic(kDirectives[i].Name), multiplier)];
-            apart = slot == 0;
-            slot = static_cast<std::uint8_t>(i + 1);
-        }
-        if (apart) {
-            return slots;
-        }
-    }
-}();
-
-}  // namespace
-
 std::string RoutineHex(std::uint64_t value) {
     if (value <= 0xFFFFFFFF) {
         char digits[kMaxHexDigits];
@@ -186,29 +115,6 @@ void AppendFill(std::vector<std::uint8_t>& bytes, std::int64_t repeat, std::int6
             bytes.push_back(i >= 4 ? 0 : static_cast<std::uint8_t>((low >> (8 * i)) & 0xFF));
         }
     }
-}
-
-const DirectiveName* FindDirective(std::string_view name) {
-    const std::uint64_t key = PackMnemonic(name);
-    const std::uint8_t index =
-        kDirectiveSlots.Index[DirectiveSlotOf(key, kDirectiveSlots.Multiplier)];
-    if (index == 0 || key == 0) {
-        return nullptr;
-    }
-    const DirectiveName& directive = kDirectives[index - 1];
-    return directive.Name == name ? &directive : nullptr;
-}
-
-const DirectiveName* FindDirectiveInAnyCase(std::string_view name) {
-    std::array<char, 16> lower{};
-    if (name.size() > lower.size()) {
-        return nullptr;  // longer than any directive
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return FindDirective({lower.data(), name.size()});
 }
 
 std::string StringBytes(std::string_view text, std::string& out) {

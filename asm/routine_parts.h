@@ -30,35 +30,6 @@ bool IsPc(std::string_view text);
 // The mnemonic as GNU spells it: "bt/s" is "bt.s".
 std::string GnuMnemonic(std::string mnemonic);
 
-enum class DirectiveKind : std::uint8_t {
-    NoEffect,
-    // Of an object file's symbols, which a flat routine has none of: a routine refuses it as
-    // an unknown directive.
-    ObjectFileOnly,
-    Section,
-    Equate,
-    Align,
-    Org,
-    At,
-    Expect,
-    Data,
-    Strings,
-    Space,
-    Fill,
-    Pool,
-};
-
-struct DirectiveName {
-    std::string_view Name;
-    DirectiveKind Kind;
-    std::uint8_t Size = 0;     // of each value, for data
-    bool ZeroEnded = false;    // a string with a zero byte after it
-    bool DefinedOnce = false;  // an equate whose symbol may not be set again
-    // It says something of a symbol or of the file alone and takes no room: encode, which reads
-    // no directives, passes over it and goes on knowing the addresses.
-    bool SymbolOnly = false;
-};
-
 // The values a data item of size bytes (1, 2 or 4) may hold: signed or not.
 struct DataRange {
     std::int64_t Lowest;
@@ -152,11 +123,6 @@ void AppendPadding(std::vector<std::uint8_t>& bytes, std::uint64_t address, std:
 // wide, so a larger size has zeros in front of it.
 void AppendFill(std::vector<std::uint8_t>& bytes, std::int64_t repeat, std::int64_t size,
                 std::int64_t value);
-
-// The directive of this name (in lower case); none for an unknown one.
-const DirectiveName* FindDirective(std::string_view name);
-// The same in any case.
-const DirectiveName* FindDirectiveInAnyCase(std::string_view name);
 
 // The bytes of a quoted string with GNU as's escapes added to out; the reason when the text is
 // no such string, empty when it is one.

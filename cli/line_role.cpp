@@ -1,7 +1,7 @@
 #include "line_role.h"
 
 #include "message_text.h"
-#include "routine_parts.h"
+#include "routine_assembler.h"
 
 namespace {
 
@@ -34,11 +34,11 @@ ClassifiedLine ClassifyDirective(std::string_view word) {
     if (word.size() < 2 || word.front() != '.') {
         return {};
     }
-    const DirectiveName* directive = FindDirectiveInAnyCase(word);
-    if (directive != nullptr && directive->Name == kWordDirective) {
+    const std::optional<DirectiveFacts> directive = FindDirectiveFacts(word);
+    if (directive && directive->Name == kWordDirective) {
         return {};
     }
-    const bool symbolOnly = directive != nullptr && directive->SymbolOnly;
+    const bool symbolOnly = directive && directive->SymbolOnly;
     return {symbolOnly ? LineRole::SymbolDirective : LineRole::Directive, word};
 }
 
