@@ -1076,7 +1076,7 @@ private:
     // settles.
     std::optional<std::int64_t> ForwardEquate(std::string_view name) {
         if (const auto known = forwardValues_.find(name); known != forwardValues_.end()) {
-            return known->second;
+            return known->second;  // worked out already, or found to have no value
         }
         const Symbol* equate = previous_->Symbols.Find(name);
         if (equate == nullptr || !equate->IsEquate() ||
@@ -1110,9 +1110,9 @@ private:
                 forwardWorking_.insert(needed_);
                 continue;
             }
-            if (value.Error.empty() && value.Known) {
-                forwardValues_.emplace(next, value.Value);
-            }
+            forwardValues_.emplace(next, value.Error.empty() && value.Known
+                                             ? std::optional<std::int64_t>(value.Value)
+                                             : std::nullopt);
             forwardWorking_.erase(next);
             forwardNames_.pop_back();
         }
@@ -2323,7 +2323,7 @@ private:
     LoadPool pool_;
     // ForwardEquate's: the values worked out in this pass, the equates being worked out (each
     // names the next), whether it is at work, and the equate the last one needs first.
-    std::unordered_map<std::string_view, std::int64_t> forwardValues_;
+    std::unordered_map<std::string_view, std::optional<std::int64_t>> forwardValues_;
     std::vector<std::string_view> forwardNames_;
     std::unordered_set<std::string_view> forwardWorking_;  // the same, found at once
     bool working_ = false;

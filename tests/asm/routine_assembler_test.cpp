@@ -589,6 +589,9 @@ TEST(RoutineAssembler, ForwardChainsOfEquatesSettle) {
             << chain.spelling << " x" << chain.links;
         EXPECT_EQ(assembly->WordAt(kOrigin + 4), 0xE00A) << chain.spelling << " x" << chain.links;
     }
+    // An equate further on whose value is wrong, named by another: the one error, at its line.
+    const auto wrong = Assemble("\t.long b\n\t.set b, a + 4\n\t.equ a, 5x10\n");
+    EXPECT_EQ(wrong->Errors(), "3: '5x10' is not a number\n");
     const auto cycle = Assemble("\t.equ a, b + 1\n\t.equ b, c + 1\n\t.equ c, a + 1\n\t.long a\n");
     ASSERT_EQ(cycle->routine.Errors.size(), 1U) << cycle->Errors();
     EXPECT_EQ(cycle->routine.Errors[0].Message,
