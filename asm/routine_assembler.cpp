@@ -460,6 +460,34 @@ public:
         size_ = bytes;
     }
 
+    // Code padding as GNU as pads a section of code, count bytes for an image whose next byte
+    // stands at address: the fill byte, or a zero byte to an even address and nop after.
+    void AppendPadding(std::uint64_t address, std::uint64_t count,
+                       std::optional<std::uint8_t> fill) {
+        const std::size_t end = size_ + count;
+        if (fill) {
+            resize(end, *fill);
+            return;
+        }
+        if (address % 2 != 0) {
+            push_back(0);
+        }
+        while (size_ < end) {
+            PushWord(kNopCode);
+        }
+    }
+
+    // .fill's bytes: repeat times the value in size bytes (0..8), big-endian; the value is 4
+    // bytes wide, so a larger size has zeros in front of it.
+    void AppendFill(std::int64_t repeat, std::int64_t size, std::int64_t value) {
+        const auto low = static_cast<std::uint32_t>(value);
+        for (std::int64_t r = 0; r < repeat; ++r) {
+            for (std::int64_t i = size - 1; i >= 0; --i) {
+                push_back(i >= 4 ? 0 : static_cast<std::uint8_t>((low >> (8 * i)) & 0xFF));
+            }
+        }
+    }
+
     std::vector<std::uint8_t> Take() const { return {data_.get(), data_.get() + size_}; }
 
 private:
@@ -510,7 +538,9 @@ public:
             }
             // A line with statements has a line of the listing, from where its first stands.
             if (!listedLine) {
-                ListLine(TrimStatement(text), file, number);
+                if (listed_) {
+                    ListLine(TrimStatement(text), file, number);
+                }
                 listedLine = true;
             }
             here_ = {file, number};
@@ -612,7 +642,10 @@ public:
         length = static_cast<std::size_t>(end - start);
         StatementParts parts;
         if (ReadPaddedStatementParts({first, static_cast<std::size_t>(stop - first)}, parts)) {
-            ListLine(TrimStatement({first, static_cast<std::size_t>(end - first)}), file, number);
+            if (listed_) {
+                ListLine(TrimStatement({first, static_cast<std::size_t>(end - first)}), file,
+                         number);
+            }
             here_ = {file, number};
             Statement(parts);
             ++statement_;
@@ -1387,9 +1420,7 @@ public:
             return;
         }
         DataEmitted();
-        std::vector<std::uint8_t> padding;
-        AppendPadding(padding, address, count, fill);
-        bytes_.Append(padding.data(), padding.size());
+        bytes_.AppendPadding(address, count, fill);
     }
 
     void Align(const DirectiveRow& directive) {
@@ -1654,9 +1685,7 @@ public:
             return;
         }
         DataEmitted();
-        std::vector<std::uint8_t> filled;
-        AppendFill(filled, repeat, size, value);
-        bytes_.Append(filled.data(), filled.size());
+        bytes_.AppendFill(repeat, size, value);
     }
 
 private:
@@ -1906,8 +1935,8 @@ private:
     std::array<KnownForm, kKnownForms> forms_{};
 
     // After an instruction: whether the next one stands in its delay slot.
-    void Branched(bool delayedBranch, std::string_view statement, std::uint32_t pc,
-                  std::int32_t deferred = -1) {
+    [[gnu::always_inline]] void Branched(bool delayedBranch, std::string_view statement,
+                                         std::uint32_t pc, std::int32_t deferred = -1) {
         if (delayedBranch) {
             delayed_ = DelayedBranch{statement, here_, pc, statement_, deferred};
         } else {

@@ -91,32 +91,6 @@ std::string PoolLoadText(int size, std::uint32_t address, std::string_view reg) 
         .append(reg);
 }
 
-void AppendPadding(std::vector<std::uint8_t>& bytes, std::uint64_t address, std::uint64_t count,
-                   std::optional<std::uint8_t> fill) {
-    const std::size_t end = bytes.size() + count;
-    if (fill) {
-        bytes.resize(end, *fill);
-        return;
-    }
-    if (address % 2 != 0) {
-        bytes.push_back(0);
-    }
-    while (bytes.size() < end) {
-        bytes.push_back(static_cast<std::uint8_t>(kNopCode >> 8));
-        bytes.push_back(static_cast<std::uint8_t>(kNopCode & 0xFF));
-    }
-}
-
-void AppendFill(std::vector<std::uint8_t>& bytes, std::int64_t repeat, std::int64_t size,
-                std::int64_t value) {
-    const auto low = static_cast<std::uint32_t>(value);
-    for (std::int64_t r = 0; r < repeat; ++r) {
-        for (std::int64_t i = size - 1; i >= 0; --i) {
-            bytes.push_back(i >= 4 ? 0 : static_cast<std::uint8_t>((low >> (8 * i)) & 0xFF));
-        }
-    }
-}
-
 std::string StringBytes(std::string_view text, std::string& out) {
     if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
         return Quote(text) + " is not a quoted string";

@@ -114,16 +114,6 @@ bool LayOutPool(const Pool& pool, Align&& align, Place&& place) {
     return true;
 }
 
-// Code padding as GNU as pads a section of code, count bytes added to bytes for an image whose
-// next byte stands at address: the fill byte, or a zero byte to an even address and nop after.
-void AppendPadding(std::vector<std::uint8_t>& bytes, std::uint64_t address, std::uint64_t count,
-                   std::optional<std::uint8_t> fill);
-
-// .fill's bytes: repeat times the value in size bytes (0..8), big-endian; the value is 4 bytes
-// wide, so a larger size has zeros in front of it.
-void AppendFill(std::vector<std::uint8_t>& bytes, std::int64_t repeat, std::int64_t size,
-                std::int64_t value);
-
 // The bytes of a quoted string with GNU as's escapes added to out; the reason when the text is
 // no such string, empty when it is one.
 std::string StringBytes(std::string_view text, std::string& out);
