@@ -1,5 +1,6 @@
 #include "line_role.h"
 
+#include "blank_chars.h"
 #include "message_text.h"
 #include "routine_assembler.h"
 
@@ -10,12 +11,8 @@ constexpr char kCommentMarker = '!';
 // The directive encode reads itself.
 constexpr std::string_view kWordDirective = ".word";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
-}
-
 std::string_view SkipBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
+    while (!text.empty() && IsWhiteSpace(text.front())) {
         text.remove_prefix(1);
     }
     return text;
@@ -24,7 +21,7 @@ std::string_view SkipBlanks(std::string_view text) {
 // The first word: up to a blank or a remark.
 std::string_view FirstWord(std::string_view text) {
     std::size_t end = 0;
-    while (end < text.size() && !IsBlank(text[end]) && text[end] != kCommentMarker) {
+    while (end < text.size() && !IsWhiteSpace(text[end]) && text[end] != kCommentMarker) {
         ++end;
     }
     return text.substr(0, end);
