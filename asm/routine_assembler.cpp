@@ -1038,9 +1038,16 @@ private:
         std::uint32_t dot;
         bool usedLabel = false;    // an address: a label, "." or a numeric label
         bool usedMutable = false;  // an equate that may be set again later
+        bool missed = false;       // a name not defined (yet)
         bool final = false;
 
         std::optional<std::int64_t> operator()(std::string_view name) {
+            std::optional<std::int64_t> value = Find(name);
+            missed = missed || !value;
+            return value;
+        }
+
+        std::optional<std::int64_t> Find(std::string_view name) {
             if (name == ".") {
                 usedLabel = true;
                 return dot;
@@ -1199,7 +1206,9 @@ private:
         const ExpressionValue result =
             EvaluateExpression(text, [&lookup](std::string_view name) { return lookup(name); });
         if (!result.Error.empty()) {
-            return Outcome::Wrong;
+            // What is wrong may be another thing once every name has its value (a division by
+            // a name that is 0): said then.
+            return lookup.missed ? notYet() : Outcome::Wrong;
         }
         if (!result.Known) {
             return notYet();

@@ -598,6 +598,15 @@ TEST(RoutineAssembler, ForwardChainsOfEquatesSettle) {
               "the value of 'a' does not settle: it depends on itself");
 }
 
+// A value worked out at the end says what its values make wrong, as where they are known at
+// once: a division by a name defined further on as 0 comes before the text after it.
+TEST(RoutineAssembler, WrongValueOfANameFurtherOnIsSaidAsItsValuesMakeIt) {
+    EXPECT_EQ(Assemble("\t.word 6 % n )\n\tn = 0\n")->Errors(),
+              "1: division by zero in '6 % n )'\n");
+    EXPECT_EQ(Assemble("\tmov #(6 / n) ),r0\n\tn = 0\n")->Errors(),
+              "1: division by zero in '(6 / n) ),r0'\n");
+}
+
 // ---- pieces at addresses of their own
 
 TEST(RoutineAssembler, AtPlacesPiecesAtTheirAddresses) {
