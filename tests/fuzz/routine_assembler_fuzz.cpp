@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzCheck(routine.Bytes.size() <= kMaxBytes, "a routine stays within its limit");
     // Laid out again until its symbols settle, as where a size waits on a later value, it is
     // the same routine: bytes, pieces, listing and messages.
-    const AssembledRoutine again =
+    const AssembledRoutine laidOutAgain =
         AssembleLaidOutAgain(lines, origin, kMaxBytes, RoutineListing::Made);
-    FuzzCheck(SameRoutine(routine, again), "laid out again, a routine is the same routine");
+    FuzzCheck(SameRoutine(routine, laidOutAgain), "laid out again, a routine is the same routine");
     // Read whole from a buffer with zeros after it, as korvane-cli reads its sources, the same
     // text makes the same routine.
     const std::string padded = source + std::string(RoutineSourcePadding, '\0');
