@@ -920,11 +920,14 @@ private:
     }
 
     bool Room(std::uint64_t count) {
-        if (bytes_.size() + count > maxBytes_ ||
-            Position() + static_cast<std::int64_t>(count) > kAddressSpace) [[unlikely]] {
+        if (!Fits(count)) [[unlikely]] {
             return NoRoom(count);
         }
         return true;
+    }
+    bool Fits(std::uint64_t count) const {
+        return bytes_.size() + count <= maxBytes_ &&
+               Position() + static_cast<std::int64_t>(count) <= kAddressSpace;
     }
     // The routine grows past its limit: the pass stops there.
     [[gnu::cold]] [[gnu::noinline]] bool NoRoom(std::uint64_t count) {
@@ -1616,6 +1619,15 @@ public:
             } else if (outcome == Outcome::Known && !FitsData(value, size)) {
                 Error(DataMisfit(operand, value, directive));
                 value = 0;
+            }
+            if (outcome == Outcome::Later && !Fits(static_cast<std::uint64_t>(size))) {
+                // The pass stops here: what is not defined now never will be.
+                lookup.final = true;
+                if (Evaluate(operand, lookup, value) != Outcome::Known) {
+                    Error(WhatIsWrong(operand, lookup));
+                } else if (!FitsData(value, size)) {
+                    Error(DataMisfit(operand, value, directive));
+                }
             }
             if (!Room(static_cast<std::uint64_t>(size))) {
                 return;
