@@ -94,8 +94,15 @@ struct AssembledRoutine {
     // The bytes [first, second) that .org passed over: 0 in the image, but nothing the routine
     // wrote.
     std::vector<std::pair<std::size_t, std::size_t>> Gaps;
-    std::vector<RoutineError> Errors;  // every error found; the bytes are no use when any
+    // The errors found, in the order found, the first MaxListedErrors of them; the bytes are
+    // no use when there is any.
+    std::vector<RoutineError> Errors;
+    std::size_t ErrorsLeftOut = 0;  // found after those, counted but not kept
 };
+
+// How many errors a routine keeps: a source of nothing but bad lines costs no more memory for
+// its messages than this.
+inline constexpr std::size_t MaxListedErrors = 100;
 
 // The largest image a routine may make.
 inline constexpr std::size_t MaxRoutineBytes = std::size_t{16} << 20;
@@ -105,6 +112,15 @@ inline constexpr std::size_t MaxRoutineBytes = std::size_t{16} << 20;
 std::optional<std::vector<std::uint8_t>> ReadHexBytes(std::string_view text);
 
 enum class RoutineListing { Made, LeftOut };
+
+// A directive the routine assembler knows, as encode asks of it: its name in lower case, and
+// whether it says something of a symbol or of the file alone and takes no room.
+struct DirectiveFacts {
+    std::string_view Name;
+    bool SymbolOnly = false;
+};
+// The directive of this name, in any case; none for one the assembler does not know.
+std::optional<DirectiveFacts> FindDirectiveFacts(std::string_view name);
 
 // maxBytes: a smaller limit than MaxRoutineBytes, for a caller that wants one. The listing
 // takes memory and time that an image alone does not need.

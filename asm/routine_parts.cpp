@@ -7,72 +7,6 @@
 #include "hex_digits.h"
 #include "instr_forms.h"
 
-namespace {
-
-constexpr DirectiveName kDirectives[] = {
-    {".text", DirectiveKind::NoEffect},
-    {".global", DirectiveKind::NoEffect},
-    {".globl", DirectiveKind::NoEffect},
-    {".type", DirectiveKind::NoEffect},
-    {".size", DirectiveKind::NoEffect},
-    {".file", DirectiveKind::NoEffect},
-    {".ident", DirectiveKind::NoEffect},
-    {".end", DirectiveKind::NoEffect},
-    {".section", DirectiveKind::Section},
-    {".equ", DirectiveKind::Equate, 0, false, true},
-    {".set", DirectiveKind::Equate},
-    {".align", DirectiveKind::Align},
-    {".p2align", DirectiveKind::Align},
-    {".balign", DirectiveKind::Align},
-    {".org", DirectiveKind::Org},
-    {".at", DirectiveKind::At},
-    {".expect", DirectiveKind::Expect},
-    {".byte", DirectiveKind::Data, 1},
-    {".word", DirectiveKind::Data, 2},
-    {".short", DirectiveKind::Data, 2},
-    {".long", DirectiveKind::Data, 4},
-    {".int", DirectiveKind::Data, 4},
-    {".ascii", DirectiveKind::Strings},
-    {".asciz", DirectiveKind::Strings, 0, true},
-    {".string", DirectiveKind::Strings, 0, true},
-    {".space", DirectiveKind::Space},
-    {".skip", DirectiveKind::Space},
-    {".fill", DirectiveKind::Fill},
-    {".pool", DirectiveKind::Pool},
-};
-
-// The directives hashed with no two in one slot: a multiplier found when the program is
-// compiled, the slot the top bits of key * multiplier.
-constexpr unsigned kDirectiveSlotBits = 7;
-
-struct DirectiveSlots {
-    std::uint64_t Multiplier = 0;
-    std::array<std::uint8_t, std::size_t{1} << kDirectiveSlotBits> Index{};  // 1 + index, 0: none
-};
-
-constexpr std::size_t DirectiveSlotOf(std::uint64_t key, std::uint64_t multiplier) {
-    return static_cast<std::size_t>((key * multiplier) >> (64 - kDirectiveSlotBits));
-}
-
-constexpr DirectiveSlots kDirectiveSlots = [] {
-    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;; multiplier += 0x2545F4914F6CDD1EULL) {
-        DirectiveSlots slots;
-        slots.Multiplier = multiplier;
-        bool apart = true;
-        for (std::size_t i = 0; apart && i < std::size(kDirectives); ++i) {
-            auto& slot =
-                slots.Index[DirectiveSlotOf(PackMnemonic(kDirectives[i].Name), multiplier)];
-            apart = slot == 0;
-            slot = static_cast<std::uint8_t>(i + 1);
-        }
-        if (apart) {
-            return slots;
-        }
-    }
-}();
-
-}  // namespace
-
 std::string RoutineHex(std::uint64_t value) {
     if (value <= 0xFFFFFFFF) {
         char digits[kMaxHexDigits];
@@ -155,43 +89,6 @@ std::string PoolLoadText(int size, std::uint32_t address, std::string_view reg) 
         .append(RoutineHex(address))
         .append(",")
         .append(reg);
-}
-
-void AppendPadding(std::vector<std::uint8_t>& bytes, std::uint64_t address, std::uint64_t count,
-                   std::optional<std::uint8_t> fill) {
-    const std::size_t end = bytes.size() + count;
-    if (fill) {
-        bytes.resize(end, *fill);
-        return;
-    }
-    if (address % 2 != 0) {
-        bytes.push_back(0);
-    }
-    while (bytes.size() < end) {
-        bytes.push_back(static_cast<std::uint8_t>(kNopCode >> 8));
-        bytes.push_back(static_cast<std::uint8_t>(kNopCode & 0xFF));
-    }
-}
-
-void AppendFill(std::vector<std::uint8_t>& bytes, std::int64_t repeat, std::int64_t size,
-                std::int64_t value) {
-    const auto low = static_cast<std::uint32_t>(value);
-    for (std::int64_t r = 0; r < repeat; ++r) {
-        for (std::int64_t i = size - 1; i >= 0; --i) {
-            bytes.push_back(i >= 4 ? 0 : static_cast<std::uint8_t>((low >> (8 * i)) & 0xFF));
-        }
-    }
-}
-
-const DirectiveName* FindDirective(std::string_view name) {
-    const std::uint64_t key = PackMnemonic(name);
-    const std::uint8_t index =
-        kDirectiveSlots.Index[DirectiveSlotOf(key, kDirectiveSlots.Multiplier)];
-    if (index == 0 || key == 0) {
-        return nullptr;
-    }
-    const DirectiveName& directive = kDirectives[index - 1];
-    return directive.Name == name ? &directive : nullptr;
 }
 
 std::string StringBytes(std::string_view text, std::string& out) {

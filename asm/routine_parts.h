@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "routine_statements.h"
@@ -28,29 +29,6 @@ bool IsPc(std::string_view text);
 
 // The mnemonic as GNU spells it: "bt/s" is "bt.s".
 std::string GnuMnemonic(std::string mnemonic);
-
-enum class DirectiveKind : std::uint8_t {
-    NoEffect,
-    Section,
-    Equate,
-    Align,
-    Org,
-    At,
-    Expect,
-    Data,
-    Strings,
-    Space,
-    Fill,
-    Pool,
-};
-
-struct DirectiveName {
-    std::string_view Name;
-    DirectiveKind Kind;
-    std::uint8_t Size = 0;     // of each value, for data
-    bool ZeroEnded = false;    // a string with a zero byte after it
-    bool DefinedOnce = false;  // an equate whose symbol may not be set again
-};
 
 // The values a data item of size bytes (1, 2 or 4) may hold: signed or not.
 struct DataRange {
@@ -76,6 +54,42 @@ PoolLoadReach PoolLoadReachOf(int size, std::uint32_t pc);
 // The pool load as the line encoder reads it, for its constant at address.
 std::string PoolLoadText(int size, std::uint32_t address, std::string_view reg);
 
+// A literal pool as it fills: its constants (of a Size of 4 or 2, the value as stored) in the
+// order first loaded, each with the loads that read it. A constant loaded again is found by its
+// size and value at once, however many the pool holds.
+template <class Load>
+class LiteralPool {
+public:
+    struct Constant {
+        int Size = 4;
+        std::int64_t Value = 0;
+        std::vector<Load> Loads;
+    };
+
+    // The constant of this size and value, added where the pool has none yet.
+    Constant& Entry(int size, std::int64_t value) {
+        const std::uint64_t key =
+            std::uint64_t{static_cast<std::uint32_t>(value)} | std::uint64_t(size) << 32;
+        const auto [found, added] = index_.try_emplace(key, constants_.size());
+        if (added) {
+            constants_.push_back({size, value, {}});
+        }
+        return constants_[found->second];
+    }
+
+    bool empty() const { return constants_.empty(); }
+    std::size_t size() const { return constants_.size(); }
+    const Constant& operator[](std::size_t i) const { return constants_[i]; }
+    void clear() {
+        constants_.clear();
+        index_.clear();
+    }
+
+private:
+    std::vector<Constant> constants_;
+    std::unordered_map<std::uint64_t, std::size_t> index_;
+};
+
 // The layout of a literal pool (constants with a Size of 4 or 2), as both ways of assembling
 // place it: its longwords, then its words, each in the order first loaded and each kind from a
 // boundary of its size. Calls align(size) where a kind starts, then place(index into pool) for
@@ -99,19 +113,6 @@ bool LayOutPool(const Pool& pool, Align&& align, Place&& place) {
     }
     return true;
 }
-
-// Code padding as GNU as pads a section of code, count bytes added to bytes for an image whose
-// next byte stands at address: the fill byte, or a zero byte to an even address and nop after.
-void AppendPadding(std::vector<std::uint8_t>& bytes, std::uint64_t address, std::uint64_t count,
-                   std::optional<std::uint8_t> fill);
-
-// .fill's bytes: repeat times the value in size bytes (0..8), big-endian; the value is 4 bytes
-// wide, so a larger size has zeros in front of it.
-void AppendFill(std::vector<std::uint8_t>& bytes, std::int64_t repeat, std::int64_t size,
-                std::int64_t value);
-
-// The directive of this name (in lower case); none for an unknown one.
-const DirectiveName* FindDirective(std::string_view name);
 
 // The bytes of a quoted string with GNU as's escapes added to out; the reason when the text is
 // no such string, empty when it is one.

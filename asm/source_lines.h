@@ -19,9 +19,11 @@ void ForEachSourceLine(std::string_view text, Take&& take, Use&& use) {
         text.remove_prefix(kByteOrderMark.size());
     }
     constexpr std::size_t kNone = std::string_view::npos;
-    // Where the next CR stands, looked for again only once the lines have passed it: most
-    // texts hold none, or one before each LF.
+    // Where the next CR and the next LF stand, each looked for again only once the lines have
+    // passed it: a text of CR-only line ends holds no LF, and one of LF line ends no CR, and
+    // neither is searched to its end again for every line.
     std::size_t carriageReturn = text.find('\r');
+    std::size_t newline = text.find('\n');
     std::size_t at = 0;
     for (std::size_t number = 1; at < text.size(); ++number) {
         if (std::size_t length = 0; take(text.data() + at, number, length)) {
@@ -31,8 +33,10 @@ void ForEachSourceLine(std::string_view text, Take&& take, Use&& use) {
         if (carriageReturn != kNone && carriageReturn < at) {
             carriageReturn = text.find('\r', at);
         }
+        if (newline != kNone && newline < at) {
+            newline = text.find('\n', at);
+        }
         // LF, CR LF or CR alone: whichever comes first.
-        const std::size_t newline = text.find('\n', at);
         const std::size_t end = newline < carriageReturn ? newline : carriageReturn;
         if (!use(text.substr(at, end == kNone ? kNone : end - at), number) || end == kNone) {
             return;

@@ -1,5 +1,6 @@
 #include "number_text.h"
 
+#include "blank_chars.h"
 #include "hex_digits.h"
 #include "message_text.h"
 
@@ -9,10 +10,6 @@ constexpr int kOctal = 8;
 constexpr int kDecimal = 10;
 constexpr int kHex = 16;
 constexpr std::size_t kCodeDigits = 4;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
 
 // The digits in the base, checked against limit before each step so that nothing wraps. The
 // base is a constant, so that no step divides.
@@ -120,10 +117,10 @@ std::string NumberFaultMessage(std::string_view text, NumberFault fault,
 }
 
 std::optional<std::uint16_t> ReadCodeWord(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
+    while (!text.empty() && IsWhiteSpace(text.front())) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && IsBlank(text.back())) {
+    while (!text.empty() && IsWhiteSpace(text.back())) {
         text.remove_suffix(1);
     }
     TakeRadixMark(text);

@@ -6,8 +6,9 @@
 - decode: a 4 MiB image (2M words, the same pseudo-random bytes every run) to a listing, by
   `korvane-cli decode --binary` and by `sh-elf-objdump -D`, both written to /dev/null;
 - encode: 200,000 lines of assembler, the GNU text of the image's instructions that do not
-  count from the PC (sh-elf-as takes PC-relative targets only as labels), by
-  `korvane-cli encode` and by `sh-elf-as`;
+  count from the PC (sh-elf-as takes PC-relative targets only as labels), spelt as objdump
+  spells it (a TAB between the mnemonic and the operands), by `korvane-cli encode` and by
+  `sh-elf-as`;
 - find: the same image with a call through a pool constant (mov.l @(disp,pc),r1; jsr @r1;
   nop) planted every 64 KiB, searched for by `korvane-cli find --all` with wildcards for the
   registers and the displacement, and for who loads a constant (`--loads`);
@@ -108,6 +109,9 @@ def main():
         lines = [row.split("\t")[2] for row in listing.splitlines()]
         lines = [line for line in lines if "0x" not in line and not line.startswith(".word")]
         lines = lines[:ENCODE_LINES]
+        # As objdump writes the text and GNU sources are written: a TAB before the mnemonic and
+        # another between it and the operands.
+        lines = [line.replace(" ", "\t", 1) for line in lines]
         source = os.path.join(work, "lines.s")
         with open(source, "w") as out:
             out.writelines(f"\t{line}\n" for line in lines)

@@ -103,9 +103,7 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
         RoutineTexts(sources), origin, MaxRoutineBytes,
         format == OutputFormat::Listing ? RoutineListing::Made : RoutineListing::LeftOut);
     if (!routine.Errors.empty()) {
-        for (const RoutineError& error : routine.Errors) {
-            ReportRoutineError(streams, error.File, error.Line, error.Message);
-        }
+        ReportRoutineErrors(streams, routine);
         return ExitRefused;
     }
     if ((format == OutputFormat::Binary || format == OutputFormat::Hex) &&

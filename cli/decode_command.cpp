@@ -64,7 +64,12 @@ int DecodeWords(const ParsedArguments& parsed, const CliStreams& streams) {
     };
     const bool read = ForEachInputLine(
         parsed.Operands, streams,
-        [&](std::size_t number, std::string_view text, const LineMarks& /*marks*/) {
+        [&](std::size_t number, std::string_view text, const LineMarks& marks) {
+            if (marks.TooLong) {
+                refuse(number, TooLongMessage());
+                pc += 2;
+                return;
+            }
             if (text.find_first_not_of(" \t\v\f") == std::string_view::npos) {
                 return;
             }

@@ -37,8 +37,8 @@ public:
         // Most lines are an instruction alone, with no NUL, listing columns, label or directive:
         // encoded at once, at the next address, and most of those as GNU's tools write them,
         // which the encoder's quick reader takes (a line it takes is no directive).
-        if (!marks.Nul && !MayBeListed(line, marks.Colon, marks.Angle) && unknownFrom_ == 0 &&
-            pc_ <= kLastInstructionAddress) {
+        if (!marks.Nul && !marks.TooLong && !MayBeListed(line, marks.Colon, marks.Angle) &&
+            unknownFrom_ == 0 && pc_ <= kLastInstructionAddress) {
             const auto pc = static_cast<std::uint32_t>(pc_);
             if (std::uint16_t code = 0; EncodePlainLine(line, pc, code)) {
                 Write(pc, code);
@@ -88,6 +88,11 @@ private:
     static constexpr std::uint64_t kLastInstructionAddress = 0xFFFFFFFE;
 
     void AnyLine(std::size_t number, std::string_view line, const LineMarks& marks) {
+        if (marks.TooLong) {
+            Refuse(number, TooLongMessage());
+            pc_ += 2;
+            return;
+        }
         if (const auto column = marks.Nul ? NulColumn(line) : std::nullopt) {
             Refuse(number, NulMessage(*column));
             pc_ += 2;

@@ -1,5 +1,6 @@
 #include "hex_dump_input.h"
 
+#include "blank_chars.h"
 #include "hex_digits.h"
 #include "listing_input.h"
 #include "message_text.h"
@@ -9,10 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxAddressDigits = 8;
 constexpr std::size_t kWordDigits = 4;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 std::string_view TakeToken(std::string_view& text) {
     std::size_t end = 0;

@@ -53,6 +53,11 @@ std::string NulMessage(std::size_t column) {
     return "a NUL byte (\\x00) at column " + std::to_string(column) + ": no line of text holds one";
 }
 
+std::string TooLongMessage() {
+    return "a line longer than " + std::to_string(MaxInputLine) +
+           " bytes: no line of code or of a listing is so long";
+}
+
 LineReader::LineReader(std::FILE* in, bool interactive) : in_(in), interactive_(interactive) {}
 
 bool LineReader::ReadMore() {
@@ -137,11 +142,17 @@ void LineReader::TakeMarksFound(std::size_t end, std::size_t next) {
 
 bool LineReader::FindLineEnd(std::size_t from, std::size_t& end, std::size_t& next) const {
     const char* const buffer = buffer_.get();
-    const void* lineFeed = std::memchr(buffer + from, '\n', end_ - from);
+    // The first CR, then an LF before it: each search ends at the line's end, whichever of
+    // the two ends it.
+    const void* found = std::memchr(buffer + from, '\r', end_ - from);
+    const std::size_t carriageReturn =
+        found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer)
+                         : end_;
+    const void* lineFeed = std::memchr(buffer + from, '\n', carriageReturn - from);
     const std::size_t limit =
         lineFeed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer)
                             : end_;
-    if (const void* found = std::memchr(buffer + from, '\r', limit - from)) {
+    if (lineFeed == nullptr && found != nullptr) {
         end = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
         next = end + 1;
         if (next < end_) {
@@ -165,12 +176,18 @@ bool LineReader::NextAfterReading(std::string_view& line) {
     std::size_t next = 0;
     std::size_t searched = 0;  // how much past begin_ holds no line end
     bool found = false;
+    if (passingLongLine_ && !PassLongLine()) {
+        return false;
+    }
     for (;;) {
         if (afterCarriageReturn_ && begin_ < end_) {
             afterCarriageReturn_ = false;
             begin_ += buffer_[begin_] == '\n' ? 1 : 0;
         }
         if (!afterCarriageReturn_ && begin_ < end_ && FindLineEnd(begin_ + searched, end, next)) {
+            if (end - begin_ > MaxInputLine) {
+                return TooLongLine(line);
+            }
             found = true;
             break;
         }
@@ -179,6 +196,9 @@ bool LineReader::NextAfterReading(std::string_view& line) {
         if (searched > 0 && buffer_[end_ - 1] == '\r') {
             --searched;
         }
+        if (searched > MaxInputLine) {
+            return TooLongLine(line);
+        }
         if (!ReadMore()) {
             break;
         }
@@ -186,6 +206,9 @@ bool LineReader::NextAfterReading(std::string_view& line) {
     if (!found) {
         if (begin_ == end_ || error_ != 0) {
             return false;
+        }
+        if (end_ - begin_ > MaxInputLine) {
+            return TooLongLine(line);
         }
         // The last line has no line end.
         end = end_;
@@ -202,5 +225,54 @@ bool LineReader::NextAfterReading(std::string_view& line) {
             line.remove_prefix(kByteOrderMark.size());
         }
     }
+    return true;
+}
+
+bool LineReader::TooLongLine(std::string_view& line) {
+    passingLongLine_ = true;
+    atStart_ = false;
+    marks_ = {};
+    marks_.TooLong = true;
+    line = {};
+    return true;
+}
+
+bool LineReader::PassLongLine() {
+    passingLongLine_ = false;
+    for (;;) {
+        const char* const text = buffer_.get();
+        const char* const stop = text + end_;
+        const char* const at =
+            std::find_if(text + begin_, stop, [](char c) { return c == '\n' || c == '\r'; });
+        if (at != stop) {
+            const auto end = static_cast<std::size_t>(at - text);
+            std::size_t next = end + 1;
+            if (*at == '\r' && next < end_ && buffer_[next] == '\n') {
+                ++next;
+            }
+            afterCarriageReturn_ = *at == '\r' && next == end + 1;
+            begin_ = next;
+            break;
+        }
+        // None of it is kept: the buffer reads the next block in the same room.
+        begin_ = 0;
+        end_ = 0;
+        markAt_ = {};
+        nextMark_ = 0;
+        if (!ReadMore()) {
+            if (error_ != 0) {
+                return false;
+            }
+            break;
+        }
+    }
+    // The marks found so far may stand in what was passed over.
+    for (std::size_t index = 0; index < markAt_.size(); ++index) {
+        if (markAt_[index] < begin_) {
+            FindMark(index, begin_);
+        }
+    }
+    FindNextMark();
+    FindNextCarriageReturn();
     return true;
 }

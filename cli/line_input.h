@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -20,7 +21,16 @@ struct LineMarks {
     bool Nul = false;    // no line of text holds one
     bool Colon = false;  // a label, or a listing's address column
     bool Angle = false;  // objdump's "<symbol>" mark
+    // Longer than MaxInputLine: the line was passed over unread, and its text is empty.
+    bool TooLong = false;
 };
+
+// The longest input line read; a longer one is refused (TooLongMessage), so that an endless
+// line (a device, a file of no line ends) costs no more memory than this.
+inline constexpr std::size_t MaxInputLine = std::size_t{1} << 20;
+
+// "a line longer than ...", for a message.
+std::string TooLongMessage();
 
 // The marks of a line, one look at each character (the line reader finds them for many lines
 // at once).
@@ -38,14 +48,20 @@ public:
     bool Next(std::string_view& line) {
         // Most lines are whole in the buffer already: found here, without a call.
         const char* const begin = buffer_.get() + begin_;
-        const void* found = end_ > begin_ && !afterCarriageReturn_
-                                ? std::memchr(begin, '\n', end_ - begin_)
-                                : nullptr;
+        // An LF that ends this line stands before the next CR, or right after it: the search
+        // stops there, so that a text of CR-only line ends is not searched to its end for each.
+        const void* found =
+            end_ > begin_ && !afterCarriageReturn_ && !passingLongLine_
+                ? std::memchr(begin, '\n', std::min(end_, nextCarriageReturn_ + 2) - begin_)
+                : nullptr;
         if (found == nullptr) {
             return NextAfterReading(line);
         }
         const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
         const std::size_t newline = begin_ + length;
+        if (length > MaxInputLine) {
+            return NextAfterReading(line);
+        }
         if (nextCarriageReturn_ >= newline) {
             line = std::string_view(begin, length);  // the common line: no CR in it
             TakeMarks(newline, newline + 1);
@@ -73,7 +89,7 @@ public:
     // ends it. Empty where the next line is Next's alone to give: the first one (after which
     // a byte-order mark is left out), one after a CR, one not read yet.
     std::string_view Ahead() const {
-        if (atStart_ || afterCarriageReturn_) {
+        if (atStart_ || afterCarriageReturn_ || passingLongLine_) {
             return {};
         }
         return {buffer_.get() + begin_, end_ - begin_};
@@ -91,6 +107,12 @@ private:
     // Next, for what the quick search leaves: a line not yet whole in the buffer, a CR alone,
     // the first line of the stream.
     bool NextAfterReading(std::string_view& line);
+    // Gives a line longer than MaxInputLine as soon as it is seen to be one: empty, marked
+    // TooLong. The rest of it is passed over when the next line is asked for (PassLongLine),
+    // so that an endless line is refused at once, and read on in the same room.
+    bool TooLongLine(std::string_view& line);
+    // Passes over the rest of that line, a block at a time; false where a read failed.
+    bool PassLongLine();
     bool ReadMore();
     // Where the line that starts at begin_ ends, searching from `from` on; false when the
     // buffer does not hold its end yet.
@@ -125,6 +147,7 @@ private:
     bool atStart_ = true;
     // The last line ended in a CR: an LF right after it belongs to that line end.
     bool afterCarriageReturn_ = false;
+    bool passingLongLine_ = false;  // the line at begin_ is the rest of one too long to read
     int error_ = 0;
     // Uninitialised (see OutputBuffer) but for the Padding zeros after end_.
     std::unique_ptr<char[]> buffer_;

@@ -1,29 +1,18 @@
 #include "line_role.h"
 
-#include <algorithm>
-#include <array>
-
+#include "blank_chars.h"
 #include "message_text.h"
+#include "routine_assembler.h"
 
 namespace {
 
 constexpr char kCommentMarker = '!';
 
-// Directives that only say something of a symbol or the file: no room is taken.
-constexpr std::array<std::string_view, 11> kSymbolDirectives = {
-    ".global", ".globl", ".local", ".weak",   ".hidden",    ".type",
-    ".size",   ".file",  ".ident", ".extern", ".protected",
-};
-
 // The directive encode reads itself.
 constexpr std::string_view kWordDirective = ".word";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
-}
-
 std::string_view SkipBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
+    while (!text.empty() && IsWhiteSpace(text.front())) {
         text.remove_prefix(1);
     }
     return text;
@@ -32,28 +21,21 @@ std::string_view SkipBlanks(std::string_view text) {
 // The first word: up to a blank or a remark.
 std::string_view FirstWord(std::string_view text) {
     std::size_t end = 0;
-    while (end < text.size() && !IsBlank(text[end]) && text[end] != kCommentMarker) {
+    while (end < text.size() && !IsWhiteSpace(text[end]) && text[end] != kCommentMarker) {
         ++end;
     }
     return text.substr(0, end);
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
-
 ClassifiedLine ClassifyDirective(std::string_view word) {
-    if (word.size() < 2 || word.front() != '.' || SameIgnoringCase(word, kWordDirective)) {
+    if (word.size() < 2 || word.front() != '.') {
         return {};
     }
-    const bool symbolOnly =
-        std::any_of(kSymbolDirectives.begin(), kSymbolDirectives.end(),
-                    [word](std::string_view name) { return SameIgnoringCase(word, name); });
+    const std::optional<DirectiveFacts> directive = FindDirectiveFacts(word);
+    if (directive && directive->Name == kWordDirective) {
+        return {};
+    }
+    const bool symbolOnly = directive && directive->SymbolOnly;
     return {symbolOnly ? LineRole::SymbolDirective : LineRole::Directive, word};
 }
 

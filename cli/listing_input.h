@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "hex_digits.h"
+
 // A line of a listing read back as the instruction it lists:
 //   korvane-cli's own   "06004000:\tA7FF\tbra 0x6005002"
 //   objdump's           " 6004000:\taf fe       \tbra\t6004006 <loop>"
@@ -24,11 +26,15 @@ ListingInput ReadListingLine(std::string_view line, bool mayHaveAddress = true,
                              bool mayHaveMark = true);
 
 // Whether ReadListingLine may find more in the line than its text, told at once: false for a
-// line without ':' and '<' (hasColon, hasMark) and without a TAB after its first four
-// characters, as the log's rows have.
+// line without ':' and '<' (hasColon, hasMark) that does not start with four hex digits and a
+// TAB, as the log's rows do. (A TAB there after anything else, as in "\tmov\tr1,r2", objdump's
+// spelling, leaves the line the instruction it is.)
 inline bool MayBeListed(std::string_view line, bool hasColon, bool hasMark) {
     constexpr std::size_t kLogCodeDigits = 4;
-    return hasColon || hasMark || (line.size() > kLogCodeDigits && line[kLogCodeDigits] == '\t');
+    return hasColon || hasMark ||
+           (line.size() > kLogCodeDigits && line[kLogCodeDigits] == '\t' &&
+            HexDigitValue(line[0]) >= 0 && HexDigitValue(line[1]) >= 0 &&
+            HexDigitValue(line[2]) >= 0 && HexDigitValue(line[3]) >= 0);
 }
 
 // The text with its "<symbol>" marks left out and each operand that is a bare number written

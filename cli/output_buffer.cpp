@@ -29,6 +29,9 @@ void OutputBuffer::MakeRoom(std::size_t size) {
 }
 
 void OutputBuffer::Append(std::string_view text) {
+    if (text.empty()) {
+        return;  // a buffer not made yet has no place to copy nothing to
+    }
     std::memcpy(Reserve(text.size()), text.data(), text.size());
     Commit(text.size());
 }

@@ -368,9 +368,7 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
         }
     }
     if (!routine.Errors.empty()) {
-        for (const RoutineError& error : routine.Errors) {
-            ReportRoutineError(streams, error.File, error.Line, error.Message);
-        }
+        ReportRoutineErrors(streams, routine);
         return ExitRefused;
     }
     if (routine.Pieces.empty()) {

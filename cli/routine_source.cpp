@@ -83,3 +83,14 @@ void ReportRoutineError(const CliStreams& streams, std::string_view file, std::s
     std::fwrite(text.data(), 1, text.size(), streams.err);
     std::fflush(streams.err);
 }
+
+void ReportRoutineErrors(const CliStreams& streams, const AssembledRoutine& routine) {
+    for (const RoutineError& error : routine.Errors) {
+        ReportRoutineError(streams, error.File, error.Line, error.Message);
+    }
+    if (routine.ErrorsLeftOut > 0) {
+        Report(streams, "... and " + std::to_string(routine.ErrorsLeftOut) + " more error" +
+                            (routine.ErrorsLeftOut == 1 ? "" : "s") + ": only the first " +
+                            std::to_string(MaxListedErrors) + " are listed");
+    }
+}

@@ -28,3 +28,7 @@ std::vector<RoutineSourceText> RoutineTexts(const std::vector<RoutineSource>& so
 // "FILE:LINE: message" on standard error, after what standard output holds so far.
 void ReportRoutineError(const CliStreams& streams, std::string_view file, std::size_t line,
                         std::string_view message);
+
+// Each of the routine's errors so, and after them how many more were found than it kept
+// (MaxListedErrors): "korvane-cli: ... and 57 more errors: only the first 100 are listed".
+void ReportRoutineErrors(const CliStreams& streams, const AssembledRoutine& routine);

@@ -104,7 +104,9 @@ DESCRIPTION
     Labels and directives are not read: a label ("loop:") is refused and
     takes no room; a directive that only names a symbol (.global, .type...)
     likewise; after any other directive (.align, .long...) the addresses are
-    not known, and every line after it is refused.
+    not known, and every line after it is refused. A line longer than 1 MiB
+    (1048576 bytes) is refused with its number as soon as it is that long,
+    and the rest of it passed over.
 
 OPTIONS
     --pc ADDR   address of the first line (default 0x06004000)
@@ -164,7 +166,8 @@ DESCRIPTION
     - a listing line, korvane-cli's or objdump's, whose address and code are
       taken: a listing reads back as itself.
     The words after such a line go on from its address. A refused line
-    prints "----" and takes 2 bytes.
+    prints "----" and takes 2 bytes; a line longer than 1 MiB (1048576
+    bytes) is refused with its number as soon as it is that long.
 
     With --binary, the words are read big-endian from FILE, as the SH-2
     holds code: a ROM image or a memory dump. FILE may be a regular file, a
@@ -347,8 +350,11 @@ DESCRIPTION
     it is refused.
 
     The end of the image is padded to its largest alignment, as GNU as pads
-    its section. Every error is reported as FILE:LINE: message, and nothing
-    is written when there is any.
+    its section. Every error is reported as FILE:LINE: message, in the order
+    of the lines, and nothing is written when there is any. The first 100
+    errors are listed; after them a last line says how many more there
+    were ("korvane-cli: ... and 57 more errors: only the first 100 are
+    listed").
 
 OPTIONS
     --origin ADDR    address of the routine's first byte (default 0x06004000)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "asm_line.h"
+#include "blank_chars.h"
 #include "byte_words.h"
 #include "delay_slots.h"
 
@@ -64,9 +65,6 @@ void CopyPadded(const char* text, std::size_t size, PaddedCopy& copy) {
 
 // The blanks the quick reader skips: the other blanks ParseAsmLine skips (line and page ends)
 // leave the line to it.
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 const char* SkipBlanks(const char* p) {
     while (IsBlank(*p)) {

@@ -15,7 +15,7 @@
 
 #include "gnu_tools.h"
 #include "routine_assembler.h"
-#include "routine_one_pass.h"
+#include "routine_layout.h"
 
 namespace {
 
@@ -47,13 +47,27 @@ struct Assembly {
     }
 };
 
-// How many routines the single pass made in this run of the tests: each one checked against
-// the passes.
+// How many routines the first pass made in this run of the tests, without laying them out
+// again.
 int onePassRoutines = 0;
 
-// Two routines made of the same source are the same: bytes, pieces, gaps and listing.
+std::string ErrorsOf(const AssembledRoutine& routine) {
+    std::string text;
+    for (const RoutineError& error : routine.Errors) {
+        text += std::string(error.File) + ":" + std::to_string(error.Line) + ": " + error.Message +
+                "\n";
+    }
+    return text;
+}
+
+// Two routines made of the same source are the same: bytes, pieces, gaps, listing and errors.
 void ExpectSameRoutine(const AssembledRoutine& one, const AssembledRoutine& other,
                        const std::string& text) {
+    EXPECT_EQ(ErrorsOf(one), ErrorsOf(other)) << text;
+    EXPECT_EQ(one.ErrorsLeftOut, other.ErrorsLeftOut) << text;
+    if (!one.Errors.empty()) {
+        return;  // the bytes of a routine with errors are no use
+    }
     EXPECT_EQ(one.Bytes, other.Bytes) << text;
     EXPECT_EQ(one.Gaps, other.Gaps) << text;
     ASSERT_EQ(one.Pieces.size(), other.Pieces.size()) << text;
@@ -61,6 +75,11 @@ void ExpectSameRoutine(const AssembledRoutine& one, const AssembledRoutine& othe
         EXPECT_EQ(one.Pieces[i].Address, other.Pieces[i].Address) << text;
         EXPECT_EQ(one.Pieces[i].Begin, other.Pieces[i].Begin) << text;
         EXPECT_EQ(one.Pieces[i].End, other.Pieces[i].End) << text;
+    }
+    ASSERT_EQ(one.Expectations.size(), other.Expectations.size()) << text;
+    for (std::size_t i = 0; i < one.Expectations.size(); ++i) {
+        EXPECT_EQ(one.Expectations[i].Address, other.Expectations[i].Address) << text;
+        EXPECT_EQ(one.Expectations[i].Bytes, other.Expectations[i].Bytes) << text;
     }
     ASSERT_EQ(one.Listing.size(), other.Listing.size()) << text;
     for (std::size_t i = 0; i < one.Listing.size(); ++i) {
@@ -73,29 +92,24 @@ void ExpectSameRoutine(const AssembledRoutine& one, const AssembledRoutine& othe
     }
 }
 
-// Where the single pass makes the routine at all, it makes what the passes make: the same
-// bytes, pieces, gaps and listing, and no routine that the passes refuse.
-void ExpectOnePassAsThePasses(const std::vector<RoutineSourceLine>& lines, std::uint32_t origin) {
-    const std::optional<AssembledRoutine> one =
-        AssembleInOnePass(lines, origin, MaxRoutineBytes, RoutineListing::Made);
-    if (!one) {
-        return;
-    }
-    ++onePassRoutines;
-    const AssembledRoutine passes =
-        AssembleInPasses(lines, origin, MaxRoutineBytes, RoutineListing::Made);
+// The routine made in one pass is the one made by laying it out again until its symbols
+// settle, as the assembler does where a size waits on a later value: the same bytes, pieces,
+// gaps, listing and messages. Without a listing it makes the same image.
+void ExpectLaidOutAgainAsInOnePass(const std::vector<RoutineSourceLine>& lines,
+                                   std::uint32_t origin, const AssembledRoutine& routine) {
+    const AssembledRoutine again =
+        AssembleLaidOutAgain(lines, origin, MaxRoutineBytes, RoutineListing::Made);
     std::string text;
     for (const RoutineSourceLine& line : lines) {
         text.append(line.Text).push_back('\n');
     }
-    ASSERT_TRUE(passes.Errors.empty()) << passes.Errors.front().Message << "\n" << text;
-    ExpectSameRoutine(*one, passes, text);
-    EXPECT_TRUE(one->Errors.empty() && one->Expectations.empty());
-    // Without a listing it makes the same image.
-    const auto image = AssembleInOnePass(lines, origin, MaxRoutineBytes, RoutineListing::LeftOut);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->Bytes, one->Bytes);
-    EXPECT_TRUE(image->Listing.empty());
+    ExpectSameRoutine(routine, again, text);
+    onePassRoutines += RoutinePassesTaken(lines, origin) == 1 ? 1 : 0;
+    const AssembledRoutine image =
+        AssembleRoutine(lines, origin, MaxRoutineBytes, RoutineListing::LeftOut);
+    EXPECT_EQ(image.Bytes, routine.Bytes);
+    EXPECT_EQ(ErrorsOf(image), ErrorsOf(routine));
+    EXPECT_TRUE(image.Listing.empty());
 }
 
 // How many routines were read in place from a padded text in this run of the tests.
@@ -109,15 +123,11 @@ void ExpectPaddedAsUnpadded(const std::string& source, std::uint32_t origin) {
     const RoutineSourceText inPlace{"test.s", std::string_view(padded).substr(0, source.size()),
                                     true};
     for (const RoutineListing listing : {RoutineListing::Made, RoutineListing::LeftOut}) {
-        const auto one =
-            AssembleInOnePass(std::span(&unpadded, 1), origin, MaxRoutineBytes, listing);
+        const auto one = AssembleRoutine(std::span(&unpadded, 1), origin, MaxRoutineBytes, listing);
         const auto other =
-            AssembleInOnePass(std::span(&inPlace, 1), origin, MaxRoutineBytes, listing);
-        ASSERT_EQ(one.has_value(), other.has_value()) << source;
-        if (one) {
-            paddedRoutines += listing == RoutineListing::Made ? 1 : 0;
-            ExpectSameRoutine(*one, *other, source);
-        }
+            AssembleRoutine(std::span(&inPlace, 1), origin, MaxRoutineBytes, listing);
+        paddedRoutines += listing == RoutineListing::Made && one.Errors.empty() ? 1 : 0;
+        ExpectSameRoutine(one, other, source);
     }
 }
 
@@ -132,7 +142,7 @@ std::unique_ptr<Assembly> Assemble(std::string source, std::uint32_t origin = kO
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
     assembly->routine = AssembleRoutine(assembly->lines, origin);
-    ExpectOnePassAsThePasses(assembly->lines, origin);
+    ExpectLaidOutAgainAsInOnePass(assembly->lines, origin, assembly->routine);
     ExpectPaddedAsUnpadded(assembly->source, origin);
     return assembly;
 }
@@ -548,6 +558,53 @@ TEST(RoutineAssembler, ValueThatDependsOnItselfIsNamedAtItsLine) {
     EXPECT_EQ(assembly->routine.Errors[0].Line, 2U);
     EXPECT_EQ(assembly->routine.Errors[0].Message,
               "the value of 'n' does not settle: it depends on itself");
+}
+
+// A chain of equates each set to the next, defined further on, has a value however long it is
+// (GNU as takes such chains too); only a cycle is refused.
+TEST(RoutineAssembler, ForwardChainsOfEquatesSettle) {
+    struct Chain {
+        const char* spelling;  // of "name, value" with {n} and {v}
+        int links;
+    };
+    for (const Chain chain : {Chain{".equ {n}, {v}", 16}, Chain{".equ {n}, {v}", 40},
+                              Chain{"{n} = {v}", 300}, Chain{".set {n}, {v}", 1000}}) {
+        const auto line = [&chain](const std::string& name, const std::string& value) {
+            std::string text = chain.spelling;
+            text.replace(text.find("{n}"), 3, name);
+            text.replace(text.find("{v}"), 3, value);
+            return "\t" + text + "\n";
+        };
+        std::string source = "\t.long k0\n\tmov #k0-" + std::to_string(chain.links) + ",r0\n";
+        for (int i = 0; i < chain.links; ++i) {
+            source += line("k" + std::to_string(i), "k" + std::to_string(i + 1) + " + 1");
+        }
+        source += line("k" + std::to_string(chain.links), "after - start + 2");
+        source = "start:\n" + source + "\tnop\nafter:\n";
+        const auto assembly = Assemble(source);
+        ASSERT_TRUE(assembly->routine.Errors.empty())
+            << chain.spelling << " x" << chain.links << ": " << assembly->Errors();
+        // .long (4 bytes), mov (2), nop (2): k0 is 8 + 2 + links.
+        EXPECT_EQ(assembly->LongAt(kOrigin), static_cast<std::uint32_t>(10 + chain.links))
+            << chain.spelling << " x" << chain.links;
+        EXPECT_EQ(assembly->WordAt(kOrigin + 4), 0xE00A) << chain.spelling << " x" << chain.links;
+    }
+    // An equate further on whose value is wrong, named by another: the one error, at its line.
+    const auto wrong = Assemble("\t.long b\n\t.set b, a + 4\n\t.equ a, 5x10\n");
+    EXPECT_EQ(wrong->Errors(), "3: '5x10' is not a number\n");
+    const auto cycle = Assemble("\t.equ a, b + 1\n\t.equ b, c + 1\n\t.equ c, a + 1\n\t.long a\n");
+    ASSERT_EQ(cycle->routine.Errors.size(), 1U) << cycle->Errors();
+    EXPECT_EQ(cycle->routine.Errors[0].Message,
+              "the value of 'a' does not settle: it depends on itself");
+}
+
+// A value worked out at the end says what its values make wrong, as where they are known at
+// once: a division by a name defined further on as 0 comes before the text after it.
+TEST(RoutineAssembler, WrongValueOfANameFurtherOnIsSaidAsItsValuesMakeIt) {
+    EXPECT_EQ(Assemble("\t.word 6 % n )\n\tn = 0\n")->Errors(),
+              "1: division by zero in '6 % n )'\n");
+    EXPECT_EQ(Assemble("\tmov #(6 / n) ),r0\n\tn = 0\n")->Errors(),
+              "1: division by zero in '(6 / n) ),r0'\n");
 }
 
 // ---- pieces at addresses of their own

@@ -329,6 +329,29 @@ const ShellCase kShellCases[] = {
      "----\n", "korvane-cli: line 1: a NUL byte (\\x00) at column 4: no line of text holds one\n", 1},
     {"NulDecode", "printf '0009\\0\\n' | {cli} decode",
      "----\n", "korvane-cli: line 1: a NUL byte (\\x00) at column 5: no line of text holds one\n", 1},
+    // A line longer than 1 MiB is refused with its number, whatever ends it, and costs no more
+    // memory than that: an endless one (a device of zeros) is refused as soon as it is one.
+    {"EncodeLineTooLong",
+     "{ printf 'nop\\n'; head -c 1048577 /dev/zero | tr '\\0' x; printf '\\nrts\\n'; } | {cli} encode",
+     "0009\n----\n000B\n", "korvane-cli: line 2: a line longer than 1048576 bytes: no line of "
+     "code or of a listing is so long\n", 1},
+    {"EncodeLineAtTheLongest",
+     "{ printf 'nop\\n'; head -c 1048570 /dev/zero | tr '\\0' ' '; printf 'rts\\n'; } | {cli} encode",
+     "0009\n000B\n", "", 0},
+    {"DecodeLongLineEndedByCr",
+     "{ printf '0009\\n'; head -c 2000000 /dev/zero | tr '\\0' 0; printf '\\r\\n000b\\r000b'; } | "
+     "{cli} decode | cut -f2",
+     "0009\n----\n000B\n000B\n", "korvane-cli: line 2: a line longer than 1048576 bytes: no "
+     "line of code or of a listing is so long\n", 0},
+    {"DecodeLineOfZeros", "head -c 50000000 /dev/zero | {cli} decode",
+     "----\n", "korvane-cli: line 1: a line longer than 1048576 bytes: no line of code or of a "
+     "listing is so long\n", 1},
+    // objdump's spelling, a TAB between the mnemonic and the operands, three-letter mnemonics
+    // (a TAB after four characters) among them, is read as the instruction it is; a row of the
+    // log (four hex digits and a TAB) as its code.
+    {"EncodeTabAfterMnemonic",
+     "printf '\\tmov\\t#1,r0\\n\\tadd\\tr1,r2\\nnop\\tx\\n0009\\tNOP\\n' | {cli} encode",
+     "E001\n321C\n----\n0009\n", "korvane-cli: line 3: 'x' is neither a register nor a number\n", 1},
     // CR, LF and CR LF all end a line.
     {"CarriageReturns", "printf 'nop\\rrts\\r\\nmvo\\rsett' | {cli} encode",
      "0009\n000B\n----\n0018\n", "korvane-cli: line 3: unknown instruction 'mvo'\n", 1},
@@ -387,6 +410,17 @@ const ShellCase kShellCases[] = {
      "printf 'rts\\nnop\\n' | {cli} asm --format binary -o {dir}/out.bin - && "
      "od -An -tx1 {dir}/out.bin",
      " 00 0b 00 09\n", "", 0},
+    // Errors past the first 100 are counted, not kept: a source of bad lines costs no more
+    // memory for its messages than that, and the count says how many more there were.
+    {"AsmErrorsPastTheCapCounted",
+     "yes bogus | head -n 250 > {dir}/b.s; {cli} asm {dir}/b.s 2> {dir}/e; s=$?; "
+     "wc -l < {dir}/e; tail -n 2 {dir}/e; exit $s",
+     "101\n{dir}/b.s:100: unknown instruction 'bogus'\n"
+     "korvane-cli: ... and 150 more errors: only the first 100 are listed\n", "", 1},
+    // An empty source is an empty routine: no output in any format, and no error.
+    {"AsmEmptySource",
+     "for f in listing hex binary ar; do {cli} asm --format $f < /dev/null; echo \"$f $?\"; done",
+     "listing 0\nhex 0\nbinary 0\nar 0\n", "", 0},
     {"AsmUnknownFormat", "{cli} asm --format elf",
      "", "korvane-cli: unknown format 'elf': the formats are listing, hex, binary and ar; see "
      "'korvane-cli asm --help'\n", 2},

@@ -1,8 +1,8 @@
 // AssembleRoutine over any text at any origin: never a crash, every error names a line of the
 // source, and a routine that is accepted reads back: each line that is one instruction gives
-// one word, which is an instruction that encodes again to itself where it stands. Where the
-// single pass makes the routine, the passes make the same one and accept it, and it makes the
-// same of the text read in place from a padded buffer.
+// one word, which is an instruction that encodes again to itself where it stands. Laid out
+// again until its symbols settle it is the same routine, messages and all, and so it is read in
+// place from a padded buffer.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "instr_forms.h"
 #include "line_encoder.h"
 #include "routine_assembler.h"
-#include "routine_one_pass.h"
+#include "routine_layout.h"
 
 namespace {
 
@@ -27,6 +27,42 @@ bool IsPlainInstruction(std::string_view text) {
         return false;
     }
     return text.find_first_of(":;=#\"'") == std::string_view::npos;
+}
+
+// The same errors, and where there are none the same bytes, pieces and listing.
+bool SameRoutine(const AssembledRoutine& one, const AssembledRoutine& other) {
+    if (one.Errors.size() != other.Errors.size() || one.ErrorsLeftOut != other.ErrorsLeftOut) {
+        return false;
+    }
+    for (std::size_t i = 0; i < one.Errors.size(); ++i) {
+        if (one.Errors[i].Line != other.Errors[i].Line ||
+            one.Errors[i].Message != other.Errors[i].Message) {
+            return false;
+        }
+    }
+    if (!one.Errors.empty()) {
+        return true;
+    }
+    if (one.Bytes != other.Bytes || one.Gaps != other.Gaps ||
+        one.Pieces.size() != other.Pieces.size() || one.Listing.size() != other.Listing.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < one.Pieces.size(); ++i) {
+        if (one.Pieces[i].Address != other.Pieces[i].Address ||
+            one.Pieces[i].Begin != other.Pieces[i].Begin ||
+            one.Pieces[i].End != other.Pieces[i].End) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < one.Listing.size(); ++i) {
+        const RoutineListingLine& a = one.Listing[i];
+        const RoutineListingLine& b = other.Listing[i];
+        if (a.Address != b.Address || a.Line != b.Line || a.Begin != b.Begin || a.End != b.End ||
+            a.Text != b.Text || a.Note != b.Note) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -47,51 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t kMaxBytes = 64 * 1024;
     const AssembledRoutine routine = AssembleRoutine(lines, origin, kMaxBytes);
     FuzzCheck(routine.Bytes.size() <= kMaxBytes, "a routine stays within its limit");
-    if (const auto one = AssembleInOnePass(lines, origin, kMaxBytes, RoutineListing::Made)) {
-        const AssembledRoutine passes =
-            AssembleInPasses(lines, origin, kMaxBytes, RoutineListing::Made);
-        FuzzCheck(passes.Errors.empty() && routine.Errors.empty(),
-                  "a routine the single pass makes is one the passes accept");
-        FuzzCheck(one->Bytes == passes.Bytes && one->Gaps == passes.Gaps &&
-                      one->Pieces.size() == passes.Pieces.size(),
-                  "the single pass makes what the passes make");
-        for (std::size_t i = 0; i < one->Pieces.size(); ++i) {
-            FuzzCheck(one->Pieces[i].Address == passes.Pieces[i].Address &&
-                          one->Pieces[i].Begin == passes.Pieces[i].Begin &&
-                          one->Pieces[i].End == passes.Pieces[i].End,
-                      "the single pass places the pieces as the passes do");
-        }
-        FuzzCheck(one->Listing.size() == passes.Listing.size(),
-                  "the single pass lists as many lines as the passes");
-        for (std::size_t i = 0; i < one->Listing.size(); ++i) {
-            const RoutineListingLine& a = one->Listing[i];
-            const RoutineListingLine& b = passes.Listing[i];
-            FuzzCheck(a.Address == b.Address && a.Line == b.Line && a.Begin == b.Begin &&
-                          a.End == b.End && a.Text == b.Text && a.Note == b.Note,
-                      "the single pass lists each line as the passes do");
-        }
-    }
+    // Laid out again until its symbols settle, as where a size waits on a later value, it is
+    // the same routine: bytes, pieces, listing and messages.
+    const AssembledRoutine laidOutAgain =
+        AssembleLaidOutAgain(lines, origin, kMaxBytes, RoutineListing::Made);
+    FuzzCheck(SameRoutine(routine, laidOutAgain), "laid out again, a routine is the same routine");
     // Read whole from a buffer with zeros after it, as korvane-cli reads its sources, the same
-    // text makes the same routine in one pass.
+    // text makes the same routine.
     const std::string padded = source + std::string(RoutineSourcePadding, '\0');
     const RoutineSourceText unpadded{"fuzz.s", source, false};
     const RoutineSourceText inPlace{"fuzz.s", std::string_view(padded).substr(0, source.size()),
                                     true};
-    const auto whole =
-        AssembleInOnePass(std::span(&unpadded, 1), origin, kMaxBytes, RoutineListing::Made);
-    const auto read =
-        AssembleInOnePass(std::span(&inPlace, 1), origin, kMaxBytes, RoutineListing::Made);
-    FuzzCheck(whole.has_value() == read.has_value() &&
-                  (!whole ||
-                   (whole->Bytes == read->Bytes && whole->Listing.size() == read->Listing.size())),
+    FuzzCheck(SameRoutine(AssembleRoutine(std::span(&unpadded, 1), origin, kMaxBytes),
+                          AssembleRoutine(std::span(&inPlace, 1), origin, kMaxBytes)),
               "a padded source makes what the same text makes without the padding");
-    for (std::size_t i = 0; whole && i < whole->Listing.size(); ++i) {
-        const RoutineListingLine& a = whole->Listing[i];
-        const RoutineListingLine& b = read->Listing[i];
-        FuzzCheck(a.Address == b.Address && a.Line == b.Line && a.Begin == b.Begin &&
-                      a.End == b.End && a.Text == b.Text,
-                  "a padded source lists each line as the same text without the padding");
-    }
     for (const RoutineError& error : routine.Errors) {
         FuzzCheck(!error.Message.empty(), "an error says what is wrong");
         FuzzCheck(error.Line >= 1 && error.Line <= lines.size(), "an error names a source line");

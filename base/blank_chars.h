@@ -1,0 +1,14 @@
+#pragma once
+
+// The blanks of a line, one rule for every reader: between the words of a line, a space or a
+// TAB; around a whole line or a number, any white space.
+
+// A space or a TAB.
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// A space, a TAB, a line end (CR, LF) or a page or line feed (\f, \v).
+constexpr bool IsWhiteSpace(char c) {
+    return IsBlank(c) || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
