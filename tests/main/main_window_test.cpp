@@ -57,6 +57,8 @@ private slots:
     void groupBoxFramesPassAboveTheirControls_data();
     void groupBoxFramesPassAboveTheirControls();
     void tabMovesThroughTheControlsInTheirDesignedOrder();
+    void ctrlTabKeepsTheFocusInTheInstructionTabs_data();
+    void ctrlTabKeepsTheFocusInTheInstructionTabs();
     void descriptionFollowsButtonAndBack();
     void descriptionKeepsItsHighlight_data();
     void descriptionKeepsItsHighlight();
@@ -437,6 +439,50 @@ void MainWindowTest::tabMovesThroughTheControlsInTheirDesignedOrder() {
         stops << stopName(QApplication::focusWidget());
     }
     QCOMPARE(stops, designed);
+}
+
+void MainWindowTest::ctrlTabKeepsTheFocusInTheInstructionTabs_data() {
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("shownGroup");  // the group and page turned to
+    QTest::addColumn<int>("shownPage");
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("Ctrl+Tab, two pages") << 0 << int(Qt::Key_Tab) << ctrl << 0 << 1;
+    QTest::newRow("Ctrl+Shift+Tab, two pages") << 0 << int(Qt::Key_Backtab) << ctrlShift << 0 << 1;
+    QTest::newRow("Ctrl+Tab, three pages") << 5 << int(Qt::Key_Tab) << ctrl << 5 << 1;
+    QTest::newRow("Ctrl+Shift+Tab, three pages")
+        << 5 << int(Qt::Key_Backtab) << ctrlShift << 5 << 2;
+    QTest::newRow("Ctrl+Tab, one page: the next group") << 1 << int(Qt::Key_Tab) << ctrl << 2 << 0;
+    QTest::newRow("Ctrl+Shift+Tab, one page: the group before")
+        << 1 << int(Qt::Key_Backtab) << ctrlShift << 0 << 0;
+}
+
+void MainWindowTest::ctrlTabKeepsTheFocusInTheInstructionTabs() {
+    // Ctrl+Tab in a button list turns the page (or the group), and the focus goes from one
+    // page's button list to the next one's without stopping anywhere on the way.
+    QFETCH(int, group);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, shownGroup);
+    QFETCH(int, shownPage);
+    WindowDriver ui(openWindowWithEveryPage());
+    ui.pickInstruction(group, 0, 0);
+    CategoryButtons* list = ui.buttons(group, 0);
+    list->setFocus(Qt::TabFocusReason);
+    QVERIFY(list->hasFocus());
+    QStringList visited;
+    const QMetaObject::Connection watch =
+        connect(qApp, &QApplication::focusChanged, this, [&visited](QWidget*, QWidget* now) {
+            visited << (now != nullptr ? now->objectName() : QStringLiteral("none"));
+        });
+    QTest::keyClick(list, static_cast<Qt::Key>(key), modifiers);
+    QCoreApplication::processEvents();
+    disconnect(watch);
+    QCOMPARE(ui.groupTabs()->currentIndex(), shownGroup);
+    QCOMPARE(ui.pageTabs(shownGroup)->currentIndex(), shownPage);
+    QCOMPARE(visited, QStringList({ui.buttons(shownGroup, shownPage)->objectName()}));
 }
 
 void MainWindowTest::descriptionFollowsButtonAndBack() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -82,6 +83,7 @@ InstructionPages::InstructionPages(QTabWidget* groupTabs, Building building, QSt
                            ToQString(groups[static_cast<std::size_t>(g)].Caption));
     }
     connect(groupTabs_, &QTabWidget::currentChanged, this, &InstructionPages::groupShown);
+    groupTabs_->installEventFilter(this);
 }
 
 void InstructionPages::createGroup(int group) {
@@ -111,6 +113,7 @@ void InstructionPages::createGroup(int group) {
     }
     connect(pageTabs, &QTabWidget::currentChanged, this,
             [this, group](int page) { buildPage(group, page); });
+    pageTabs->installEventFilter(this);
 }
 
 void InstructionPages::createPage(int index) {
@@ -281,4 +284,78 @@ void InstructionPages::showPage(int group, int page) {
     buildPage(group, page);
     groupTabs_->setCurrentIndex(group);
     pageTabs_[static_cast<std::size_t>(group)]->setCurrentIndex(page);
+}
+
+int InstructionPages::turnedTab(const QTabWidget* tabs, const QKeyEvent* key) {
+    if (!(key->modifiers() & Qt::ControlModifier) || tabs->count() < 2) {
+        return -1;
+    }
+    int step = 0;
+    switch (key->key()) {
+        case Qt::Key_Tab:
+            step = (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+            break;
+        case Qt::Key_Backtab:
+            step = -1;
+            break;
+        default:
+            return -1;
+    }
+    // As the tab controls turn: round, over tabs that are disabled.
+    const int count = tabs->count();
+    int tab = tabs->currentIndex();
+    for (int tried = 0; tried < count; ++tried) {
+        tab = (tab + step + count) % count;
+        if (tabs->isTabEnabled(tab)) {
+            return tab;
+        }
+    }
+    return -1;
+}
+
+QWidget* InstructionPages::focusOnArrival(int group, int page) {
+    buildPage(group, page);
+    const InstructionPage* arrival = pageAt(group, page);
+    if (arrival == nullptr || arrival->buttons == nullptr) {
+        return nullptr;
+    }
+    // The control that had the focus when the page was left, else its button list.
+    QWidget* last = arrival->tab->focusWidget();
+    return last != nullptr && arrival->tab->isAncestorOf(last) ? last : arrival->buttons;
+}
+
+bool InstructionPages::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    auto* tabs = qobject_cast<QTabWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    if (tabs == nullptr || tabs->currentWidget() == nullptr || focus == nullptr ||
+        !tabs->currentWidget()->isAncestorOf(focus)) {
+        return false;  // from the tab bar the tab control turns the tab itself
+    }
+    const int tab = turnedTab(tabs, static_cast<QKeyEvent*>(event));
+    if (tab < 0) {
+        return false;
+    }
+    int group = tabs == groupTabs_ ? tab : -1;
+    int page = 0;
+    for (int g = 0; g < static_cast<int>(pageTabs_.size()); ++g) {
+        if (pageTabs_[static_cast<std::size_t>(g)] == tabs) {
+            group = g;
+            page = tab;
+        }
+    }
+    if (group < 0) {
+        return false;
+    }
+    if (tabs == groupTabs_) {
+        buildPage(group, 0);  // the group's tabs, at least
+        page = pageTabs_[static_cast<std::size_t>(group)]->currentIndex();
+    }
+    if (QWidget* arrival = focusOnArrival(group, page)) {
+        arrival->setFocus(Qt::TabFocusReason);
+    }
+    tabs->setCurrentIndex(tab);
+    return true;
 }

@@ -64,6 +64,7 @@ SCENARIOS = [
              accessibility.scenario_screen_reader_focus_stays_on_the_buttons),
     Scenario("screen_reader_windows_and_names",
              accessibility.scenario_screen_reader_windows_and_names),
+    Scenario("screen_reader_ctrl_tab", accessibility.scenario_screen_reader_ctrl_tab),
     Scenario("wayland_through_xwayland", wayland.scenario_wayland_through_xwayland,
              desktop=WestonDesktop, options={"native": False}),
     Scenario("wayland_native", wayland.scenario_wayland_native, desktop=WestonDesktop,
