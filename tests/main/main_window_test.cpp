@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QtMath>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -57,6 +58,8 @@ private slots:
     void groupBoxFramesPassAboveTheirControls_data();
     void groupBoxFramesPassAboveTheirControls();
     void tabMovesThroughTheControlsInTheirDesignedOrder();
+    void tabOnAPageFollowsTheOrderOnScreen_data();
+    void tabOnAPageFollowsTheOrderOnScreen();
     void ctrlTabKeepsTheFocusInTheInstructionTabs_data();
     void ctrlTabKeepsTheFocusInTheInstructionTabs();
     void descriptionFollowsButtonAndBack();
@@ -439,6 +442,59 @@ void MainWindowTest::tabMovesThroughTheControlsInTheirDesignedOrder() {
         stops << stopName(QApplication::focusWidget());
     }
     QCOMPARE(stops, designed);
+}
+
+void MainWindowTest::tabOnAPageFollowsTheOrderOnScreen_data() {
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("page");
+    const auto& groups = InstrCatalog().Groups;
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        for (int p = 0; p < static_cast<int>(groups[g].Pages.size()); ++p) {
+            QTest::addRow("%s", groups[g].Pages[p].Caption.data()) << g << p;
+        }
+    }
+}
+
+void MainWindowTest::tabOnAPageFollowsTheOrderOnScreen() {
+    // From its button list the Tab key goes through a page's controls as they stand on the
+    // screen: row by row from the top, and from left to right in a row.
+    QFETCH(int, group);
+    QFETCH(int, page);
+    WindowDriver ui(openWindowWithEveryPage());
+    ui.pickInstruction(group, page, 0);
+    QWidget* pageTab = ui.pageTabs(group)->widget(page);
+    CategoryButtons* buttons = ui.buttons(group, page);
+    buttons->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> visited{buttons};
+    while (visited.size() < 10) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!pageTab->isAncestorOf(now)) {
+            break;
+        }
+        visited << now;
+    }
+    QList<QWidget*> onScreen = visited;
+    const auto shownAt = [pageTab](const QWidget* control) {
+        return QRect(control->mapTo(pageTab, QPoint(0, 0)), control->size());
+    };
+    std::sort(onScreen.begin(), onScreen.end(), [&](const QWidget* a, const QWidget* b) {
+        const QRect above = shownAt(a);
+        const QRect below = shownAt(b);
+        if (above.bottom() < below.top() || below.bottom() < above.top()) {
+            return above.top() < below.top();  // rows apart
+        }
+        return above.left() < below.left();  // side by side
+    });
+    const auto names = [](const QList<QWidget*>& controls) {
+        QStringList found;
+        for (const QWidget* control : controls) {
+            found << control->objectName();
+        }
+        return found;
+    };
+    QVERIFY(visited.size() >= 2);
+    QCOMPARE(names(visited), names(onScreen));
 }
 
 void MainWindowTest::ctrlTabKeepsTheFocusInTheInstructionTabs_data() {

@@ -180,20 +180,30 @@ void InstructionPages::createPage(int index) {
         addRemark();
     }
 
+    // The Tab key goes through the page as its controls stand on the screen: the buttons on
+    // top, then a wide remark under them, or the descriptions and a narrow remark beside them,
+    // left to right.
+    const bool remarkAbove = remark.top + remark.height <= DescriptionTop;
+    QList<QWidget*> tabStops{buttons};
+    if (remarkMemo != nullptr && remarkAbove) {
+        tabStops << remarkMemo;
+    }
+    tabStops << list;
+    if (remarkMemo != nullptr && !remarkAbove) {
+        tabStops << remarkMemo;
+    }
     page.buttons = buttons;
     page.descriptions = list;
-    page.lastControl = remarkMemo != nullptr && !remarkFirst ? remarkMemo : list;
+    page.lastControl = tabStops.constLast();
 
-    if (building_ == Building::AfterFirstPaint) {
-        // Made with the window, the page's controls would stand in the Tab order after those of
-        // the pages before it, in the order they were made.
-        QWidget* previous = lastControlBefore(group, page.page);
-        for (QWidget* control : {static_cast<QWidget*>(buttons), remarkFirst ? remarkMemo : list,
-                                 remarkFirst ? list : remarkMemo}) {
-            if (control != nullptr) {
-                QWidget::setTabOrder(previous, control);
-                previous = control;
-            }
+    // Made with the window, the page's controls stand in the Tab order after those of the pages
+    // before it; made later, they are put there.
+    QWidget* previous =
+        building_ == Building::AfterFirstPaint ? lastControlBefore(group, page.page) : buttons;
+    for (QWidget* control : std::as_const(tabStops)) {
+        if (control != previous) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
         }
     }
     pageBuilt_(page);
