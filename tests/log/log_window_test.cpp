@@ -38,6 +38,8 @@ private slots:
     void windowAndChildrenAsDesigned();
     void gridAsDesigned();
     void tabOrder();
+    void everyTabStopShowsTheFocus_data();
+    void everyTabStopShowsTheFocus();
     void emptyLogShowsOneEmptyCurrentRow();
     void copyOnEmptyLog();
     void appendsWhileHidden();
@@ -197,6 +199,53 @@ void LogWindowTest::tabOrder() {
     log_->grid()->setFocus();
     QTest::keyClick(log_->grid(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), button("Button2"));
+}
+
+void LogWindowTest::everyTabStopShowsTheFocus_data() {
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty log") << 0;
+    QTest::newRow("three rows") << 3;
+}
+
+void LogWindowTest::everyTabStopShowsTheFocus() {
+    // Going round the window with the Tab key, each control the focus comes to looks clearly
+    // different with it than without it: some pixels of it, or of a band of 3 pixels around
+    // it, take a step of 80 or more in a colour channel.
+    QFETCH(int, rows);
+    showLog();
+    appendRows(rows);
+    log_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(log_));
+    button("Copy")->setFocus(Qt::TabFocusReason);
+    QStringList unseen;
+    QStringList seen;
+    for (int stop = 0; stop < 4; ++stop) {
+        QWidget* before = QApplication::focusWidget();
+        const QImage without = log_->grab().toImage();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        seen << now->objectName();
+        const QImage with = log_->grab().toImage();
+        const QRect area =
+            QRect(now->mapTo(log_, QPoint(0, 0)), now->size()).adjusted(-3, -3, 3, 3) &
+            log_->rect();
+        int changed = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor a = without.pixelColor(x, y);
+                const QColor b = with.pixelColor(x, y);
+                changed += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                     std::abs(a.blue() - b.blue())}) >= 80
+                               ? 1
+                               : 0;
+            }
+        }
+        if (changed < 12) {
+            unseen << QStringLiteral("%1 (%2 px)").arg(now->objectName()).arg(changed);
+        }
+    }
+    QCOMPARE(seen, QStringList({"Button1", "ValueListEditor1", "Button2", "Copy"}));
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral(", "))));
 }
 
 void LogWindowTest::emptyLogShowsOneEmptyCurrentRow() {

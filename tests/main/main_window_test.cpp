@@ -59,6 +59,9 @@ private slots:
     void groupBoxFramesPassAboveTheirControls();
     void tabMovesThroughTheControlsInTheirDesignedOrder();
     void tabOnAPageFollowsTheOrderOnScreen_data();
+    void everyTabStopShowsTheFocus_data();
+    void everyTabStopShowsTheFocus();
+    void helpMemoShowsTheFocusItHasAtTheStart();
     void tabOnAPageFollowsTheOrderOnScreen();
     void ctrlTabKeepsTheFocusInTheInstructionTabs_data();
     void ctrlTabKeepsTheFocusInTheInstructionTabs();
@@ -127,6 +130,11 @@ namespace {
 QList<CategoryButtons*> AllLists(QWidget* window) {
     return window->findChildren<CategoryButtons*>();
 }
+
+// The least step in one colour channel that tells a control with the focus from one without,
+// and how many of the pixels of a control and the band around it must take such a step.
+constexpr int kFocusContrast = 80;
+constexpr int kFocusMarkPixels = 12;
 
 bool IsInk(QRgb pixel) {
     return qGray(pixel) < 128;
@@ -495,6 +503,82 @@ void MainWindowTest::tabOnAPageFollowsTheOrderOnScreen() {
     };
     QVERIFY(visited.size() >= 2);
     QCOMPARE(names(visited), names(onScreen));
+}
+
+namespace {
+
+// How many pixels of a control, and of a band of 3 pixels around it, are clearly of another
+// colour in the one picture of its window than in the other.
+int ChangedPixels(const QImage& before, const QImage& after, const QWidget* control) {
+    const qreal scale = before.devicePixelRatio();
+    const QRect area = QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size())
+                           .adjusted(-3, -3, 3, 3);
+    const QRect pixels = QRect((area.topLeft() * scale), area.size() * scale) & before.rect();
+    int changed = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor a = before.pixelColor(x, y);
+            const QColor b = after.pixelColor(x, y);
+            const int step = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                       std::abs(a.blue() - b.blue())});
+            changed += step >= kFocusContrast ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+void MainWindowTest::everyTabStopShowsTheFocus_data() {
+    QTest::addColumn<int>("theme");
+    for (int theme = 0; theme < ThemeCount; ++theme) {
+        QTest::addRow("%s", ThemeNames[theme]) << theme;
+    }
+}
+
+void MainWindowTest::everyTabStopShowsTheFocus() {
+    // Going round the window with the Tab key, on every page, each control the focus comes to
+    // looks clearly different with it than without it.
+    QFETCH(int, theme);
+    WindowDriver ui(openWindowWithEveryPage());
+    ui.find<UpDown>(QStringLiteral("UpDown1"))->moveTo(theme);
+    QStringList unseen;
+    const auto& groups = InstrCatalog().Groups;
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        for (int p = 0; p < static_cast<int>(groups[g].Pages.size()); ++p) {
+            ui.pickInstruction(g, p, 0);
+            QWidget* start = ui.find<QWidget>(QStringLiteral("UpDown1"));
+            start->setFocus(Qt::TabFocusReason);
+            QList<QWidget*> seen;
+            while (seen.size() < 30) {
+                QWidget* before = QApplication::focusWidget();
+                const QImage without = window_->grab().toImage();
+                QTest::keyClick(before, Qt::Key_Tab);
+                QWidget* now = QApplication::focusWidget();
+                if (seen.contains(now)) {
+                    break;
+                }
+                seen << now;
+                const int changed = ChangedPixels(without, window_->grab().toImage(), now);
+                if (changed < kFocusMarkPixels) {
+                    unseen << QStringLiteral("%1 (%2 px)").arg(now->objectName()).arg(changed);
+                }
+            }
+            QVERIFY(seen.size() > 10);
+        }
+    }
+    unseen.removeDuplicates();
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral(", "))));
+}
+
+void MainWindowTest::helpMemoShowsTheFocusItHasAtTheStart() {
+    WindowDriver ui(openWindow());
+    auto* memo = ui.find<QWidget>(QStringLiteral("Memo1"));
+    QVERIFY(memo->hasFocus());
+    const QImage focused = window_->grab().toImage();
+    ui.find<QWidget>(QStringLiteral("GenCode_X"))->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!memo->hasFocus());
+    QVERIFY(ChangedPixels(focused, window_->grab().toImage(), memo) >= kFocusMarkPixels);
 }
 
 void MainWindowTest::ctrlTabKeepsTheFocusInTheInstructionTabs_data() {

@@ -1,9 +1,11 @@
 #include "log_grid.h"
 
+#include "focus_mark.h"
 #include "log_cell_delegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -113,4 +115,17 @@ void LogGrid::scrollContentsBy(int dx, int dy) {
         rows->setOffset(top);
         viewport()->update();
     }
+}
+
+void LogGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || model() == nullptr) {
+        return;
+    }
+    const int lastColumn = model()->columnCount(rootIndex()) - 1;
+    const QRect row = visualRect(current.siblingAtColumn(0)) |
+                      visualRect(current.siblingAtColumn(std::max(0, lastColumn)));
+    QPainter painter(viewport());
+    DrawFocusMark(painter, row, palette());
 }

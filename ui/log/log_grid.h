@@ -6,7 +6,8 @@
 // no editing, and Ctrl+Up / Ctrl+Down jumping to the first / last row. Whenever the model is
 // reset (the log is cleared) the first row becomes current again. It scrolls by whole rows and
 // the top row is always whole; typing does not search, and the copy shortcut asks the window to
-// copy the current row. A double-click on a row, or Enter on the current one, chooses it.
+// copy the current row. A double-click on a row, or Enter on the current one, chooses it. While
+// the grid has the focus, its current row carries the windows' focus mark.
 class LogGrid : public QTableView {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex& index, const QEvent* event = nullptr) const override;

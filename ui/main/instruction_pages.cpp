@@ -11,6 +11,7 @@
 #include "category_buttons.h"
 #include "description_list.h"
 #include "design_controls.h"
+#include "focus_mark.h"
 #include "instr_catalog.h"
 #include "page_layout.h"
 #include "qt_text.h"
@@ -156,6 +157,7 @@ void InstructionPages::createPage(int index) {
                             {remark.memoLeft, remark.memoTop, remark.memoWidth, remark.memoHeight});
         memo->setFont(Bold(groupTabs_->window()->font()));
         memo->setPlainText(JoinedLines(catalogPage.RemarkLines));
+        ShowFocusMark(memo);
         remarkMemo = memo;
     };
     const bool remarkFirst = layout.descriptionWidth < ButtonListWidth;
