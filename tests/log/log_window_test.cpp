@@ -1,4 +1,5 @@
 #include "log_window.h"
+#include "log_grid.h"
 #include "log_model.h"
 
 #include <QApplication>
@@ -56,6 +57,8 @@ private slots:
     void menuCopiesActionReplayCodes();
     void clearLeavesOneEmptyCurrentRow();
     void ctrlUpAndDownJumpToFirstAndLastRow();
+    void movesStopAtTheLastRow_data();
+    void movesStopAtTheLastRow();
     void ctrlClickKeepsTheCurrentRowHighlighted();
     void copyShortcutCopiesTheCurrentRow_data();
     void copyShortcutCopiesTheCurrentRow();
@@ -533,6 +536,43 @@ void LogWindowTest::ctrlUpAndDownJumpToFirstAndLastRow() {
 
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(currentRow(), 1);
+}
+
+void LogWindowTest::movesStopAtTheLastRow_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    // Up to a few hundred rows, on either side of the numbers at which the grid makes room for
+    // more.
+    for (const int rows : {3, 20, 256, 257, 600}) {
+        QTest::addRow("%d rows, Ctrl+End", rows)
+            << rows << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::addRow("%d rows, Ctrl+Down", rows)
+            << rows << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::addRow("%d rows, Page Down to the end", rows)
+            << rows << int(Qt::Key_PageDown) << Qt::KeyboardModifiers();
+    }
+}
+
+void LogWindowTest::movesStopAtTheLastRow() {
+    // The last row of the log is the last one to move to and to scroll to, whole, however long
+    // the log; the scroll bar goes no further.
+    QFETCH(int, rows);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    showLog();
+    appendRows(rows);
+    QTableView* grid = log_->grid();
+    for (int press = 0; press < (key == Qt::Key_PageDown ? rows : 1); ++press) {
+        QTest::keyClick(grid, static_cast<Qt::Key>(key), modifiers);
+    }
+    QCOMPARE(currentRow(), rows - 1);
+    QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
+    const int visibleRows = grid->viewport()->height() / LogGrid::kRowHeight;
+    QCOMPARE(grid->verticalScrollBar()->maximum(), std::max(0, rows - visibleRows));
+    QCOMPARE(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+    QVERIFY(!grid->indexAt(QPoint(5, grid->viewport()->height() - 2)).isValid() ||
+            grid->indexAt(QPoint(5, grid->viewport()->height() - 2)).row() < rows);
 }
 
 void LogWindowTest::ctrlClickKeepsTheCurrentRowHighlighted() {
