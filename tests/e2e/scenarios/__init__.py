@@ -51,6 +51,7 @@ SCENARIOS = [
     Scenario("log_button_gives_focus_back", fields.scenario_log_button_gives_focus_back),
     Scenario("selection_paste", fields.scenario_selection_paste),
     Scenario("find_instruction", find.scenario_find_instruction),
+    Scenario("find_by_the_start_of_a_name", find.scenario_find_by_the_start_of_a_name),
     Scenario("keypad_enter_on_log_row", find.scenario_keypad_enter_on_log_row),
     Scenario("scaled_2", placement.scenario_scaled, options={"screen": HIDPI_SCREEN, "scale": 2}),
     Scenario("scaled_1_5", placement.scenario_scaled,
