@@ -1,4 +1,5 @@
 #include "log_window.h"
+#include "log_grid.h"
 #include "log_model.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ private slots:
     void windowAndChildrenAsDesigned();
     void gridAsDesigned();
     void tabOrder();
+    void everyTabStopShowsTheFocus_data();
+    void everyTabStopShowsTheFocus();
     void emptyLogShowsOneEmptyCurrentRow();
     void copyOnEmptyLog();
     void appendsWhileHidden();
@@ -54,6 +57,8 @@ private slots:
     void menuCopiesActionReplayCodes();
     void clearLeavesOneEmptyCurrentRow();
     void ctrlUpAndDownJumpToFirstAndLastRow();
+    void movesStopAtTheLastRow_data();
+    void movesStopAtTheLastRow();
     void ctrlClickKeepsTheCurrentRowHighlighted();
     void copyShortcutCopiesTheCurrentRow_data();
     void copyShortcutCopiesTheCurrentRow();
@@ -197,6 +202,53 @@ void LogWindowTest::tabOrder() {
     log_->grid()->setFocus();
     QTest::keyClick(log_->grid(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), button("Button2"));
+}
+
+void LogWindowTest::everyTabStopShowsTheFocus_data() {
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty log") << 0;
+    QTest::newRow("three rows") << 3;
+}
+
+void LogWindowTest::everyTabStopShowsTheFocus() {
+    // Going round the window with the Tab key, each control the focus comes to looks clearly
+    // different with it than without it: some pixels of it, or of a band of 3 pixels around
+    // it, take a step of 80 or more in a colour channel.
+    QFETCH(int, rows);
+    showLog();
+    appendRows(rows);
+    log_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(log_));
+    button("Copy")->setFocus(Qt::TabFocusReason);
+    QStringList unseen;
+    QStringList seen;
+    for (int stop = 0; stop < 4; ++stop) {
+        QWidget* before = QApplication::focusWidget();
+        const QImage without = log_->grab().toImage();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        seen << now->objectName();
+        const QImage with = log_->grab().toImage();
+        const QRect area =
+            QRect(now->mapTo(log_, QPoint(0, 0)), now->size()).adjusted(-3, -3, 3, 3) &
+            log_->rect();
+        int changed = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor a = without.pixelColor(x, y);
+                const QColor b = with.pixelColor(x, y);
+                changed += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                     std::abs(a.blue() - b.blue())}) >= 80
+                               ? 1
+                               : 0;
+            }
+        }
+        if (changed < 12) {
+            unseen << QStringLiteral("%1 (%2 px)").arg(now->objectName()).arg(changed);
+        }
+    }
+    QCOMPARE(seen, QStringList({"Button1", "ValueListEditor1", "Button2", "Copy"}));
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral(", "))));
 }
 
 void LogWindowTest::emptyLogShowsOneEmptyCurrentRow() {
@@ -484,6 +536,43 @@ void LogWindowTest::ctrlUpAndDownJumpToFirstAndLastRow() {
 
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(currentRow(), 1);
+}
+
+void LogWindowTest::movesStopAtTheLastRow_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    // Up to a few hundred rows, on either side of the numbers at which the grid makes room for
+    // more.
+    for (const int rows : {3, 20, 256, 257, 600}) {
+        QTest::addRow("%d rows, Ctrl+End", rows)
+            << rows << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::addRow("%d rows, Ctrl+Down", rows)
+            << rows << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::addRow("%d rows, Page Down to the end", rows)
+            << rows << int(Qt::Key_PageDown) << Qt::KeyboardModifiers();
+    }
+}
+
+void LogWindowTest::movesStopAtTheLastRow() {
+    // The last row of the log is the last one to move to and to scroll to, whole, however long
+    // the log; the scroll bar goes no further.
+    QFETCH(int, rows);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    showLog();
+    appendRows(rows);
+    QTableView* grid = log_->grid();
+    for (int press = 0; press < (key == Qt::Key_PageDown ? rows : 1); ++press) {
+        QTest::keyClick(grid, static_cast<Qt::Key>(key), modifiers);
+    }
+    QCOMPARE(currentRow(), rows - 1);
+    QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
+    const int visibleRows = grid->viewport()->height() / LogGrid::kRowHeight;
+    QCOMPARE(grid->verticalScrollBar()->maximum(), std::max(0, rows - visibleRows));
+    QCOMPARE(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+    QVERIFY(!grid->indexAt(QPoint(5, grid->viewport()->height() - 2)).isValid() ||
+            grid->indexAt(QPoint(5, grid->viewport()->height() - 2)).row() < rows);
 }
 
 void LogWindowTest::ctrlClickKeepsTheCurrentRowHighlighted() {

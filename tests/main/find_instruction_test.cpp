@@ -1,6 +1,8 @@
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFontInfo>
@@ -93,6 +95,10 @@ private slots:
     void hexWordThatStartsANameIsTakenForNeither();
     void actionReplayLineIsShownAtItsAddress();
     void placeholderShowsWhole();
+    void startOfANameListsItsForms_data();
+    void startOfANameListsItsForms();
+    void pickedFormFillsInItsSyntax_data();
+    void pickedFormFillsInItsSyntax();
 
 private:
     // Presses Ctrl+F in the window (or runs open) and hands the dialog to act once it is open;
@@ -702,6 +708,97 @@ void FindInstructionTest::placeholderShowsWhole() {
                                 .arg(whole)
                                 .arg(QFontInfo(input->font()).family())));
     });
+}
+
+namespace {
+
+// The forms the dialog lists under its line, as they stand in the list; none while it shows no
+// list.
+QStringList ListedForms(FindInstructionDialog* dialog) {
+    auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
+    const QCompleter* completer = input->findChild<QCompleter*>();
+    if (completer == nullptr || completer->popup() == nullptr || !completer->popup()->isVisible()) {
+        return {};
+    }
+    QStringList forms;
+    const QAbstractItemModel* model = completer->popup()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        forms << model->index(row, 0).data().toString();
+    }
+    return forms;
+}
+
+}  // namespace
+
+void FindInstructionTest::startOfANameListsItsForms_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("forms");
+    QTest::newRow("mac") << "mac" << QStringList{"MAC.W @Rm +, @Rn +", "MAC.L @Rm +, @Rn +"};
+    QTest::newRow("shl") << "shl" << QStringList{"SHLL Rn",  "SHLR Rn",  "SHLL2 Rn",  "SHLR2 Rn",
+                                                 "SHLL8 Rn", "SHLR8 Rn", "SHLL16 Rn", "SHLR16 Rn"};
+    QTest::newRow("capitals and a whole mnemonic") << "SHLL1" << QStringList{"SHLL16 Rn"};
+    QTest::newRow("after blanks") << "  dt" << QStringList{"DT Rn"};
+    QTest::newRow("a remark marker left out") << "bt/" << QStringList{"BT/S label"};
+    QTest::newRow("a hex word that starts names")
+        << "add" << QStringList{"ADD Rm, Rn", "ADD #imm, Rn", "ADDC Rm, Rn", "ADDV Rm, Rn"};
+    QTest::newRow("a whole line") << "nop" << QStringList{};
+    QTest::newRow("operands begun") << "shll r" << QStringList{};
+    QTest::newRow("no name starts so") << "xyz" << QStringList{};
+    QTest::newRow("nothing typed") << "" << QStringList{};
+}
+
+void FindInstructionTest::startOfANameListsItsForms() {
+    // While the line is the start of one or more instructions' names and no whole line, the
+    // forms of those instructions stand in a list under it, in the catalogue's order.
+    QFETCH(QString, input);
+    QFETCH(QStringList, forms);
+    withFindDialog([&](FindInstructionDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
+        QTest::keyClicks(edit, input);
+        QCOMPARE(ListedForms(dialog), forms);
+        QVERIFY(edit->hasFocus());
+        if (!forms.isEmpty()) {
+            QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("FindMessage"))
+                         ->text()
+                         .startsWith(QStringLiteral("unknown instruction")));
+        }
+    });
+}
+
+void FindInstructionTest::pickedFormFillsInItsSyntax_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("filledIn");
+    QTest::newRow("first, Enter") << "mac" << 1 << int(Qt::Key_Return) << "MAC.W @Rm +, @Rn +";
+    QTest::newRow("second, keypad Enter") << "shl" << 2 << int(Qt::Key_Enter) << "SHLR Rn";
+}
+
+void FindInstructionTest::pickedFormFillsInItsSyntax() {
+    // The arrow keys go through the list and Enter fills the line with the form's syntax, to be
+    // completed; the dialog stays open and the list goes. Escape then closes the dialog.
+    QFETCH(QString, input);
+    QFETCH(int, downs);
+    QFETCH(int, key);
+    QFETCH(QString, filledIn);
+    const WindowState before = state();
+    withFindDialog([&](FindInstructionDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("FindInput"));
+        QTest::keyClicks(edit, input);
+        QVERIFY(!ListedForms(dialog).isEmpty());
+        QWidget* popup = edit->findChild<QCompleter*>()->popup();
+        for (int i = 0; i < downs; ++i) {
+            QTest::keyClick(popup, Qt::Key_Down);
+        }
+        QTest::keyClick(popup, static_cast<Qt::Key>(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(edit->text(), filledIn);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(ListedForms(dialog), QStringList());
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+    });
+    QCOMPARE(state(), before);
 }
 
 QTEST_MAIN(FindInstructionTest)

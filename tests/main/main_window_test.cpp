@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QtMath>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -57,6 +58,13 @@ private slots:
     void groupBoxFramesPassAboveTheirControls_data();
     void groupBoxFramesPassAboveTheirControls();
     void tabMovesThroughTheControlsInTheirDesignedOrder();
+    void tabOnAPageFollowsTheOrderOnScreen_data();
+    void everyTabStopShowsTheFocus_data();
+    void everyTabStopShowsTheFocus();
+    void helpMemoShowsTheFocusItHasAtTheStart();
+    void tabOnAPageFollowsTheOrderOnScreen();
+    void ctrlTabKeepsTheFocusInTheInstructionTabs_data();
+    void ctrlTabKeepsTheFocusInTheInstructionTabs();
     void descriptionFollowsButtonAndBack();
     void descriptionKeepsItsHighlight_data();
     void descriptionKeepsItsHighlight();
@@ -122,6 +130,11 @@ namespace {
 QList<CategoryButtons*> AllLists(QWidget* window) {
     return window->findChildren<CategoryButtons*>();
 }
+
+// The least step in one colour channel that tells a control with the focus from one without,
+// and how many of the pixels of a control and the band around it must take such a step.
+constexpr int kFocusContrast = 80;
+constexpr int kFocusMarkPixels = 12;
 
 bool IsInk(QRgb pixel) {
     return qGray(pixel) < 128;
@@ -437,6 +450,179 @@ void MainWindowTest::tabMovesThroughTheControlsInTheirDesignedOrder() {
         stops << stopName(QApplication::focusWidget());
     }
     QCOMPARE(stops, designed);
+}
+
+void MainWindowTest::tabOnAPageFollowsTheOrderOnScreen_data() {
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("page");
+    const auto& groups = InstrCatalog().Groups;
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        for (int p = 0; p < static_cast<int>(groups[g].Pages.size()); ++p) {
+            QTest::addRow("%s", groups[g].Pages[p].Caption.data()) << g << p;
+        }
+    }
+}
+
+void MainWindowTest::tabOnAPageFollowsTheOrderOnScreen() {
+    // From its button list the Tab key goes through a page's controls as they stand on the
+    // screen: row by row from the top, and from left to right in a row.
+    QFETCH(int, group);
+    QFETCH(int, page);
+    WindowDriver ui(openWindowWithEveryPage());
+    ui.pickInstruction(group, page, 0);
+    QWidget* pageTab = ui.pageTabs(group)->widget(page);
+    CategoryButtons* buttons = ui.buttons(group, page);
+    buttons->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> visited{buttons};
+    while (visited.size() < 10) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!pageTab->isAncestorOf(now)) {
+            break;
+        }
+        visited << now;
+    }
+    QList<QWidget*> onScreen = visited;
+    const auto shownAt = [pageTab](const QWidget* control) {
+        return QRect(control->mapTo(pageTab, QPoint(0, 0)), control->size());
+    };
+    std::sort(onScreen.begin(), onScreen.end(), [&](const QWidget* a, const QWidget* b) {
+        const QRect above = shownAt(a);
+        const QRect below = shownAt(b);
+        if (above.bottom() < below.top() || below.bottom() < above.top()) {
+            return above.top() < below.top();  // rows apart
+        }
+        return above.left() < below.left();  // side by side
+    });
+    const auto names = [](const QList<QWidget*>& controls) {
+        QStringList found;
+        for (const QWidget* control : controls) {
+            found << control->objectName();
+        }
+        return found;
+    };
+    QVERIFY(visited.size() >= 2);
+    QCOMPARE(names(visited), names(onScreen));
+}
+
+namespace {
+
+// How many pixels of a control, and of a band of 3 pixels around it, are clearly of another
+// colour in the one picture of its window than in the other.
+int ChangedPixels(const QImage& before, const QImage& after, const QWidget* control) {
+    const qreal scale = before.devicePixelRatio();
+    const QRect area = QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size())
+                           .adjusted(-3, -3, 3, 3);
+    const QRect pixels = QRect((area.topLeft() * scale), area.size() * scale) & before.rect();
+    int changed = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor a = before.pixelColor(x, y);
+            const QColor b = after.pixelColor(x, y);
+            const int step = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                       std::abs(a.blue() - b.blue())});
+            changed += step >= kFocusContrast ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+void MainWindowTest::everyTabStopShowsTheFocus_data() {
+    QTest::addColumn<int>("theme");
+    for (int theme = 0; theme < ThemeCount; ++theme) {
+        QTest::addRow("%s", ThemeNames[theme]) << theme;
+    }
+}
+
+void MainWindowTest::everyTabStopShowsTheFocus() {
+    // Going round the window with the Tab key, on every page, each control the focus comes to
+    // looks clearly different with it than without it.
+    QFETCH(int, theme);
+    WindowDriver ui(openWindowWithEveryPage());
+    ui.find<UpDown>(QStringLiteral("UpDown1"))->moveTo(theme);
+    QStringList unseen;
+    const auto& groups = InstrCatalog().Groups;
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        for (int p = 0; p < static_cast<int>(groups[g].Pages.size()); ++p) {
+            ui.pickInstruction(g, p, 0);
+            QWidget* start = ui.find<QWidget>(QStringLiteral("UpDown1"));
+            start->setFocus(Qt::TabFocusReason);
+            QList<QWidget*> seen;
+            while (seen.size() < 30) {
+                QWidget* before = QApplication::focusWidget();
+                const QImage without = window_->grab().toImage();
+                QTest::keyClick(before, Qt::Key_Tab);
+                QWidget* now = QApplication::focusWidget();
+                if (seen.contains(now)) {
+                    break;
+                }
+                seen << now;
+                const int changed = ChangedPixels(without, window_->grab().toImage(), now);
+                if (changed < kFocusMarkPixels) {
+                    unseen << QStringLiteral("%1 (%2 px)").arg(now->objectName()).arg(changed);
+                }
+            }
+            QVERIFY(seen.size() > 10);
+        }
+    }
+    unseen.removeDuplicates();
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral(", "))));
+}
+
+void MainWindowTest::helpMemoShowsTheFocusItHasAtTheStart() {
+    WindowDriver ui(openWindow());
+    auto* memo = ui.find<QWidget>(QStringLiteral("Memo1"));
+    QVERIFY(memo->hasFocus());
+    const QImage focused = window_->grab().toImage();
+    ui.find<QWidget>(QStringLiteral("GenCode_X"))->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!memo->hasFocus());
+    QVERIFY(ChangedPixels(focused, window_->grab().toImage(), memo) >= kFocusMarkPixels);
+}
+
+void MainWindowTest::ctrlTabKeepsTheFocusInTheInstructionTabs_data() {
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("shownGroup");  // the group and page turned to
+    QTest::addColumn<int>("shownPage");
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("Ctrl+Tab, two pages") << 0 << int(Qt::Key_Tab) << ctrl << 0 << 1;
+    QTest::newRow("Ctrl+Shift+Tab, two pages") << 0 << int(Qt::Key_Backtab) << ctrlShift << 0 << 1;
+    QTest::newRow("Ctrl+Tab, three pages") << 5 << int(Qt::Key_Tab) << ctrl << 5 << 1;
+    QTest::newRow("Ctrl+Shift+Tab, three pages")
+        << 5 << int(Qt::Key_Backtab) << ctrlShift << 5 << 2;
+    QTest::newRow("Ctrl+Tab, one page: the next group") << 1 << int(Qt::Key_Tab) << ctrl << 2 << 0;
+    QTest::newRow("Ctrl+Shift+Tab, one page: the group before")
+        << 1 << int(Qt::Key_Backtab) << ctrlShift << 0 << 0;
+}
+
+void MainWindowTest::ctrlTabKeepsTheFocusInTheInstructionTabs() {
+    // Ctrl+Tab in a button list turns the page (or the group), and the focus goes from one
+    // page's button list to the next one's without stopping anywhere on the way.
+    QFETCH(int, group);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, shownGroup);
+    QFETCH(int, shownPage);
+    WindowDriver ui(openWindowWithEveryPage());
+    ui.pickInstruction(group, 0, 0);
+    CategoryButtons* list = ui.buttons(group, 0);
+    list->setFocus(Qt::TabFocusReason);
+    QVERIFY(list->hasFocus());
+    QStringList visited;
+    const QMetaObject::Connection watch =
+        connect(qApp, &QApplication::focusChanged, this, [&visited](QWidget*, QWidget* now) {
+            visited << (now != nullptr ? now->objectName() : QStringLiteral("none"));
+        });
+    QTest::keyClick(list, static_cast<Qt::Key>(key), modifiers);
+    QCoreApplication::processEvents();
+    disconnect(watch);
+    QCOMPARE(ui.groupTabs()->currentIndex(), shownGroup);
+    QCOMPARE(ui.pageTabs(shownGroup)->currentIndex(), shownPage);
+    QCOMPARE(visited, QStringList({ui.buttons(shownGroup, shownPage)->objectName()}));
 }
 
 void MainWindowTest::descriptionFollowsButtonAndBack() {

@@ -1,14 +1,17 @@
 #include "log_grid.h"
 
+#include "focus_mark.h"
 #include "log_cell_delegate.h"
+#include "row_capacity.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
 
-LogGrid::LogGrid(QWidget* parent) : QTableView(parent) {
+LogGrid::LogGrid(QWidget* parent) : QTableView(parent), rowCapacity_(new RowCapacity(this)) {
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
@@ -41,15 +44,66 @@ LogGrid::LogGrid(QWidget* parent) : QTableView(parent) {
 }
 
 void LogGrid::setModel(QAbstractItemModel* model) {
-    disconnect(modelResetConnection_);
+    for (const QMetaObject::Connection& connection : std::as_const(modelConnections_)) {
+        disconnect(connection);
+    }
+    modelConnections_.clear();
     QTableView::setModel(model);
     if (model != nullptr) {
-        // Connected after the view and its selection model, so this runs once both have
-        // forgotten the old current row.
-        modelResetConnection_ =
-            connect(model, &QAbstractItemModel::modelReset, this, &LogGrid::makeFirstRowCurrent);
+        // The vertical header counts the capacity's rows, not the log's (see row_capacity.h).
+        rowCapacity_->shrinkTo(model->rowCount(rootIndex()));
+        verticalHeader()->setModel(rowCapacity_);
+        // Connected after the view and its selection model, so these run once both have
+        // taken in the change.
+        modelConnections_ << connect(model, &QAbstractItemModel::modelReset, this,
+                                     &LogGrid::followReset);
+        modelConnections_ << connect(model, &QAbstractItemModel::rowsInserted, this,
+                                     [this](const QModelIndex& parent, int first, int last) {
+                                         if (!parent.isValid()) {
+                                             rowsAppended(first, last);
+                                         }
+                                     });
     }
     makeFirstRowCurrent();
+}
+
+int LogGrid::logRows() const {
+    return model() != nullptr ? model()->rowCount(rootIndex()) : 0;
+}
+
+void LogGrid::rowsAppended(int first, int last) {
+    // Within the capacity the header does not change, and with it nothing of what the view
+    // draws but the new rows and the scroll bar.
+    if (last >= rowCapacity_->capacity()) {
+        rowCapacity_->reserve(last + 1);
+        return;  // the header has grown, and the view lays itself out anew
+    }
+    fitScrollRange();
+    const int top = rowViewportPosition(first);
+    if (top < viewport()->height()) {
+        viewport()->update(0, top, viewport()->width(), (last - first + 1) * kRowHeight);
+    }
+}
+
+void LogGrid::followReset() {
+    rowCapacity_->shrinkTo(logRows());
+    makeFirstRowCurrent();
+    updateGeometries();
+    viewport()->update();
+}
+
+void LogGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    fitScrollRange();
+}
+
+void LogGrid::fitScrollRange() {
+    // The view counts the header's rows; the log has only its own to scroll through, with the
+    // top one whole, as the view would for as many rows.
+    const int rowsInViewport = std::max(1, viewport()->height() / kRowHeight);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, logRows() - rowsInViewport));
+    bar->setPageStep(rowsInViewport);
 }
 
 void LogGrid::makeFirstRowCurrent() {
@@ -62,13 +116,23 @@ void LogGrid::makeFirstRowCurrent() {
 }
 
 QModelIndex LogGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
-    const bool jump = modifiers.testFlag(Qt::ControlModifier) &&
-                      (cursorAction == MoveUp || cursorAction == MoveDown);
-    if (!jump || model() == nullptr) {
+    if (model() == nullptr) {
         return QTableView::moveCursor(cursorAction, modifiers);
     }
-    const int row = cursorAction == MoveUp ? 0 : model()->rowCount(rootIndex()) - 1;
-    return model()->index(row, std::max(0, currentIndex().column()), rootIndex());
+    const int column = std::max(0, currentIndex().column());
+    const bool jump = modifiers.testFlag(Qt::ControlModifier) &&
+                      (cursorAction == MoveUp || cursorAction == MoveDown);
+    if (jump) {
+        const int row = cursorAction == MoveUp ? 0 : logRows() - 1;
+        return model()->index(row, column, rootIndex());
+    }
+    const QModelIndex moved = QTableView::moveCursor(cursorAction, modifiers);
+    // The view takes the header's last row for the last one: End and Page Down stop at the
+    // log's.
+    if (!moved.isValid() && (cursorAction == MoveEnd || cursorAction == MovePageDown)) {
+        return model()->index(logRows() - 1, column, rootIndex());
+    }
+    return moved;
 }
 
 QItemSelectionModel::SelectionFlags LogGrid::selectionCommand(const QModelIndex& index,
@@ -113,4 +177,17 @@ void LogGrid::scrollContentsBy(int dx, int dy) {
         rows->setOffset(top);
         viewport()->update();
     }
+}
+
+void LogGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || model() == nullptr) {
+        return;
+    }
+    const int lastColumn = model()->columnCount(rootIndex()) - 1;
+    const QRect row = visualRect(current.siblingAtColumn(0)) |
+                      visualRect(current.siblingAtColumn(std::max(0, lastColumn)));
+    QPainter painter(viewport());
+    DrawFocusMark(painter, row, palette());
 }

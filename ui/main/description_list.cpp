@@ -1,8 +1,10 @@
 #include "description_list.h"
 
 #include <QAccessible>
+#include <QPainter>
 
 #include "description_list_accessible.h"
+#include "focus_mark.h"
 
 DescriptionList::DescriptionList(QWidget* parent) : QListWidget(parent) {
     DescriptionListAccessible::installFactory();
@@ -30,5 +32,13 @@ void DescriptionList::currentChanged(const QModelIndex& current, const QModelInd
         QAccessibleEvent focus(this, QAccessible::Focus);
         focus.setChild(current.row());
         QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void DescriptionList::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (hasFocus() && currentItem() != nullptr) {
+        QPainter painter(viewport());
+        DrawFocusMark(painter, visualItemRect(currentItem()), palette());
     }
 }

@@ -1,16 +1,20 @@
 #include "find_instruction_dialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "code_generator.h"
 #include "enter_presses_button.h"
 #include "field_rules.h"
+#include "form_completions.h"
 #include "hex_text.h"
 #include "instr_catalog.h"
 #include "qt_text.h"
@@ -71,6 +75,7 @@ FindInstructionDialog::FindInstructionDialog(std::uint32_t pc, const QString& te
         setFont(parent->font());  // a window of its own does not inherit the font
     }
     createControls();
+    createFormList();
     input_->setText(text);
     input_->selectAll();
     inputChanged();
@@ -131,6 +136,37 @@ void FindInstructionDialog::createControls() {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+void FindInstructionDialog::createFormList() {
+    forms_ = new QStringListModel(this);
+    formList_ = new QCompleter(forms_, input_);
+    formList_->setWidget(input_);
+    formList_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    formList_->setCaseSensitivity(Qt::CaseInsensitive);
+    formList_->popup()->setFont(font());
+    formList_->popup()->setAccessibleName(QStringLiteral("Instruction forms"));
+    connect(formList_, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& form) { input_->setText(form); });
+}
+
+bool FindInstructionDialog::listForms() {
+    // The start of a name: one word, and not a whole line such as "nop".
+    const QString word = input_->text().trimmed();
+    const bool oneWord =
+        !word.isEmpty() && std::none_of(word.cbegin(), word.cend(),
+                                        [](QChar character) { return character.isSpace(); });
+    const QStringList forms =
+        oneWord && found_.Status != FindStatus::Found ? FormsNamedFrom(word) : QStringList();
+    if (forms.isEmpty()) {
+        formList_->popup()->hide();
+        return false;
+    }
+    forms_->setStringList(forms);
+    if (isVisible()) {  // not yet while the dialog opens with the line it had last time
+        formList_->complete();
+    }
+    return true;
+}
+
 QString FindInstructionDialog::text() const {
     return input_->text();
 }
@@ -142,7 +178,12 @@ void FindInstructionDialog::inputChanged() {
     const bool isInstruction = found_.Status == FindStatus::Found;
     const QString outOfWindow = isInstruction ? AddressOutOfWindow(found_, pc_) : QString();
     show_->setEnabled(isInstruction && outOfWindow.isEmpty());
-    const QString message = outOfWindow.isEmpty() ? ToQString(found_.Message) : outOfWindow;
+    QString message = outOfWindow.isEmpty() ? ToQString(found_.Message) : outOfWindow;
+    if (listForms() && found_.Status == FindStatus::Refused) {
+        message = QStringLiteral(
+            "the start of an instruction: pick its form from the list, or go "
+            "on typing");
+    }
     message_->setText(FittedMessage(message, message_->fontMetrics(), input_->width()));
     // Screen readers tell a new description of the control with the focus, the line typed in,
     // as it changes.

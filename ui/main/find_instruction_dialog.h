@@ -7,15 +7,19 @@
 
 #include "instruction_finder.h"
 
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStringListModel;
 
 // "Find instruction": one line of input, a code of one to four hex digits or a line of
 // assembler, read at the main window's PC. As the user types, it shows the instruction, command
 // line and code the input gives, or in plain words why it gives none. An Action Replay line is
 // read at its own address, which the PC shows then. "Show" and Enter accept
-// an input that is an instruction; Escape and "Cancel" close it with nothing done.
+// an input that is an instruction; Escape and "Cancel" close it with nothing done. While the
+// line is the start of instructions' names, their forms stand in a list under it: the arrow keys
+// and Enter pick one, whose syntax the line then holds for the user to complete.
 class FindInstructionDialog : public QDialog {
     Q_OBJECT
 public:
@@ -27,7 +31,11 @@ public:
 
 private:
     void createControls();
+    void createFormList();
     void inputChanged();
+    // Lists the forms whose names start with the line while it is such a start and no whole
+    // line; true when it lists some.
+    bool listForms();
     void showClicked();
 
     std::uint32_t pc_;
@@ -40,4 +48,6 @@ private:
     QLabel* message_ = nullptr;
     QList<std::pair<QString, QLabel*>> valueRows_;  // each value with its caption
     QPushButton* show_ = nullptr;
+    QCompleter* formList_ = nullptr;
+    QStringListModel* forms_ = nullptr;
 };

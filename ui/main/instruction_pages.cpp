@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -10,6 +11,7 @@
 #include "category_buttons.h"
 #include "description_list.h"
 #include "design_controls.h"
+#include "focus_mark.h"
 #include "instr_catalog.h"
 #include "page_layout.h"
 #include "qt_text.h"
@@ -82,6 +84,7 @@ InstructionPages::InstructionPages(QTabWidget* groupTabs, Building building, QSt
                            ToQString(groups[static_cast<std::size_t>(g)].Caption));
     }
     connect(groupTabs_, &QTabWidget::currentChanged, this, &InstructionPages::groupShown);
+    groupTabs_->installEventFilter(this);
 }
 
 void InstructionPages::createGroup(int group) {
@@ -111,6 +114,7 @@ void InstructionPages::createGroup(int group) {
     }
     connect(pageTabs, &QTabWidget::currentChanged, this,
             [this, group](int page) { buildPage(group, page); });
+    pageTabs->installEventFilter(this);
 }
 
 void InstructionPages::createPage(int index) {
@@ -153,6 +157,7 @@ void InstructionPages::createPage(int index) {
                             {remark.memoLeft, remark.memoTop, remark.memoWidth, remark.memoHeight});
         memo->setFont(Bold(groupTabs_->window()->font()));
         memo->setPlainText(JoinedLines(catalogPage.RemarkLines));
+        ShowFocusMark(memo);
         remarkMemo = memo;
     };
     const bool remarkFirst = layout.descriptionWidth < ButtonListWidth;
@@ -177,20 +182,30 @@ void InstructionPages::createPage(int index) {
         addRemark();
     }
 
+    // The Tab key goes through the page as its controls stand on the screen: the buttons on
+    // top, then a wide remark under them, or the descriptions and a narrow remark beside them,
+    // left to right.
+    const bool remarkAbove = remark.top + remark.height <= DescriptionTop;
+    QList<QWidget*> tabStops{buttons};
+    if (remarkMemo != nullptr && remarkAbove) {
+        tabStops << remarkMemo;
+    }
+    tabStops << list;
+    if (remarkMemo != nullptr && !remarkAbove) {
+        tabStops << remarkMemo;
+    }
     page.buttons = buttons;
     page.descriptions = list;
-    page.lastControl = remarkMemo != nullptr && !remarkFirst ? remarkMemo : list;
+    page.lastControl = tabStops.constLast();
 
-    if (building_ == Building::AfterFirstPaint) {
-        // Made with the window, the page's controls would stand in the Tab order after those of
-        // the pages before it, in the order they were made.
-        QWidget* previous = lastControlBefore(group, page.page);
-        for (QWidget* control : {static_cast<QWidget*>(buttons), remarkFirst ? remarkMemo : list,
-                                 remarkFirst ? list : remarkMemo}) {
-            if (control != nullptr) {
-                QWidget::setTabOrder(previous, control);
-                previous = control;
-            }
+    // Made with the window, the page's controls stand in the Tab order after those of the pages
+    // before it; made later, they are put there.
+    QWidget* previous =
+        building_ == Building::AfterFirstPaint ? lastControlBefore(group, page.page) : buttons;
+    for (QWidget* control : std::as_const(tabStops)) {
+        if (control != previous) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
         }
     }
     pageBuilt_(page);
@@ -281,4 +296,78 @@ void InstructionPages::showPage(int group, int page) {
     buildPage(group, page);
     groupTabs_->setCurrentIndex(group);
     pageTabs_[static_cast<std::size_t>(group)]->setCurrentIndex(page);
+}
+
+int InstructionPages::turnedTab(const QTabWidget* tabs, const QKeyEvent* key) {
+    if (!(key->modifiers() & Qt::ControlModifier) || tabs->count() < 2) {
+        return -1;
+    }
+    int step = 0;
+    switch (key->key()) {
+        case Qt::Key_Tab:
+            step = (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+            break;
+        case Qt::Key_Backtab:
+            step = -1;
+            break;
+        default:
+            return -1;
+    }
+    // As the tab controls turn: round, over tabs that are disabled.
+    const int count = tabs->count();
+    int tab = tabs->currentIndex();
+    for (int tried = 0; tried < count; ++tried) {
+        tab = (tab + step + count) % count;
+        if (tabs->isTabEnabled(tab)) {
+            return tab;
+        }
+    }
+    return -1;
+}
+
+QWidget* InstructionPages::focusOnArrival(int group, int page) {
+    buildPage(group, page);
+    const InstructionPage* arrival = pageAt(group, page);
+    if (arrival == nullptr || arrival->buttons == nullptr) {
+        return nullptr;
+    }
+    // The control that had the focus when the page was left, else its button list.
+    QWidget* last = arrival->tab->focusWidget();
+    return last != nullptr && arrival->tab->isAncestorOf(last) ? last : arrival->buttons;
+}
+
+bool InstructionPages::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    auto* tabs = qobject_cast<QTabWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    if (tabs == nullptr || tabs->currentWidget() == nullptr || focus == nullptr ||
+        !tabs->currentWidget()->isAncestorOf(focus)) {
+        return false;  // from the tab bar the tab control turns the tab itself
+    }
+    const int tab = turnedTab(tabs, static_cast<QKeyEvent*>(event));
+    if (tab < 0) {
+        return false;
+    }
+    int group = tabs == groupTabs_ ? tab : -1;
+    int page = 0;
+    for (int g = 0; g < static_cast<int>(pageTabs_.size()); ++g) {
+        if (pageTabs_[static_cast<std::size_t>(g)] == tabs) {
+            group = g;
+            page = tab;
+        }
+    }
+    if (group < 0) {
+        return false;
+    }
+    if (tabs == groupTabs_) {
+        buildPage(group, 0);  // the group's tabs, at least
+        page = pageTabs_[static_cast<std::size_t>(group)]->currentIndex();
+    }
+    if (QWidget* arrival = focusOnArrival(group, page)) {
+        arrival->setFocus(Qt::TabFocusReason);
+    }
+    tabs->setCurrentIndex(tab);
+    return true;
 }

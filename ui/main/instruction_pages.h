@@ -5,6 +5,7 @@
 #include <vector>
 
 class CategoryButtons;
+class QKeyEvent;
 class QListWidget;
 class QStyle;
 class QTabWidget;
@@ -54,7 +55,18 @@ public:
     const InstructionPage* shownPage() const;
     const std::vector<InstructionPage>& pages() const { return pages_; }
 
+protected:
+    // Ctrl+Tab and Ctrl+Shift+Tab in a page turn its page, or its group when the group has one
+    // page, as the tab controls do, but with the focus put on the next page's control before
+    // the page it leaves goes out of sight: left to the tab controls, the focus would stop on
+    // the first control outside the tabs (the operand field) on the way.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The tab a Ctrl+Tab chord turns to, or -1 for a key that is no such chord.
+    static int turnedTab(const QTabWidget* tabs, const QKeyEvent* key);
+    // The control of a page tab the focus goes to when the tab is turned to.
+    QWidget* focusOnArrival(int group, int page);
     // The page's index in catalogue order, or -1.
     int indexOf(int group, int page) const;
     // A group tab switched to gets its page on show built now, and so does a page wanted before

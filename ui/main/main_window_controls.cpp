@@ -15,6 +15,7 @@
 #include "compact_tab_style.h"
 #include "design_controls.h"
 #include "enter_presses_button.h"
+#include "focus_mark.h"
 #include "gradient_panel.h"
 #include "group_box_style.h"
 #include "hex_field.h"
@@ -149,6 +150,7 @@ void TForm1::createHelpBox() {
     Memo1->setFrameShape(QFrame::StyledPanel);
     Memo1->setPlainText(JoinedLines(InstrCatalog().NotationLegend));
     Memo1->setAccessibleName(QStringLiteral("Help: notation"));
+    ShowFocusMark(Memo1);  // it holds the focus from the start, and shows no cursor
 }
 
 void TForm1::createTopBar() {

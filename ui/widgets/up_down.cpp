@@ -5,11 +5,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 #include <QToolButton>
 #include <algorithm>
 #include <utility>
 
+#include "focus_mark.h"
 #include "up_down_accessible.h"
 
 namespace {
@@ -36,12 +36,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        QStyleOptionFocusRect option;
-        option.initFrom(parentWidget());
-        option.rect = rect();
-        // The control takes the focus from the keyboard alone, where styles show it.
-        option.state |= QStyle::State_KeyboardFocusChange;
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        DrawFocusMark(painter, rect(), parentWidget()->palette());
     }
 };
 

@@ -368,3 +368,26 @@ def scenario_screen_reader_windows_and_names(desktop):
     listener.stop()
     check(told and told[-1] == "target must be even",
           f"descriptions told of the line typed in: {told}")
+
+
+def scenario_screen_reader_ctrl_tab(desktop):
+    """Ctrl+Tab in a button list turns the page, and the focus a screen reader hears of goes
+    from the buttons to the next page's buttons, nowhere else (not by the operand field)."""
+    start_reading(desktop)
+    app = Korvane(desktop)
+    app.select_instruction(group=0, page=0, entry=0)  # the focus in "Simple calculations"
+    listener = EventListener(desktop, "ctrl-tab")
+    mark = listener.mark()
+    desktop.keys("ctrl+Tab")
+    focused = [(event["role"], event["name"]) for event in listener.since(mark)
+               if event["type"] == "focus:" or
+               (event["type"] == "object:state-changed:focused" and event["detail1"] == 1)]
+    listener.stop()
+    check(focused, "no focus heard after Ctrl+Tab")
+    tree = read_tree(desktop)
+    parents = parent_names(tree)
+    arrival = {"Instructions: Division / Multiplication"} | {
+        node["name"] for node, parent in zip(tree, parents)
+        if parent == "Instructions: Division / Multiplication"}
+    check_equal([item for item in focused if item[1] not in arrival], [],
+                "focus heard elsewhere than on the buttons of Division / Multiplication")

@@ -62,3 +62,19 @@ def scenario_keypad_enter_on_log_row(desktop):
     desktop.keys("KP_Enter")
     check_equal(app.copy_all(), b"".join(row + b"\r\n" for row in (mov, bra, mov)),
                 "clipboard after the keypad's Enter on the first row")
+
+
+def scenario_find_by_the_start_of_a_name(desktop):
+    """The start of an instruction's name lists its forms under the line of Find instruction:
+    the arrow keys and Enter pick one, whose syntax the line then holds; completed, it is shown
+    and generated as any line."""
+    app = Korvane(desktop)
+    app.open_find()
+    desktop.type("shl")
+    desktop.keys("Down", "Down", "Return")  # SHLR Rn, the second form
+    desktop.keys("End", "BackSpace", "BackSpace")
+    desktop.type("r3")
+    desktop.keys("Return")
+    desktop.wait_for_hidden(FIND_TITLE)
+    app.show_log()
+    check_equal(app.copy_all(), b"4301\tSHLR R3\r\n", "clipboard after Copy all")
