@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "color_schemes.h"
+#include "routine_build.h"
+#include "syntax_colors.h"
+
+class FindBar;
+class ListingPane;
+class ProblemsList;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class RoutineAssembly;
+class RoutineEditor;
+
+// The routine window: a routine written in an editor, its listing beside it line for line and
+// its problems under them, all made again while the user types; the routine is kept in a file
+// and sent where it goes (codes on the clipboard, a binary, an IPS patch, a patched ROM image)
+// the way korvane-cli makes them.
+//
+// routine_window.cpp  the outline: the controls, the live listing, the title, the theme
+class RoutineWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The name messages give a routine that has no file yet.
+    static constexpr const char* kUntitledName = "untitled.s";
+
+    explicit RoutineWindow(QWidget* mainWindow = nullptr);
+    ~RoutineWindow() override;
+
+    // Where a routine without an origin of its own is assembled: the main window's PC.
+    void setDefaultOrigin(std::function<std::uint32_t()> origin);
+    void setColorScheme(ColorScheme scheme);
+
+    // The origin the routine is assembled at now.
+    std::uint32_t origin() const;
+    // The routine as it is now, assembled (at once, where the newest assembly is older).
+    std::shared_ptr<const RoutineBuild> currentBuild();
+    // The newest assembly shown, which may be older than the source.
+    std::shared_ptr<const RoutineBuild> shownBuild() const;
+    // Whether what is shown was made from the source as it is now.
+    bool listingUpToDate() const;
+
+    RoutineEditor* editor() const { return editor_; }
+    ListingPane* listing() const { return listing_; }
+    ProblemsList* problems() const { return problems_; }
+    QLineEdit* originField() const { return originField_; }
+    // The name of the routine's file as messages and the title give it.
+    QString fileName() const;
+
+signals:
+    // An assembly of the source as it is now was shown.
+    void listingShown();
+
+private:
+    void createEditorAndListing();
+    void createOriginField();
+    void createEditMenu();
+    void createStatusBar();
+
+    void showBuild(const std::shared_ptr<const RoutineBuild>& build);
+    void updateTitle();
+    void originEdited();
+
+    RoutineEditor* editor_ = nullptr;
+    ListingPane* listing_ = nullptr;
+    ProblemsList* problems_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    QLineEdit* originField_ = nullptr;
+    QLabel* status_ = nullptr;
+    QSplitter* sides_ = nullptr;
+    QSplitter* rows_ = nullptr;
+    RoutineAssembly* assembly_ = nullptr;
+    std::function<std::uint32_t()> defaultOrigin_;
+    std::uint32_t origin_ = 0;
+    bool originGiven_ = false;  // the user gave one; else the default is taken
+    SyntaxColors colors_;
+};
