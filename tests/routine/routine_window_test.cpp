@@ -5,12 +5,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -35,6 +37,7 @@ class RoutineWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -63,7 +66,15 @@ private:
     void waitForListing();
 
     std::unique_ptr<RoutineWindow> window_;
+    QTemporaryDir home_;
 };
+
+void RoutineWindowTest::initTestCase() {
+    // The window's settings and recent files go to folders of the test's own.
+    QVERIFY(home_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(QStringLiteral("config"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home_.filePath(QStringLiteral("state"))));
+}
 
 void RoutineWindowTest::init() {
     window_ = std::make_unique<RoutineWindow>();

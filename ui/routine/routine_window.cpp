@@ -1,6 +1,7 @@
 #include "routine_window.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,9 +19,12 @@
 #include "listing_pane_accessible.h"
 #include "problems_list.h"
 #include "qt_text.h"
+#include "recent_files.h"
 #include "routine_assembly.h"
 #include "routine_editor.h"
+#include "routine_origin.h"
 #include "routine_output.h"
+#include "settings_store.h"
 
 namespace {
 
@@ -29,20 +33,6 @@ constexpr QSize kStartSize{1100, 680};
 
 QString OriginText(std::uint32_t origin) {
     return QStringLiteral("%1").arg(origin, 8, 16, QLatin1Char('0')).toUpper();
-}
-
-// The origin field's text as an address: hex digits, "0x" before them allowed.
-std::optional<std::uint32_t> ReadOrigin(QString text) {
-    text = text.trimmed();
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        text.remove(0, 2);
-    }
-    bool read = false;
-    const qulonglong value = text.toULongLong(&read, 16);
-    if (!read || text.size() > 8 || value > 0xFFFFFFFFULL) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
 }
 
 std::size_t WrittenBytes(const AssembledRoutine& routine) {
@@ -69,11 +59,16 @@ RoutineWindow::RoutineWindow(QWidget* mainWindow) : QMainWindow(mainWindow, Qt::
     origin_ = kFallbackOrigin;
     colors_ = SyntaxColorsFor(ColorScheme::Desert);
 
+    settings_ = std::make_unique<SettingsStore>();
+    recent_ = std::make_unique<RecentFiles>();
     createOriginField();
     createEditorAndListing();
+    createFileMenu();
     createEditMenu();
     createStatusBar();
+    setAcceptDrops(true);
     resize(kStartSize);
+    takeStoredPlace();
 
     assembly_ = new RoutineAssembly(
         [this] {
@@ -87,6 +82,18 @@ RoutineWindow::RoutineWindow(QWidget* mainWindow) : QMainWindow(mainWindow, Qt::
             &RoutineAssembly::changed);
     connect(editor_->document(), &QTextDocument::modificationChanged, this,
             &QWidget::setWindowModified);
+    connect(editor_->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int) {
+                if (position <= editor_->document()->firstBlock().length()) {
+                    readOriginRemark();
+                }
+            });
+    connect(editor_, &RoutineEditor::fileDropped, this, &RoutineWindow::openFile);
+    connect(originField_, &QLineEdit::editingFinished, this, [this] {
+        if (originGiven_) {
+            writeOriginRemark();
+        }
+    });
     assembly_->current();
     updateTitle();
 }
@@ -228,8 +235,16 @@ std::uint32_t RoutineWindow::origin() const {
 }
 
 void RoutineWindow::originEdited() {
-    const std::optional<std::uint32_t> read = ReadOrigin(originField_->text());
-    if (!read || *read == origin_) {
+    const std::optional<std::uint32_t> read = ReadOriginField(ToStdString(originField_->text()));
+    if (!read) {
+        if (!originField_->text().isEmpty()) {
+            status_->setText(QStringLiteral(
+                "The origin is an address in hex, and even: instructions stand at even "
+                "addresses"));
+        }
+        return;
+    }
+    if (*read == origin_) {
         return;
     }
     origin_ = *read;
@@ -244,7 +259,7 @@ void RoutineWindow::setColorScheme(ColorScheme scheme) {
 }
 
 QString RoutineWindow::fileName() const {
-    return QString::fromLatin1(kUntitledName);
+    return path_.isEmpty() ? QString::fromLatin1(kUntitledName) : QFileInfo(path_).fileName();
 }
 
 std::shared_ptr<const RoutineBuild> RoutineWindow::currentBuild() {

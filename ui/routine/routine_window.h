@@ -7,9 +7,13 @@
 
 #include "color_schemes.h"
 #include "routine_build.h"
+#include "routine_file.h"
 #include "syntax_colors.h"
 
 class FindBar;
+class QMenu;
+class RecentFiles;
+class SettingsStore;
 class ListingPane;
 class ProblemsList;
 class QAction;
@@ -24,7 +28,9 @@ class RoutineEditor;
 // and sent where it goes (codes on the clipboard, a binary, an IPS patch, a patched ROM image)
 // the way korvane-cli makes them.
 //
-// routine_window.cpp  the outline: the controls, the live listing, the title, the theme
+// routine_window.cpp        the outline: the controls, the live listing, the title, the theme
+// routine_window_files.cpp  the file: open, save, recent files, a dropped file, the origin
+//                           remark, changes not saved, and the window's place between runs
 class RoutineWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -53,6 +59,23 @@ public:
     QLineEdit* originField() const { return originField_; }
     // The name of the routine's file as messages and the title give it.
     QString fileName() const;
+    // The routine's file; empty while it has none.
+    QString filePath() const { return path_; }
+
+    // Opens the routine in the file, after asking about changes not saved. False, said in a
+    // message, when it cannot be read.
+    bool openFile(const QString& path);
+    bool save();
+    bool saveAs();
+    // Writes the routine into the file at path, which it is kept in from then on.
+    bool saveTo(const QString& path);
+    // Asks what to do with changes not saved, if there are any: false when the user would
+    // rather keep the routine open. After "Discard" the routine is as it was last saved.
+    bool maySaveOrDiscard();
+    // Sets the origin, as if the user had typed it into the origin field.
+    void setOrigin(std::uint32_t origin);
+    // Keeps the window's place in the settings file.
+    void savePlace();
 
 signals:
     // An assembly of the source as it is now was shown.
@@ -68,6 +91,23 @@ private:
     void updateTitle();
     void originEdited();
 
+    // routine_window_files.cpp
+    void createFileMenu();
+    void updateRecentMenu();
+    void openRecent(const QString& path);
+    void takeText(const QString& text, const QString& path, const SourceFormat& format);
+    // The origin remark on the first line made to say the origin, as one step to undo.
+    void writeOriginRemark();
+    void readOriginRemark();
+    void takeStoredPlace();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
     RoutineEditor* editor_ = nullptr;
     ListingPane* listing_ = nullptr;
     ProblemsList* problems_ = nullptr;
@@ -79,6 +119,14 @@ private:
     RoutineAssembly* assembly_ = nullptr;
     std::function<std::uint32_t()> defaultOrigin_;
     std::uint32_t origin_ = 0;
-    bool originGiven_ = false;  // the user gave one; else the default is taken
+    bool originGiven_ = false;  // the user or the file gave one; else the default is taken
+    bool writingRemark_ = false;
     SyntaxColors colors_;
+    QString path_;
+    SourceFormat format_;
+    QString savedText_;  // what the file holds, for "Discard"
+    std::unique_ptr<RecentFiles> recent_;
+    QMenu* recentMenu_ = nullptr;
+    std::unique_ptr<SettingsStore> settings_;
+    bool placeTaken_ = false;
 };
