@@ -12,9 +12,6 @@
 // that it is at every moment the old file or the new one. Only a regular file, a link to one,
 // the null device or nothing in a folder that exists is ever written.
 
-// The largest file that is read to be replaced.
-inline constexpr std::size_t MaxReplacedFileBytes = std::size_t{1} << 30;
-
 // Why the file at path could not be made to hold content; nothing when it was.
 std::optional<std::string> WriteOutputFile(const std::string& path, std::string_view content);
 

@@ -1,26 +1,23 @@
 #include "patch_command.h"
 
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
 #include "cli_numbers.h"
-#include "ips_patch.h"
 #include "message_text.h"
 #include "output_file.h"
 #include "rom_patch.h"
+#include "rom_patch_steps.h"
 #include "routine_assembler.h"
 #include "routine_output.h"
 #include "routine_source.h"
-#include "temporary_files.h"
 #include "usage_text.h"
 
 namespace {
 
 constexpr std::uint64_t kLastAddress = 0xFFFFFFFF;
-constexpr std::string_view kBackupSuffix = ".orig";
 
 constexpr KnownOption kOptions[] = {
     {"--base", true},     {"--origin", true},    {"--expect", true},
@@ -54,30 +51,18 @@ std::string ReadExpectOption(std::string_view text, RoutineExpectation& expected
     return {};
 }
 
-// Why the ROM file could not be opened, in a message's words.
-std::string OpenFailure(const HeldFile& rom, std::string_view name) {
-    if (rom.Outcome().Status == FileStatus::Stuck) {
-        const PendingChange& pending = rom.Pending();
-        return "cannot patch " + QuoteText(name) +
-               ": a patch of it was cut short, and its old bytes cannot be put back (" +
-               pending.Reason + "); they are kept in " + QuoteText(pending.JournalPath);
-    }
-    return "cannot read " + QuoteText(name) + ": " + *FileOutcomeText(rom.Outcome());
-}
-
 // Opens the ROM file for the patch, with the lock held until it ends; where a patch of it was
 // cut short, its old bytes are put back first, and that is said.
 std::optional<HeldFile> OpenRom(const std::string& path, const CliStreams& streams) {
-    HeldFile rom = HeldFile::Open(path);
-    if (!rom.Held()) {
-        Report(streams, OpenFailure(rom, path));
+    OpenedRom opened = OpenRomForPatch(path);
+    if (!opened.Rom) {
+        Report(streams, opened.Failure);
         return std::nullopt;
     }
-    if (rom.Pending().Status == PendingStatus::PutBack) {
-        Report(streams,
-               "a patch of " + QuoteText(path) + " was cut short: its old bytes are put back");
+    if (!opened.Notice.empty()) {
+        Report(streams, opened.Notice);
     }
-    return rom;
+    return std::move(opened.Rom);
 }
 
 // korvane-cli patch ROM --recover: a patch cut short put back, and nothing else.
@@ -197,29 +182,14 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
         return ExitUsage;
     }
     // What a backup or an IPS patch cut short left, tidied on every run.
-    for (const std::string& output :
-         {romPath + std::string(kBackupSuffix), ipsText ? std::string(*ipsText) : std::string()}) {
-        if (!output.empty()) {
-            const auto [folder, name] = SplitPath(output);
-            RemoveLeftoverTemporaryFiles(folder, name);
-        }
-    }
-    const auto cannotRead = [&](int error) {
-        Report(streams, "cannot read " + QuoteText(romPath) + ": " + ErrorText(error));
-        return ExitUsage;
-    };
+    TidyPatchOutputs(romPath, ipsText ? std::string(*ipsText) : std::string());
     request.Base = base;
     request.Name = romPath;
-    request.MaxBytes = MaxReplacedFileBytes;
-    request.Expectations.insert(request.Expectations.begin(), routine.Expectations.begin(),
-                                routine.Expectations.end());
-    const PatchedFile file{rom->Size(),
-                           [&rom](std::uint64_t offset, std::size_t count, std::string& bytes) {
-                               return rom->Read(offset, count, bytes);
-                           }};
-    const RomPatch patch = PatchRom(routine, request, file);
+    request.MaxBytes = MaxPatchedRomBytes;
+    const RomPatch patch = PatchHeldRom(routine, request, *rom);
     if (patch.ReadError != 0) {
-        return cannotRead(patch.ReadError);
+        Report(streams, RomReadFailure(romPath, patch.ReadError));
+        return ExitUsage;
     }
     if (!patch.Problems.empty()) {
         for (const PatchProblem& problem : patch.Problems) {
@@ -231,31 +201,12 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
         }
         return ExitRefused;
     }
-    IpsPatch ips;
+    RomIps ips;
     if (ipsText) {
-        std::vector<IpsWrite> writes;
-        for (const PatchRun& run : patch.Runs) {
-            writes.push_back({run.Offset, run.Bytes, run.Before});
-        }
-        int readError = 0;
-        ips = MakeIpsPatch(writes, patch.OldSize, patch.NewSize,
-                           [&](std::uint64_t offset, char& byte) {
-                               std::string bytes;
-                               if (!rom->Read(offset, 1, bytes) || bytes.size() != 1) {
-                                   readError = errno != 0 ? errno : EIO;
-                                   return false;
-                               }
-                               byte = bytes[0];
-                               return true;
-                           });
-        if (readError != 0) {
-            return cannotRead(readError);
-        }
-        if (ips.Unplaced) {
-            Report(streams, "an IPS patch cannot hold the change at offset " +
-                                AddressText(static_cast<std::uint32_t>(*ips.Unplaced)) +
-                                ": its offsets end at 16 MiB (0xFFFFFF)");
-            return ExitRefused;
+        ips = MakeRomIps(patch, *rom, romPath);
+        if (!ips.Failure.empty()) {
+            Report(streams, ips.Failure);
+            return ips.Refused ? ExitRefused : ExitUsage;
         }
     }
     // The listing says what was done: it follows the write, which may fail.
@@ -274,18 +225,13 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
         return ExitDone;
     }
     if (backup) {
-        const std::string backupPath = romPath + std::string(kBackupSuffix);
-        const FileOutcome kept = rom->KeepCopy(backupPath);
-        if (const auto reason = FileOutcomeText(kept)) {
-            Report(streams, "cannot keep a backup in " + QuoteText(backupPath) + ": " + *reason);
+        if (const auto failure = KeepRomBackup(*rom, romPath)) {
+            Report(streams, *failure);
             return ExitUsage;
         }
     }
-    const std::vector<std::string> replaced = patch.Replaced();
-    ApplyOptions options;
-    options.InPlace = parsed.Has("--in-place");
-    if (const auto reason = FileOutcomeText(rom->Apply(patch.Edit(), options, &replaced))) {
-        Report(streams, "cannot write " + QuoteText(romPath) + ": " + *reason);
+    if (const auto failure = WriteRomPatch(*rom, patch, romPath, parsed.Has("--in-place"))) {
+        Report(streams, *failure);
         return ExitUsage;
     }
     streams.out->Append(listing);
