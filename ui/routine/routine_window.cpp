@@ -65,6 +65,7 @@ RoutineWindow::RoutineWindow(QWidget* mainWindow) : QMainWindow(mainWindow, Qt::
     createEditorAndListing();
     createFileMenu();
     createEditMenu();
+    createSendMenu();
     createStatusBar();
     setAcceptDrops(true);
     resize(kStartSize);
@@ -284,6 +285,7 @@ void RoutineWindow::showBuild(const std::shared_ptr<const RoutineBuild>& build) 
         }
     }
     editor_->setProblemLines(std::move(lines));
+    updateSendActions(*build);
     if (build->Clean()) {
         const std::size_t bytes = WrittenBytes(build->Routine);
         const std::size_t pieces = build->Routine.Pieces.size();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "color_schemes.h"
 #include "routine_build.h"
@@ -11,6 +13,7 @@
 #include "syntax_colors.h"
 
 class FindBar;
+class PatchRomDialog;
 class QMenu;
 class RecentFiles;
 class SettingsStore;
@@ -31,6 +34,8 @@ class RoutineEditor;
 // routine_window.cpp        the outline: the controls, the live listing, the title, the theme
 // routine_window_files.cpp  the file: open, save, recent files, a dropped file, the origin
 //                           remark, changes not saved, and the window's place between runs
+// routine_window_send.cpp   sending it: codes and the listing on the clipboard, a binary, an
+//                           IPS patch, a patched ROM image (patch_rom_dialog.h)
 class RoutineWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -77,9 +82,22 @@ public:
     // Keeps the window's place in the settings file.
     void savePlace();
 
+    // The routine sent where it goes, as korvane-cli makes it.
+    void copyActionReplay();
+    void copyHexWords();
+    void copyListing();
+    void saveBinary();
+    void writeIps();
+    void patchRom();
+    // Where "Save binary..." writes, without asking (for a caller that knows); empty to ask.
+    void setBinaryPath(const QString& path) { binaryPath_ = path; }
+    QLabel* statusLabel() const { return status_; }
+
 signals:
     // An assembly of the source as it is now was shown.
     void listingShown();
+    // "Patch ROM image..." or "Write IPS patch..." opened its dialog, which runs until it closes.
+    void patchDialogOpened(PatchRomDialog* dialog);
 
 private:
     void createEditorAndListing();
@@ -100,6 +118,15 @@ private:
     void writeOriginRemark();
     void readOriginRemark();
     void takeStoredPlace();
+
+    // routine_window_send.cpp
+    void createSendMenu();
+    void updateSendActions(const RoutineBuild& build);
+    // The routine as it is now where it can be sent (one image from one address, where asked),
+    // else none, with the reason said.
+    std::shared_ptr<const RoutineBuild> cleanBuild(bool oneImage);
+    void copyText(const std::string& text, const QString& what);
+    void sendToImage(bool ips);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -129,4 +156,9 @@ private:
     QMenu* recentMenu_ = nullptr;
     std::unique_ptr<SettingsStore> settings_;
     bool placeTaken_ = false;
+    std::vector<QAction*> sendActions_;
+    std::vector<QAction*> oneImageActions_;
+    QString binaryPath_;
+    QString imagePath_;  // the image last patched, and its base
+    std::optional<std::uint32_t> imageBase_;
 };
