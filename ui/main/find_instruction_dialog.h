@@ -22,6 +22,9 @@ public:
     // What the input gives now; an instruction whenever the dialog was accepted.
     const FoundInstruction& found() const { return found_; }
     QString text() const;
+    // Whether it was accepted with "Insert into routine": the instruction is shown and its
+    // command line goes into the routine window as well.
+    bool insertWanted() const { return insertWanted_; }
 
 private:
     void createControls();
@@ -37,4 +40,6 @@ private:
     QLabel* code_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* show_ = nullptr;
+    QPushButton* insert_ = nullptr;
+    bool insertWanted_ = false;
 };

@@ -181,6 +181,20 @@ void RoutineWindow::createEditMenu() {
     QAction* all =
         forEditor(add(QStringLiteral("Select &all"), "SelectAllAction", QKeySequence::SelectAll));
     menu->addSeparator();
+    insertAction_ = add(QStringLiteral("&Insert into routine"), "InsertIntoRoutineAction",
+                        QKeySequence(Qt::CTRL | Qt::Key_I));
+    insertAction_->setEnabled(false);
+    connect(insertAction_, &QAction::triggered, this, [this] {
+        const QString line = generatedLine_ ? generatedLine_() : QString();
+        if (line.isEmpty()) {
+            status_->setText(
+                QStringLiteral("Generate a code in the main window first: its "
+                               "command line is what goes in"));
+            return;
+        }
+        insertLine(line);
+    });
+    menu->addSeparator();
     QAction* find = add(QStringLiteral("&Find..."), "FindAction", QKeySequence::Find);
     QAction* next = add(QStringLiteral("Find &next"), "FindNextAction", QKeySequence::FindNext);
     QAction* previous =
@@ -251,6 +265,24 @@ void RoutineWindow::originEdited() {
     origin_ = *read;
     originGiven_ = true;
     assembly_->changed();
+}
+
+void RoutineWindow::setGeneratedLine(std::function<QString()> line) {
+    generatedLine_ = std::move(line);
+    insertAction_->setEnabled(static_cast<bool>(generatedLine_));
+}
+
+void RoutineWindow::insertLine(const QString& line) {
+    QTextCursor cursor = editor_->textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const bool lineStart = cursor.positionInBlock() == 0;
+    cursor.insertText((lineStart ? QStringLiteral("\t") : QString()) + line.trimmed() +
+                      QLatin1Char('\n'));
+    cursor.endEditBlock();
+    editor_->setTextCursor(cursor);
+    editor_->ensureCursorVisible();
+    status_->setText(QStringLiteral("Inserted %1").arg(line.trimmed()));
 }
 
 void RoutineWindow::setColorScheme(ColorScheme scheme) {

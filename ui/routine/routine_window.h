@@ -79,6 +79,11 @@ public:
     bool maySaveOrDiscard();
     // Sets the origin, as if the user had typed it into the origin field.
     void setOrigin(std::uint32_t origin);
+    // Where "Insert into routine" takes its line from: the main window's command line.
+    void setGeneratedLine(std::function<QString()> line);
+    // Puts the line at the cursor (after a tab, GNU's indent, at the start of a line) and moves
+    // the cursor to the start of the next line, as one step to undo.
+    void insertLine(const QString& line);
     // Keeps the window's place in the settings file.
     void savePlace();
 
@@ -145,6 +150,8 @@ private:
     QSplitter* rows_ = nullptr;
     RoutineAssembly* assembly_ = nullptr;
     std::function<std::uint32_t()> defaultOrigin_;
+    std::function<QString()> generatedLine_;
+    QAction* insertAction_ = nullptr;
     std::uint32_t origin_ = 0;
     bool originGiven_ = false;  // the user or the file gave one; else the default is taken
     bool writingRemark_ = false;
