@@ -5,8 +5,8 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
-#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 #include <QToolTip>
 
@@ -154,11 +154,10 @@ void ListingPane::paintEvent(QPaintEvent* event) {
                 fontMetrics().elidedText(note, Qt::ElideRight, std::max(0, noteWidth)));
         }
         if (block == current_ && hasFocus()) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(this);
-            focus.rect = line.adjusted(1, 0, -1, -1);
-            focus.backgroundColor = colors.currentLine;
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+            // The focus, plainly: a frame in the highlight colour round the current row.
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(line.adjusted(1, 1, -1, -1));
         }
     });
 }

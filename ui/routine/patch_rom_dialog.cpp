@@ -262,6 +262,12 @@ void PatchRomDialog::refresh() {
 }
 
 void PatchRomDialog::apply() {
+    if (refresh_.isActive()) {
+        // A field changed and the preview does not show it yet: it is shown first, and the
+        // user presses again once it is what they want.
+        refresh();
+        return;
+    }
     if (!ready_) {
         return;
     }

@@ -5,7 +5,10 @@ RoutineAssembly::RoutineAssembly(SourceReader read, QObject* parent)
     pool_.setMaxThreadCount(1);
     pause_.setSingleShot(true);
     pause_.setInterval(kPauseMilliseconds);
-    connect(&pause_, &QTimer::timeout, this, &RoutineAssembly::start);
+    connect(&pause_, &QTimer::timeout, this, [this] {
+        emit pauseEnded();
+        start();
+    });
 }
 
 RoutineAssembly::~RoutineAssembly() {

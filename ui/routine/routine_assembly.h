@@ -48,6 +48,8 @@ signals:
     void built(const std::shared_ptr<const RoutineBuild>& build);
     // The source has changed since the newest result.
     void outdated();
+    // The pause after the typing is over: the source is taken and assembled now.
+    void pauseEnded();
 
 private:
     void start();

@@ -78,6 +78,7 @@ RoutineWindow::RoutineWindow(QWidget* mainWindow) : QMainWindow(mainWindow, Qt::
         },
         this);
     connect(assembly_, &RoutineAssembly::built, this, &RoutineWindow::showBuild);
+    connect(assembly_, &RoutineAssembly::pauseEnded, this, &RoutineWindow::typingPaused);
     connect(assembly_, &RoutineAssembly::outdated, listing_, [this] { listing_->setStale(true); });
     connect(editor_->document(), &QTextDocument::contentsChanged, assembly_,
             &RoutineAssembly::changed);

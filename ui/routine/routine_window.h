@@ -101,6 +101,8 @@ public:
 signals:
     // An assembly of the source as it is now was shown.
     void listingShown();
+    // The typing paused long enough: the source as it is now is being assembled.
+    void typingPaused();
     // "Patch ROM image..." or "Write IPS patch..." opened its dialog, which runs until it closes.
     void patchDialogOpened(PatchRomDialog* dialog);
 
