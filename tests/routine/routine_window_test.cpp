@@ -429,6 +429,9 @@ void RoutineWindowTest::everyThemeColourReadsOnItsBackground() {
         QVERIFY(ContrastRatio(colors.problem, background) >= kMinimumTextContrast);
     }
     QVERIFY(ContrastRatio(colors.lineNumber, colors.margin) >= kMinimumTextContrast);
+    // The cursor's line is never taken for a line with an error.
+    QVERIFY2(ColorDistance(colors.currentLine, colors.problemLine) >= kLinesApart,
+             qPrintable(colors.currentLine.name() + QLatin1Char(' ') + colors.problemLine.name()));
     // The parts a line mixes are told apart by their colour, not only by their place.
     const RoutineSpanRole apart[] = {RoutineSpanRole::Mnemonic, RoutineSpanRole::Directive,
                                      RoutineSpanRole::Register, RoutineSpanRole::Number,
@@ -438,12 +441,11 @@ void RoutineWindowTest::everyThemeColourReadsOnItsBackground() {
             if (one < other) {
                 const QColor a = colors.role(one);
                 const QColor b = colors.role(other);
-                const int distance = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                                     std::abs(a.blue() - b.blue());
-                QVERIFY2(distance >= 60, qPrintable(QStringLiteral("roles %1 and %2: %3 and %4")
-                                                        .arg(int(one))
-                                                        .arg(int(other))
-                                                        .arg(a.name(), b.name())));
+                QVERIFY2(ColorDistance(a, b) >= kRolesApart,
+                         qPrintable(QStringLiteral("roles %1 and %2: %3 and %4")
+                                        .arg(int(one))
+                                        .arg(int(other))
+                                        .arg(a.name(), b.name())));
             }
         }
     }

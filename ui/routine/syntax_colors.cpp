@@ -23,6 +23,8 @@ constexpr std::array<int, 8> kHueTurns = {
 constexpr int kGreyHue = 215;
 constexpr double kGreySaturation = 0.5;
 constexpr double kSmallestSaturation = 0.55;
+// The hues, either side of red, of a theme whose line colour reads as an error's.
+constexpr int kReddestHues = 25;
 
 double Linear(double channel) {
     return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
@@ -55,6 +57,11 @@ QColor Mixed(const QColor& one, const QColor& other, double share) {
 
 }  // namespace
 
+int ColorDistance(const QColor& one, const QColor& other) {
+    return std::abs(one.red() - other.red()) + std::abs(one.green() - other.green()) +
+           std::abs(one.blue() - other.blue());
+}
+
 double ContrastRatio(const QColor& one, const QColor& other) {
     const double a = Luminance(one);
     const double b = Luminance(other);
@@ -70,9 +77,14 @@ SyntaxColors SyntaxColorsFor(ColorScheme scheme) {
     colors.background = ColorFromRgb(found->face);
     colors.text = QColor(0x1A, 0x1A, 0x1A);
     const QColor grad = ColorFromRgb(found->grad);
-    colors.currentLine = Mixed(colors.background, grad, 0.6);
+    colors.currentLine = Mixed(colors.background, grad, 0.5);
     colors.margin = Mixed(colors.background, grad, 0.35);
-    colors.problemLine = QColor(0xFF, 0xE4, 0xE1);
+    colors.problemLine = QColor(0xFF, 0xD0, 0xD0);
+    const int gradHue = grad.hslHue();
+    if (gradHue >= 0 && (gradHue <= kReddestHues || gradHue >= 360 - kReddestHues)) {
+        // A theme of reds would mark the cursor's line as if it held an error: it takes a grey.
+        colors.currentLine = QColor(0xEB, 0xEB, 0xEB);
+    }
     const std::initializer_list<QColor> textBackgrounds = {colors.background, colors.currentLine,
                                                            colors.problemLine};
     colors.quiet = Readable(QColor(0x70, 0x70, 0x70), textBackgrounds);

@@ -13,6 +13,10 @@
 // text should (a contrast of at least 4.5 to 1).
 
 inline constexpr double kMinimumTextContrast = 4.5;
+// How far apart (ColorDistance) the background of the cursor's line and of a line with an error
+// stand, and the colours of the parts a line mixes.
+inline constexpr int kLinesApart = 30;
+inline constexpr int kRolesApart = 60;
 
 struct SyntaxColors {
     QColor background;   // of the editor, the listing and the problems
@@ -30,6 +34,9 @@ struct SyntaxColors {
 
 // The colours of a theme's scheme; Custom and unknown schemes have the first theme's.
 SyntaxColors SyntaxColorsFor(ColorScheme scheme);
+
+// How far apart two colours are: the sum of their channels' differences, 0 to 765.
+int ColorDistance(const QColor& one, const QColor& other);
 
 // The contrast of two colours as the Web Content Accessibility Guidelines measure it: 1 to 21.
 double ContrastRatio(const QColor& one, const QColor& other);
