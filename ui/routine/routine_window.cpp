@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -100,7 +101,16 @@ RoutineWindow::RoutineWindow(QWidget* mainWindow) : QMainWindow(mainWindow, Qt::
     updateTitle();
 }
 
-RoutineWindow::~RoutineWindow() = default;
+RoutineWindow::~RoutineWindow() {
+    // The controls go before this window stops being one: what they say on the way out (the
+    // origin field losing the focus, the editor its text) is no business of this window's, nor
+    // of the listing's, which follows the editor.
+    for (QObject* speaker : std::initializer_list<QObject*>{
+             originField_, editor_, editor_->document(), editor_->verticalScrollBar(), assembly_}) {
+        speaker->disconnect(this);
+        speaker->disconnect(listing_);
+    }
+}
 
 void RoutineWindow::createOriginField() {
     auto* central = new QWidget(this);
