@@ -107,34 +107,39 @@ double Percentile(std::vector<double> values, double share) {
 void BM_ListingAfterThePause(benchmark::State& state) {
     Window shown(static_cast<int>(state.range(0)));
     RoutineWindow* window = shown.window.get();
-    QElapsedTimer sincePause;
-    bool paused = false;
-    bool listed = false;
-    double painted = 0;
-    QObject::connect(window, &RoutineWindow::typingPaused, window, [&] {
-        sincePause.start();
-        paused = true;
+    // What the window's signals tell, kept where the connections can reach it for as long as
+    // the window lives.
+    struct Pause {
+        QElapsedTimer since;
+        bool paused = false;
+        bool listed = false;
+        double painted = 0;
+    };
+    auto pause = std::make_shared<Pause>();
+    QObject::connect(window, &RoutineWindow::typingPaused, window, [pause] {
+        pause->since.start();
+        pause->paused = true;
     });
-    QObject::connect(window, &RoutineWindow::listingShown, window, [&] {
-        if (paused) {
+    QObject::connect(window, &RoutineWindow::listingShown, window, [pause, window] {
+        if (pause->paused) {
             window->repaint();  // shown: painted on the screen
-            painted = static_cast<double>(sincePause.nsecsElapsed()) / 1e9;
-            listed = true;
+            pause->painted = static_cast<double>(pause->since.nsecsElapsed()) / 1e9;
+            pause->listed = true;
         }
     });
     std::vector<double> times;
     const QString keys = QStringLiteral("add #1,r3 ");
     int next = 0;
     for ([[maybe_unused]] auto _ : state) {
-        paused = false;
-        listed = false;
+        pause->paused = false;
+        pause->listed = false;
         const QChar c = keys.at(next++ % keys.size());
         Key(window->editor(), c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, QString(c));
-        while (!listed) {
+        while (!pause->listed) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
-        state.SetIterationTime(painted);
-        times.push_back(painted * 1000);
+        state.SetIterationTime(pause->painted);
+        times.push_back(pause->painted * 1000);
     }
     state.counters["median_ms"] = Percentile(times, 0.5);
     state.counters["p99_ms"] = Percentile(times, 0.99);
@@ -150,8 +155,8 @@ void BM_TypingIntoALargeRoutine(benchmark::State& state) {
     RoutineWindow* window = shown.window.get();
     std::vector<double> keyTimes;
     int late = 0;
-    int listings = 0;
-    QObject::connect(window, &RoutineWindow::listingShown, window, [&listings] { ++listings; });
+    auto listings = std::make_shared<int>(0);
+    QObject::connect(window, &RoutineWindow::listingShown, window, [listings] { ++*listings; });
     const QString keys = QStringLiteral("mov.l @(4,r2),r1 ");
     int next = 0;
     for ([[maybe_unused]] auto _ : state) {
@@ -174,11 +179,19 @@ void BM_TypingIntoALargeRoutine(benchmark::State& state) {
     state.counters["key_p99_ms"] = Percentile(keyTimes, 0.99);
     state.counters["key_max_ms"] = *std::max_element(keyTimes.begin(), keyTimes.end());
     state.counters["keys_late"] = late;
-    state.counters["listings_shown"] = listings;
+    state.counters["listings_shown"] = *listings;
     state.counters["lines"] = static_cast<double>(state.range(0));
 }
 
 }  // namespace
+
+BENCHMARK(BM_ListingAfterThePause)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingIntoALargeRoutine)->Arg(10000)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -193,16 +206,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    benchmark::RegisterBenchmark("ListingAfterThePause", BM_ListingAfterThePause)
-        ->Arg(2000)
-        ->Arg(10000)
-        ->Iterations(50)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("TypingIntoALargeRoutine", BM_TypingIntoALargeRoutine)
-        ->Arg(10000)
-        ->Iterations(8)
-        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

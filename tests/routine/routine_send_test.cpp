@@ -155,12 +155,17 @@ void RoutineSendTest::openRoutine(const QString& name, const QByteArray& source)
 void RoutineSendTest::runImageDialog(bool ips, const std::function<void(PatchRomDialog*)>& work) {
     const QMetaObject::Connection opened = connect(
         window_.get(), &RoutineWindow::patchDialogOpened, this, [&work](PatchRomDialog* dialog) {
-            QTimer::singleShot(0, dialog, [dialog, &work] {
+            // A timer of the dialog's own: clang's analyser takes the slot object that
+            // QTimer::singleShot hands to Qt for a leak.
+            auto* start = new QTimer(dialog);
+            start->setSingleShot(true);
+            connect(start, &QTimer::timeout, dialog, [dialog, &work] {
                 work(dialog);
                 if (dialog->isVisible()) {
                     dialog->reject();
                 }
             });
+            start->start(0);
         });
     if (ips) {
         window_->writeIps();

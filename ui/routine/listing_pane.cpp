@@ -19,7 +19,11 @@ constexpr int kPadding = 6;
 constexpr int kAddressColumns = 10;  // "06004000" and a gap
 constexpr int kWordsColumns = 21;    // four words and a gap
 
-const ListingRow kNoRow;
+// The row beside a line the listing holds nothing for.
+const ListingRow& NoRow() {
+    static const ListingRow row;
+    return row;
+}
 
 }  // namespace
 
@@ -66,7 +70,7 @@ int ListingPane::rowCount() const {
 
 const ListingRow& ListingPane::row(int index) const {
     if (!build_ || index < 0 || index >= static_cast<int>(build_->Rows.size())) {
-        return kNoRow;
+        return NoRow();
     }
     return build_->Rows[static_cast<std::size_t>(index)];
 }

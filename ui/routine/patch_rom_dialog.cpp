@@ -250,9 +250,8 @@ void PatchRomDialog::refresh() {
         bytes += run.Bytes.size();
     }
     summary_->setText(QStringLiteral("%1 bytes change in %2%3.")
-                          .arg(bytes)
-                          .arg(QFileInfo(image()).fileName())
-                          .arg(patch.NewSize > patch.OldSize
+                          .arg(QString::number(bytes), QFileInfo(image()).fileName(),
+                               patch.NewSize > patch.OldSize
                                    ? QStringLiteral(", which grows from %1 to %2 bytes")
                                          .arg(patch.OldSize)
                                          .arg(patch.NewSize)

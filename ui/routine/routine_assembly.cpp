@@ -5,6 +5,7 @@ RoutineAssembly::RoutineAssembly(SourceReader read, QObject* parent)
     pool_.setMaxThreadCount(1);
     pause_.setSingleShot(true);
     pause_.setInterval(kPauseMilliseconds);
+    connect(this, &RoutineAssembly::made, this, &RoutineAssembly::deliver, Qt::QueuedConnection);
     connect(&pause_, &QTimer::timeout, this, [this] {
         emit pauseEnded();
         start();
@@ -36,10 +37,8 @@ void RoutineAssembly::start() {
     Source source = read_();
     const std::uint64_t generation = generation_;
     pool_.start([this, source = std::move(source), generation]() mutable {
-        std::shared_ptr<const RoutineBuild> build =
-            BuildRoutine(std::move(source.Name), std::move(source.Text), source.Origin, generation);
-        QMetaObject::invokeMethod(
-            this, [this, build = std::move(build)] { deliver(build); }, Qt::QueuedConnection);
+        emit made(BuildRoutine(std::move(source.Name), std::move(source.Text), source.Origin,
+                               generation));
     });
 }
 

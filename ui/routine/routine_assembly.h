@@ -50,6 +50,8 @@ signals:
     void outdated();
     // The pause after the typing is over: the source is taken and assembled now.
     void pauseEnded();
+    // An assembly made on its thread, on its way to this object's (connected queued).
+    void made(const std::shared_ptr<const RoutineBuild>& build);
 
 private:
     void start();

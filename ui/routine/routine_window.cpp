@@ -170,7 +170,7 @@ void RoutineWindow::createEditorAndListing() {
 
 void RoutineWindow::createEditMenu() {
     QMenu* menu = menuBar()->addMenu(QStringLiteral("&Edit"));
-    const auto add = [this, menu](const QString& text, const char* name, const QKeySequence& keys) {
+    const auto add = [menu](const QString& text, const char* name, const QKeySequence& keys) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QLatin1StringView(name));
         action->setShortcut(keys);
@@ -334,10 +334,10 @@ void RoutineWindow::showBuild(const std::shared_ptr<const RoutineBuild>& build) 
         const std::size_t pieces = build->Routine.Pieces.size();
         status_->setText(
             QStringLiteral("Assembles cleanly: %1 %2 from %3%4")
-                .arg(bytes)
-                .arg(bytes == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"))
-                .arg(ToQString(AddressText(build->Origin)))
-                .arg(pieces > 1 ? QStringLiteral(", in %1 pieces").arg(pieces) : QString()));
+                .arg(QString::number(bytes),
+                     bytes == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
+                     ToQString(AddressText(build->Origin)),
+                     pieces > 1 ? QStringLiteral(", in %1 pieces").arg(pieces) : QString()));
     } else {
         status_->setText(ProblemCountText(build->Problems.size()));
     }

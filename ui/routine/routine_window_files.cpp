@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTextBlock>
+#include <QUrl>
 #include <cstring>
 
 #include "file_outcome_text.h"
@@ -32,8 +33,8 @@ namespace {
 // Far more than a routine written by hand; a larger file is no source for this window.
 constexpr std::size_t kLargestSource = std::size_t{16} << 20;
 
-const QString kSourceFilter =
-    QStringLiteral("Assembler sources (*.s *.S *.asm *.inc *.src);;All files (*)");
+constexpr QLatin1StringView kSourceFilter{
+    "Assembler sources (*.s *.S *.asm *.inc *.src);;All files (*)"};
 
 std::string FileSystemPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -61,11 +62,12 @@ QString ReasonNotRead(const FileRead& read) {
 }
 
 QString LocalFileOf(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
-        !data->urls().front().isLocalFile()) {
+    if (data == nullptr || !data->hasUrls()) {
         return {};
     }
-    return data->urls().front().toLocalFile();
+    const QList<QUrl> urls = data->urls();
+    return urls.size() == 1 && urls.constFirst().isLocalFile() ? urls.constFirst().toLocalFile()
+                                                               : QString();
 }
 
 }  // namespace
@@ -84,7 +86,7 @@ void RoutineWindow::createFileMenu() {
                 const QString folder =
                     path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
                 const QString path = QFileDialog::getOpenFileName(
-                    this, QStringLiteral("Open routine"), folder, kSourceFilter);
+                    this, QStringLiteral("Open routine"), folder, QString(kSourceFilter));
                 if (!path.isEmpty()) {
                     openFile(path);
                 }
@@ -183,14 +185,15 @@ bool RoutineWindow::save() {
 bool RoutineWindow::saveAs() {
     const QString start =
         path_.isEmpty() ? QDir::home().filePath(QString::fromLatin1(kUntitledName)) : path_;
-    QFileDialog dialog(this, QStringLiteral("Save routine as"), start, kSourceFilter);
+    QFileDialog dialog(this, QStringLiteral("Save routine as"), start, QString(kSourceFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("s"));
     dialog.selectFile(start);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    return saveTo(dialog.selectedFiles().front());
+    const QStringList chosen = dialog.selectedFiles();
+    return !chosen.isEmpty() && saveTo(chosen.constFirst());
 }
 
 bool RoutineWindow::saveTo(const QString& path) {

@@ -10,18 +10,18 @@ namespace {
 constexpr int kMissing = -1;
 constexpr int kSmallest = 120;  // no window this narrow or low was the user's
 
-const QString kLeft = QStringLiteral("Left");
-const QString kTop = QStringLiteral("Top");
-const QString kWidth = QStringLiteral("Width");
-const QString kHeight = QStringLiteral("Height");
-const QString kMaximized = QStringLiteral("Maximized");
+constexpr QLatin1StringView kLeft{"Left"};
+constexpr QLatin1StringView kTop{"Top"};
+constexpr QLatin1StringView kWidth{"Width"};
+constexpr QLatin1StringView kHeight{"Height"};
+constexpr QLatin1StringView kMaximized{"Maximized"};
 
 }  // namespace
 
 std::optional<WindowPlace> ReadWindowPlace(const SettingsStore& settings) {
     const QString section(kRoutineWindowSection);
-    const auto read = [&](const QString& name, int fallback) {
-        return settings.ReadSettingInt(section, name, fallback);
+    const auto read = [&](QLatin1StringView name, int fallback) {
+        return settings.ReadSettingInt(section, QString(name), fallback);
     };
     constexpr int kNowhere = std::numeric_limits<int>::min();
     const int left = read(kLeft, kNowhere);
@@ -36,12 +36,12 @@ std::optional<WindowPlace> ReadWindowPlace(const SettingsStore& settings) {
 
 void WriteWindowPlace(SettingsStore& settings, const WindowPlace& place) {
     const QString section(kRoutineWindowSection);
-    settings.WriteSettingInt(section, kMaximized, place.maximized ? 1 : 0);
+    settings.WriteSettingInt(section, QString(kMaximized), place.maximized ? 1 : 0);
     if (place.frame.isEmpty()) {
         return;  // maximised: the place it goes back to stays as it was
     }
-    settings.WriteSettingInt(section, kLeft, place.frame.left());
-    settings.WriteSettingInt(section, kTop, place.frame.top());
-    settings.WriteSettingInt(section, kWidth, place.frame.width());
-    settings.WriteSettingInt(section, kHeight, place.frame.height());
+    settings.WriteSettingInt(section, QString(kLeft), place.frame.left());
+    settings.WriteSettingInt(section, QString(kTop), place.frame.top());
+    settings.WriteSettingInt(section, QString(kWidth), place.frame.width());
+    settings.WriteSettingInt(section, QString(kHeight), place.frame.height());
 }
