@@ -3,6 +3,7 @@
 #include "korvane_application.h"
 #include "log_window.h"
 #include "main_window.h"
+#include "routine_host.h"
 #include "wayland_fallback.h"
 #include "window_font.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
     TForm1 mainWindow;
     TForm2 logWindow(&mainWindow);
     mainWindow.setLogWindow(&logWindow);
+    // The routine window, made when it is first wanted.
+    RoutineHost routines(mainWindow, logWindow);
 
     // Ending the desktop session saves the settings just as closing the window does.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &mainWindow,

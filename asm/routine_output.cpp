@@ -69,6 +69,10 @@ std::string RoutineListingText(const AssembledRoutine& routine) {
     return out;
 }
 
+const RoutinePiece* PieceOutsideOneImage(const AssembledRoutine& routine) {
+    return routine.Pieces.size() > 1 ? &routine.Pieces[1] : nullptr;
+}
+
 std::string RoutineHexText(const AssembledRoutine& routine) {
     const std::uint32_t start = routine.Pieces.empty() ? routine.Origin : routine.Pieces[0].Address;
     std::string out;

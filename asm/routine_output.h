@@ -28,6 +28,10 @@ void AppendCodeWords(std::string& out, const std::vector<std::uint8_t>& bytes, s
 // Which of the routine's bytes it writes: those of its pieces, less the gaps .org passed over.
 std::vector<bool> RoutineWrittenBytes(const AssembledRoutine& routine);
 
+// The piece that one image from one address (binary, hex) cannot hold: the second, where the
+// routine has more than one piece; nullptr where it has one or none.
+const RoutinePiece* PieceOutsideOneImage(const AssembledRoutine& routine);
+
 // The image from the origin, one 16-bit word a line in four hex digits (a last lone byte in
 // two).
 std::string RoutineHexText(const AssembledRoutine& routine);

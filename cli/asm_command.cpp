@@ -106,10 +106,10 @@ int RunAsm(std::span<const std::string_view> arguments, const CliStreams& stream
         ReportRoutineErrors(streams, routine);
         return ExitRefused;
     }
-    if ((format == OutputFormat::Binary || format == OutputFormat::Hex) &&
-        routine.Pieces.size() > 1) {
+    const RoutinePiece* outside = PieceOutsideOneImage(routine);
+    if ((format == OutputFormat::Binary || format == OutputFormat::Hex) && outside != nullptr) {
         // One image from one address: pieces at addresses of their own have no place in it.
-        const RoutinePiece& second = routine.Pieces[1];
+        const RoutinePiece& second = *outside;
         ReportRoutineError(streams, second.File, second.Line,
                            ".at places a second piece, at " + AddressText(second.Address) +
                                ", which a " + std::string(*parsed.Value("--format")) +

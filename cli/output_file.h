@@ -5,17 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "file_outcome_text.h"
 #include "file_writer.h"
 
 // An output file of korvane-cli, written by the one writer of users' files (file_writer.h), so
 // that it is at every moment the old file or the new one. Only a regular file, a link to one,
 // the null device or nothing in a folder that exists is ever written.
-
-// The largest file that is read to be replaced.
-inline constexpr std::size_t MaxReplacedFileBytes = std::size_t{1} << 30;
-
-// Why an outcome of the writer is no success, in a message's words; nothing when it is one.
-std::optional<std::string> FileOutcomeText(const FileOutcome& outcome);
 
 // Why the file at path could not be made to hold content; nothing when it was.
 std::optional<std::string> WriteOutputFile(const std::string& path, std::string_view content);

@@ -17,6 +17,7 @@
 #include "output_file.h"
 #include "rom_checksum.h"
 #include "rom_patch.h"
+#include "rom_patch_steps.h"
 #include "routine_assembler.h"
 #include "routine_output.h"
 #include "routine_source.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr std::uint64_t kLastAddress = 0xFFFFFFFF;
-constexpr std::string_view kBackupSuffix = ".orig";
 
 constexpr KnownOption kOptions[] = {
     {"--base", true},         {"--origin", true},    {"--expect", true},   {"--dry-run", false},
@@ -95,30 +95,18 @@ std::string ReadExpectOption(std::string_view text, RoutineExpectation& expected
     return {};
 }
 
-// Why the ROM file could not be opened, in a message's words.
-std::string OpenFailure(const HeldFile& rom, std::string_view name) {
-    if (rom.Outcome().Status == FileStatus::Stuck) {
-        const PendingChange& pending = rom.Pending();
-        return "cannot patch " + QuoteText(name) +
-               ": a patch of it was cut short, and its old bytes cannot be put back (" +
-               pending.Reason + "); they are kept in " + QuoteText(pending.JournalPath);
-    }
-    return "cannot read " + QuoteText(name) + ": " + *FileOutcomeText(rom.Outcome());
-}
-
 // Opens the ROM file for the patch, with the lock held until it ends; where a patch of it was
 // cut short, its old bytes are put back first, and that is said.
 std::optional<HeldFile> OpenRom(const std::string& path, const CliStreams& streams) {
-    HeldFile rom = HeldFile::Open(path);
-    if (!rom.Held()) {
-        Report(streams, OpenFailure(rom, path));
+    OpenedRom opened = OpenRomForPatch(path);
+    if (!opened.Rom) {
+        Report(streams, opened.Failure);
         return std::nullopt;
     }
-    if (rom.Pending().Status == PendingStatus::PutBack) {
-        Report(streams,
-               "a patch of " + QuoteText(path) + " was cut short: its old bytes are put back");
+    if (!opened.Notice.empty()) {
+        Report(streams, opened.Notice);
     }
-    return rom;
+    return std::move(opened.Rom);
 }
 
 // korvane-cli patch ROM --recover: a patch cut short put back, and nothing else.
@@ -220,19 +208,14 @@ int FinishPatch(const RomPatch& change, const PatchTarget& target, const std::st
         return ExitDone;
     }
     if (parsed.Has("--backup")) {
-        const std::string backupPath = target.Path + std::string(kBackupSuffix);
-        const FileOutcome kept = target.File->KeepCopy(backupPath);
-        if (const auto reason = FileOutcomeText(kept)) {
-            Report(streams, "cannot keep a backup in " + QuoteText(backupPath) + ": " + *reason);
+        if (const auto failure = KeepRomBackup(*target.File, target.Path)) {
+            Report(streams, *failure);
             return ExitUsage;
         }
     }
-    const std::vector<std::string> replaced = change.Replaced();
-    ApplyOptions options;
-    options.InPlace = parsed.Has("--in-place");
-    if (const auto reason =
-            FileOutcomeText(target.File->Apply(change.Edit(), options, &replaced))) {
-        Report(streams, "cannot write " + QuoteText(target.Path) + ": " + *reason);
+    if (const auto failure =
+            WriteRomPatch(*target.File, change, target.Path, parsed.Has("--in-place"))) {
+        Report(streams, *failure);
         return ExitUsage;
     }
     streams.out->Append(listing);
@@ -385,7 +368,7 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
         return ExitUsage;
     };
     request.Base = base;
-    request.MaxBytes = MaxReplacedFileBytes;
+    request.MaxBytes = MaxPatchedRomBytes;
     request.Expectations.insert(request.Expectations.begin(), routine.Expectations.begin(),
                                 routine.Expectations.end());
 
@@ -426,7 +409,7 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
     }
     // What a backup or a patch file cut short left, tidied on every run.
     const auto tidy = [&](const std::string& imagePath) {
-        std::vector<std::string> leftovers{imagePath + std::string(kBackupSuffix)};
+        std::vector<std::string> leftovers{imagePath + std::string(RomBackupSuffix)};
         for (const PatchOutput& output : outputs) {
             leftovers.push_back(output.Path);
         }

@@ -110,6 +110,13 @@ void TForm2::showGridMenu(const QPoint& at) {
             !model_->actionReplayText(currentLogRow()).isEmpty());
     const QAction* allCodes =
         add(QStringLiteral("Copy all as Action Replay &codes"), "CopyAllActionReplay", !empty);
+    menu.addSeparator();
+    const int row = currentLogRow();
+    const QString commandLine =
+        row < 0 ? QString()
+                : model_->data(model_->index(row, LogModel::CommandLineColumn)).toString();
+    const QAction* insert =
+        add(QStringLiteral("&Insert into routine"), "InsertIntoRoutine", !commandLine.isEmpty());
     const QAction* chosen = menu.exec(grid_->viewport()->mapToGlobal(at));
     if (chosen == copySelection) {
         Button2Click();
@@ -119,6 +126,8 @@ void TForm2::showGridMenu(const QPoint& at) {
         copySelectionAsActionReplay();
     } else if (chosen == allCodes) {
         copyAllAsActionReplay();
+    } else if (chosen == insert) {
+        emit insertIntoRoutineRequested(commandLine);
     }
 }
 

@@ -46,6 +46,8 @@ public slots:
 signals:
     // The user double-clicked a row of the log or pressed Enter on it: the code of that row.
     void codeChosen(const QString& code);
+    // "Insert into routine" in the grid's menu: the command line of the current row.
+    void insertIntoRoutineRequested(const QString& commandLine);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -119,6 +119,16 @@ void FindInstructionDialog::createControls() {
     show_ = buttons->addButton(QStringLiteral("Show"), QDialogButtonBox::AcceptRole);
     show_->setObjectName(QStringLiteral("FindShow"));
     show_->setDefault(true);
+    insert_ =
+        buttons->addButton(QStringLiteral("&Insert into routine"), QDialogButtonBox::ActionRole);
+    insert_->setObjectName(QStringLiteral("FindInsert"));
+    insert_->setAutoDefault(false);
+    connect(insert_, &QPushButton::clicked, this, [this] {
+        if (show_->isEnabled()) {
+            insertWanted_ = true;
+            accept();
+        }
+    });
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("FindCancel"));
     cancel->setAutoDefault(false);
@@ -178,6 +188,7 @@ void FindInstructionDialog::inputChanged() {
     const bool isInstruction = found_.Status == FindStatus::Found;
     const QString outOfWindow = isInstruction ? AddressOutOfWindow(found_, pc_) : QString();
     show_->setEnabled(isInstruction && outOfWindow.isEmpty());
+    insert_->setEnabled(show_->isEnabled());
     QString message = outOfWindow.isEmpty() ? ToQString(found_.Message) : outOfWindow;
     if (listForms() && found_.Status == FindStatus::Refused) {
         message = QStringLiteral(

@@ -28,6 +28,9 @@ public:
     // What the input gives now; an instruction whenever the dialog was accepted.
     const FoundInstruction& found() const { return found_; }
     QString text() const;
+    // Whether it was accepted with "Insert into routine": the instruction is shown and its
+    // command line goes into the routine window as well.
+    bool insertWanted() const { return insertWanted_; }
 
 private:
     void createControls();
@@ -50,4 +53,6 @@ private:
     QPushButton* show_ = nullptr;
     QCompleter* formList_ = nullptr;
     QStringListModel* forms_ = nullptr;
+    QPushButton* insert_ = nullptr;
+    bool insertWanted_ = false;
 };

@@ -55,6 +55,7 @@ TForm1::TForm1(QWidget* parent, PageBuilding pageBuilding)
     createTopBar();
     setTabOrders();
     createFindInstruction();
+    createRoutineShortcut();
     FormCreate();
     if (pageBuilding_ == PageBuilding::AfterFirstPaint) {
         new AfterFirstPaint(Back_X, [this] { return instructionPages_->buildNextPage(); });

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "color_schemes.h"
 #include "instruction_pages.h"
 
 class CategoryButtons;
 class GradientPanel;
 class HexField;
+class QMenu;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +38,7 @@ class WindowPlacement;
 // instruction_pages.h       the group and page tabs, and the pages built after the first paint
 // main_window_find.cpp      "Find instruction", and a code shown in the catalogue
 // main_window_state.cpp     the theme, and the settings read at the start and written on close
+// main_window_routine.cpp   what the window asks of the routine window, and what it tells it
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -74,6 +77,21 @@ public slots:
     // is no instruction changes nothing.
     void showCode(const QString& code);
 
+public:
+    // For the routine window (main_window_routine.cpp): the PC of the PC fields, the command
+    // line last generated, and the theme's colour scheme.
+    std::uint32_t pc() const;
+    QString commandLine() const;
+    ColorScheme colorScheme() const;
+
+signals:
+    // Ctrl+R, or "Routine..." in a result field's menu: the routine window is wanted.
+    void routineRequested();
+    // "Insert into routine" in a result field's menu or the Find dialog: the line goes into
+    // the routine.
+    void insertIntoRoutineRequested(const QString& line);
+    void colorSchemeChanged(ColorScheme scheme);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -95,6 +113,10 @@ private:
     void CategoryCollapase(CategoryButtons* list);  // design name and spelling: keeps it open
     void connectCollapseGuard(CategoryButtons* list);
     void PC_2Exit();  // design name: repairs the PC-low field when the focus leaves it
+
+    // The routine window's entries (main_window_routine.cpp).
+    void createRoutineShortcut();
+    void addRoutineEntries(QMenu* menu);
 
     // Find and apply (main_window_find.cpp).
     void createFindInstruction();

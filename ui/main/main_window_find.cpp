@@ -22,6 +22,7 @@ void TForm1::createFindInstruction() {
         connect(field, &QWidget::customContextMenuRequested, this, [this, field](QPoint at) {
             const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
             menu->addSeparator();
+            addRoutineEntries(menu.get());
             const QAction* find = menu->addAction(QStringLiteral("&Find instruction...\tCtrl+F"));
             if (menu->exec(field->mapToGlobal(at)) == find) {
                 QString text = field->text();
@@ -47,6 +48,9 @@ void TForm1::findInstruction(const QString& text) {
     lastFindText_ = dialog.text();
     if (shown) {
         showInstruction(dialog.found());
+        if (dialog.insertWanted()) {
+            emit insertIntoRoutineRequested(commandLine());
+        }
     }
 }
 

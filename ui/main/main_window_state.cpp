@@ -59,6 +59,7 @@ void TForm1::applyTheme(int position) {
             colorCategory(page.buttons);
         }
     }
+    emit colorSchemeChanged(Back_X->colorScheme());
 }
 
 void TForm1::FormCloseQuery() {

@@ -7,7 +7,7 @@ from harness.korvane import LOG_TITLE
 from harness.weston import WestonDesktop
 from harness.x11 import X11Desktop
 
-from . import accessibility, fields, find, log_window, placement, settings, wayland
+from . import accessibility, fields, find, log_window, placement, routine, settings, wayland
 
 SMALL_SCREEN = (640, 480)  # narrower and lower than the main window with its frame
 HIDPI_SCREEN = (2560, 1600)  # room for both windows at twice their size
@@ -72,6 +72,18 @@ SCENARIOS = [
              options={"native": True}),
     Scenario("wayland_native_title_bar", wayland.scenario_wayland_native_title_bar,
              desktop=WestonDesktop, options={"native": True}),
+    Scenario("routine_problem_and_codes", routine.scenario_routine_problem_and_codes),
+    Scenario("routine_insert_and_reopen", routine.scenario_routine_insert_and_reopen),
+    Scenario("routine_patch_rom", routine.scenario_routine_patch_rom),
+    Scenario("routine_scaled_2", routine.scenario_routine_scaled,
+             options={"screen": HIDPI_SCREEN, "scale": 2}),
+    Scenario("routine_scaled_1_5", routine.scenario_routine_scaled,
+             options={"screen": HIDPI_SCREEN, "scale": 1.5}),
+    Scenario("routine_screen_reader", routine.scenario_routine_screen_reader),
+    Scenario("routine_wayland_native", routine.scenario_routine_on_weston, desktop=WestonDesktop,
+             options={"native": True}),
+    Scenario("routine_through_xwayland", routine.scenario_routine_on_weston,
+             desktop=WestonDesktop, options={"native": False}),
 ]
 
 BY_NAME = {scenario.name: scenario for scenario in SCENARIOS}
