@@ -12,7 +12,7 @@ constexpr bool IsBlank(char c) {
 
 // A space, a TAB, a line end (CR, LF) or a page or line feed (\f, \v).
 constexpr bool IsWhiteSpace(char c) {
-    return IsBlank(c) || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    return c == ' ' || (c >= '\t' && c <= '\r');  // TAB, LF, \v, \f and CR stand in a row
 }
 
 // The text without white space at either end.
