@@ -522,7 +522,7 @@ public:
               sourceBytes / kSourceBytesPerName * sizeof(Deferred) + 256)),
           symbols_(sourceBytes / kSourceBytesPerName, *region_),
           deferred_(RegionAllocator<Deferred>(*region_)) {
-        pieces_.push_back({origin_, 0, 0, {}, 0});
+        StartPiece({origin_, 0, 0, {}, 0});
         bytes_.reserve(std::min(maxBytes_, sourceBytes / 4 + 16));
         // Room for the values worked out at the end, made once: a routine written by hand names
         // a label every few lines.
@@ -912,8 +912,12 @@ private:
     // ---- the image
 
     std::int64_t Position() const {
-        return std::int64_t{pieces_.back().Address} +
-               static_cast<std::int64_t>(bytes_.size() - pieces_.back().Begin);
+        return pieceBase_ + static_cast<std::int64_t>(bytes_.size());
+    }
+    // A piece begins at bytes_[Begin], at Address.
+    void StartPiece(RoutinePiece piece) {
+        pieceBase_ = std::int64_t{piece.Address} - static_cast<std::int64_t>(piece.Begin);
+        pieces_.push_back(piece);
     }
     std::uint32_t Address() const {
         return static_cast<std::uint32_t>(Position());
@@ -1536,7 +1540,7 @@ public:
         }
         EndPiece("the piece ends at .at");
         ClosePiece(bytes_.size());
-        pieces_.push_back({*address, bytes_.size(), bytes_.size(), here_.File, here_.Line});
+        StartPiece({*address, bytes_.size(), bytes_.size(), here_.File, here_.Line});
         if (listed_) {
             line.Address = *address;
             line.Begin = bytes_.size();
@@ -2354,6 +2358,7 @@ private:
     std::uint64_t largestAlignment_ = 1;
     ImageBytes bytes_;
     std::vector<RoutinePiece> pieces_;
+    std::int64_t pieceBase_ = 0;  // the address of bytes_[0] as the last piece places it
     std::vector<RoutineExpectation> expectations_;
     std::vector<std::pair<std::size_t, std::size_t>> gaps_;
     std::vector<std::string_view> operands_;

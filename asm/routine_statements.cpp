@@ -1,6 +1,7 @@
 #include "routine_statements.h"
 
 #include "asm_expression.h"
+#include "blank_chars.h"
 #include "symbol_run.h"
 
 #include <algorithm>
@@ -111,13 +112,7 @@ bool InQuotedText(std::string_view text, std::size_t& at, bool& inString) {
 }  // namespace
 
 std::string_view TrimStatement(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return TrimWhiteSpace(text);
 }
 
 std::size_t StatementEnd(std::string_view line, std::size_t start, bool& more) {

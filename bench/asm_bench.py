@@ -27,6 +27,7 @@ import argparse
 import os
 import random
 import shutil
+import statistics
 import sys
 import tempfile
 
@@ -206,6 +207,11 @@ def main():
               f" ({len(lines) / theirs / 1e6:6.2f} Mlines/s)"
               f"   {ratio:5.1f}x  (goal >= {GOAL}x: {'met' if ratio >= GOAL else 'NOT met'});"
               f" the images are the same {len(ours_bytes):,} bytes")
+        # Each round ran both in turn: the median of the rounds' own ratios, which a slower
+        # spell of the machine weighs on alike.
+        pairs = sorted(g / o for o, g in zip(our_times, gnu_times))
+        print(f"asm: median of {len(pairs)} rounds' ratios {statistics.median(pairs):5.1f}x"
+              f" (least {pairs[0]:.1f}x, most {pairs[-1]:.1f}x)")
     return 0
 
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "asm_messages.h"
+#include "blank_chars.h"
 #include "byte_words.h"
 #include "hex_text.h"
 #include "number_text.h"
@@ -65,10 +66,6 @@ std::string_view From(std::string_view text, std::size_t at) {
     return text;
 }
 
-bool IsBlank(char c) {
-    return InfoOf(c).kind == CharClass::Blank;
-}
-
 // A blank or the remark marker, where a mnemonic ends.
 bool EndsMnemonic(char c) {
     const CharClass kind = InfoOf(c).kind;
@@ -124,11 +121,11 @@ constexpr std::size_t kPlainWords = 4;
 // the same.
 bool PlainOperands(std::string_view text, ParsedLine& parsed, OperandSpans& spans, int& count) {
     std::size_t first = 0;
-    while (first < text.size() && IsBlank(text[first])) {
+    while (first < text.size() && IsWhiteSpace(text[first])) {
         ++first;
     }
     std::size_t last = text.size();
-    while (last > first && IsBlank(text[last - 1])) {
+    while (last > first && IsWhiteSpace(text[last - 1])) {
         --last;
     }
     const std::size_t size = last - first;
@@ -497,20 +494,14 @@ bool ParseOperand(std::string_view text, ParsedOperand& operand, std::string& er
 }  // namespace
 
 std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return TrimWhiteSpace(text);
 }
 
 bool ParseAsmLine(std::string_view line, ParsedLine& parsed, std::string& error) {
     parsed.Empty = false;
     parsed.OperandCount = 0;
     std::size_t from = 0;
-    while (from < line.size() && IsBlank(line[from])) {
+    while (from < line.size() && IsWhiteSpace(line[from])) {
         ++from;
     }
     // The mnemonic: eight characters at once (SWAR) where the line has them, since nearly every
