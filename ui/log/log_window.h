@@ -49,6 +49,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void createGrid();
@@ -58,5 +59,5 @@ private:
 
     LogModel* model_ = nullptr;
     LogGrid* grid_ = nullptr;
-    bool closeBoxOnly_ = false;  // the window type that keeps the minimise box away is set
+    bool windowTypeSet_ = false;  // the window is of the type it is to be (see showEvent)
 };

@@ -72,6 +72,8 @@ SCENARIOS = [
              options={"native": True}),
     Scenario("wayland_native_title_bar", wayland.scenario_wayland_native_title_bar,
              desktop=WestonDesktop, options={"native": True}),
+    Scenario("wayland_native_log_shown_again", wayland.scenario_wayland_native_log_shown_again,
+             desktop=WestonDesktop, options={"native": True}),
 ]
 
 BY_NAME = {scenario.name: scenario for scenario in SCENARIOS}
