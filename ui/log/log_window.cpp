@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -57,6 +56,9 @@ TForm2::TForm2(QWidget* mainWindow) : QWidget(mainWindow, LogWindowFlags()) {
     setWindowTitle(QStringLiteral("Log"));
     ReadAsWindow(this);
     MakeFixedSizeWindow(this, kClientSize);
+    hidden_.setSingleShot(true);
+    hidden_.setInterval(0);
+    connect(&hidden_, &QTimer::timeout, this, &TForm2::destroyHiddenWindow);
     // Created in tab order, which Qt takes as the focus chain.
     createButton(this, kCopyAllButton);
     createButton(this, kClearButton);
@@ -71,12 +73,14 @@ void TForm2::hideEvent(QHideEvent* event) {
         // Made anew each time it is shown, where it is to stand (see showEvent): Weston's window
         // manager moves a window it has shown once to the top left of the screen when it is
         // shown again. Once the hiding is done.
-        QTimer::singleShot(0, this, [this] {
-            if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
-                destroy();
-                windowTypeSet_ = false;
-            }
-        });
+        hidden_.start();
+    }
+}
+
+void TForm2::destroyHiddenWindow() {
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
+        destroy();
+        windowTypeSet_ = false;
     }
 }
 
