@@ -40,23 +40,25 @@ QPushButton* createButton(TForm2* form, const ButtonLayout& layout) {
     return button;
 }
 
+// A tool window with a close box only: a minimise box would hide it with the main window, its
+// owner, and leave nothing on the screen to bring them back by. Through XWayland it is a window
+// of its own (see TForm2::showEvent), and Qt raises a tool window right before it maps it, which
+// Weston's window manager answers by moving the window from where it was made to the top left
+// of the screen.
+Qt::WindowFlags LogWindowFlags() {
+    return (OnXWayland() ? Qt::Window : Qt::Tool) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+           Qt::WindowCloseButtonHint;
+}
+
 }  // namespace
 
-// A tool window with a close box only: a minimise box would hide it with the main window, its
-// owner, and leave nothing on the screen to bring them back by.
-TForm2::TForm2(QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint) {
+TForm2::TForm2(QWidget* mainWindow) : QWidget(mainWindow, LogWindowFlags()) {
     setWindowTitle(QStringLiteral("Log"));
     ReadAsWindow(this);
     MakeFixedSizeWindow(this, kClientSize);
-    if (OnWaylandPlatform()) {
-        // A Wayland compositor may give the keyboard to a window's last child whenever the
-        // window is clicked (Weston does, as for a dialog): the log would keep it for good.
-        // There, the log is a window of its own and not the main window's child.
-        create();
-        windowHandle()->setTransientParent(nullptr);
-    }
+    hidden_.setSingleShot(true);
+    hidden_.setInterval(0);
+    connect(&hidden_, &QTimer::timeout, this, &TForm2::destroyHiddenWindow);
     // Created in tab order, which Qt takes as the focus chain.
     createButton(this, kCopyAllButton);
     createButton(this, kClearButton);
@@ -65,17 +67,49 @@ TForm2::TForm2(QWidget* mainWindow)
     move(0, 0);
 }
 
+void TForm2::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (OnXWayland()) {
+        // Made anew each time it is shown, where it is to stand (see showEvent): Weston's window
+        // manager moves a window it has shown once to the top left of the screen when it is
+        // shown again. Once the hiding is done.
+        hidden_.start();
+    }
+}
+
+void TForm2::destroyHiddenWindow() {
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
+        destroy();
+        windowTypeSet_ = false;
+    }
+}
+
 void TForm2::showEvent(QShowEvent* event) {
-    // Shown for the first time, the window has just been made and is not mapped yet.
-    if (!closeBoxOnly_ && OnX11WindowManager()) {
+    // The window has just been made (or made anew) and is not mapped yet. Qt's X11 platform
+    // applies a window type attribute to a window already made, and to a new one only when the
+    // attribute changes.
+    if (!windowTypeSet_ && OnX11WindowManager()) {
         // The window flags give X11 window managers a close box only, in the Motif hints;
         // openbox reads those for everything but the boxes, and leaves the minimise box out only
-        // for a torn-off toolbar (or a menu). So there the log is such a toolbar first, and a
-        // utility window (the type of Qt's tool windows) for window managers that know no
-        // toolbars. Qt's X11 platform applies the attribute to a window already made.
+        // for a torn-off toolbar (or a menu). So the log is such a toolbar first, and a utility
+        // window (the type of Qt's tool windows) for window managers that know no toolbars.
+        setAttribute(Qt::WA_X11NetWmWindowTypeToolBar, false);
         setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
+    } else if (!windowTypeSet_ && OnXWayland()) {
+        // Weston's window manager puts a utility window of the main window over the main
+        // window's top left corner and keeps it there, and gives the keyboard to a window of
+        // another type; a utility window of its own it shows where the window was made, beside
+        // the main window, and leaves the keyboard where it is.
+        setAttribute(Qt::WA_X11NetWmWindowTypeUtility, false);
+        setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
     }
-    closeBoxOnly_ = true;
+    windowTypeSet_ = true;
+    if (OnWaylandPlatform()) {
+        // A Wayland compositor may give the keyboard to a window's last child whenever the
+        // window is clicked (Weston does, as for a dialog): the log would keep it for good.
+        // There the log is a window of its own, not the main window's child.
+        windowHandle()->setTransientParent(nullptr);
+    }
     QWidget::showEvent(event);
 }
 

@@ -5,6 +5,7 @@
 // kept on purpose so that the code can be traced to the design; they are marked "design name"
 // below. Everything else is named as Qt code is.
 
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -51,14 +52,17 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void createGrid();
+    void destroyHiddenWindow();
     void chooseRow(int row);
     void showGridMenu(const QPoint& at);
     int currentLogRow() const;  // -1 when the log is empty
 
     LogModel* model_ = nullptr;
     LogGrid* grid_ = nullptr;
-    bool closeBoxOnly_ = false;  // the window type that keeps the minimise box away is set
+    bool windowTypeSet_ = false;  // the window is of the type it is to be (see showEvent)
+    QTimer hidden_;               // the hiding is done
 };

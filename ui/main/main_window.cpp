@@ -179,6 +179,9 @@ void TForm1::iLogClick() {
         return;
     }
     const bool show = !logWindow_->isVisible();
+    if (show) {
+        placement_->logAboutToShow();
+    }
     logWindow_->setVisible(show);
     iLog->setText(show ? QStringLiteral("Hide log") : QStringLiteral("Show log"));
     // The hint, which screen readers read as the button's description, says the same.

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "fixed_size_window.h"
 #include "log_docking.h"
 
 namespace {
@@ -24,6 +25,11 @@ bool Plausible(const QMargins& frame) {
 
 WindowPlacement::WindowPlacement(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
     main_->installEventFilter(this);
+    // Made where it is to stand, from the start, as far as that is known before the window
+    // manager frames it: Weston's window manager for XWayland takes an X11 window's place from
+    // where the window was made, and a move asked for before it is mapped leaves it at the top
+    // left of the screen.
+    placeFrame(main_, centredFramePosition());
     settleTimer_.setInterval(kSettleIntervalMs);
     connect(&settleTimer_, &QTimer::timeout, this, &WindowPlacement::settle);
 }
@@ -97,9 +103,20 @@ void WindowPlacement::dockLogWindow() {
         return;
     }
     placeFrame(log_, dockedFramePosition());
-    if (log_->isVisible()) {
+    // Through XWayland, Weston keeps a log it has shown where it put it: beside the main window
+    // as the log was made, and it moves the log along with the main window.
+    if (log_->isVisible() && !OnXWayland()) {
         dockPending_ = true;
         startSettling();
+    }
+}
+
+void WindowPlacement::logAboutToShow() {
+    // Docked before the log window is made, so that it is made where it is to stand. Through
+    // XWayland it is docked each time: Weston tells X11 programs nothing of the moves it makes,
+    // so where the user left the log is not known.
+    if (log_ && !log_->isVisible() && (dockWhenLogShown_ || OnXWayland())) {
+        dockLogWindow();
     }
 }
 

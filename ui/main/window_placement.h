@@ -27,6 +27,9 @@ public:
 
     // Puts the log window 10 pixels right of the main window, bottom edges level.
     void dockLogWindow();
+    // Called right before the log window is shown: where it is to be docked when it shows, it is
+    // docked already, before it is made.
+    void logAboutToShow();
 
     // True while a placement is still being checked against the window manager.
     bool isSettling() const { return settleTimer_.isActive(); }

@@ -66,7 +66,11 @@ bool OnWaylandPlatform() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-bool OnX11WindowManager() {
+bool OnXWayland() {
     return QGuiApplication::platformName() == QLatin1String("xcb") &&
-           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool OnX11WindowManager() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !OnXWayland();
 }

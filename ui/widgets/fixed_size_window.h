@@ -18,3 +18,6 @@ bool OnWaylandPlatform();
 // Whether the program runs as an X11 client under an X11 window manager, not through XWayland
 // on a Wayland session, where the compositor manages the X11 windows as well.
 bool OnX11WindowManager();
+
+// Whether the program runs as an X11 client through XWayland, on a Wayland session.
+bool OnXWayland();

@@ -84,6 +84,8 @@ SCENARIOS = [
              options={"native": True}),
     Scenario("routine_through_xwayland", routine.scenario_routine_on_weston,
              desktop=WestonDesktop, options={"native": False}),
+    Scenario("wayland_native_log_shown_again", wayland.scenario_wayland_native_log_shown_again,
+             desktop=WestonDesktop, options={"native": True}),
 ]
 
 BY_NAME = {scenario.name: scenario for scenario in SCENARIOS}
