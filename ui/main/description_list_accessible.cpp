@@ -89,13 +89,7 @@ QAccessibleInterface* CreateAccessible(const QString& className, QObject* object
 }  // namespace
 
 DescriptionListAccessible::DescriptionListAccessible(DescriptionList* list)
-    : QAccessibleWidget(list, QAccessible::List) {}
-
-DescriptionListAccessible::~DescriptionListAccessible() {
-    for (const QAccessible::Id id : std::as_const(items_)) {
-        QAccessible::deleteAccessibleInterface(id);
-    }
-}
+    : ItemListAccessible(list) {}
 
 void DescriptionListAccessible::installFactory() {
     static const bool installed = [] {
@@ -119,25 +113,8 @@ int DescriptionListAccessible::childCount() const {
     return list()->count();
 }
 
-QAccessibleInterface* DescriptionListAccessible::child(int index) const {
-    if (index < 0 || index >= childCount()) {
-        return nullptr;
-    }
-    if (const auto found = items_.constFind(index); found != items_.cend()) {
-        return QAccessible::accessibleInterface(*found);
-    }
-    auto* item = new LineAccessible(list(), index);
-    items_.insert(index, QAccessible::registerAccessibleInterface(item));
-    return item;
-}
-
-int DescriptionListAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    for (auto item = items_.cbegin(); item != items_.cend(); ++item) {
-        if (QAccessible::accessibleInterface(item.value()) == child) {
-            return item.key() < childCount() ? item.key() : -1;
-        }
-    }
-    return -1;
+QAccessibleInterface* DescriptionListAccessible::makeItem(int index) const {
+    return new LineAccessible(list(), index);
 }
 
 QAccessibleInterface* DescriptionListAccessible::childAt(int x, int y) const {

@@ -71,14 +71,7 @@ QAccessibleInterface* CreateAccessible(const QString& className, QObject* object
 
 }  // namespace
 
-ListingPaneAccessible::ListingPaneAccessible(ListingPane* pane)
-    : QAccessibleWidget(pane, QAccessible::List) {}
-
-ListingPaneAccessible::~ListingPaneAccessible() {
-    for (const QAccessible::Id id : std::as_const(items_)) {
-        QAccessible::deleteAccessibleInterface(id);
-    }
-}
+ListingPaneAccessible::ListingPaneAccessible(ListingPane* pane) : ItemListAccessible(pane) {}
 
 void ListingPaneAccessible::installFactory() {
     static const bool installed = [] {
@@ -103,25 +96,8 @@ int ListingPaneAccessible::childCount() const {
     return pane()->rowCount();
 }
 
-QAccessibleInterface* ListingPaneAccessible::child(int index) const {
-    if (index < 0 || index >= childCount()) {
-        return nullptr;
-    }
-    if (const auto found = items_.constFind(index); found != items_.cend()) {
-        return QAccessible::accessibleInterface(*found);
-    }
-    auto* item = new ListingRowAccessible(pane(), index);
-    items_.insert(index, QAccessible::registerAccessibleInterface(item));
-    return item;
-}
-
-int ListingPaneAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    for (auto item = items_.cbegin(); item != items_.cend(); ++item) {
-        if (QAccessible::accessibleInterface(item.value()) == child) {
-            return item.key() < childCount() ? item.key() : -1;
-        }
-    }
-    return -1;
+QAccessibleInterface* ListingPaneAccessible::makeItem(int index) const {
+    return new ListingRowAccessible(pane(), index);
 }
 
 QAccessibleInterface* ListingPaneAccessible::childAt(int x, int y) const {

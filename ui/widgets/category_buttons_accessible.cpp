@@ -88,13 +88,7 @@ QAccessibleInterface* CreateAccessible(const QString& className, QObject* object
 }  // namespace
 
 CategoryButtonsAccessible::CategoryButtonsAccessible(CategoryButtons* list)
-    : QAccessibleWidget(list, QAccessible::List) {}
-
-CategoryButtonsAccessible::~CategoryButtonsAccessible() {
-    for (const QAccessible::Id id : std::as_const(items_)) {
-        QAccessible::deleteAccessibleInterface(id);
-    }
-}
+    : ItemListAccessible(list) {}
 
 void CategoryButtonsAccessible::installFactory() {
     static const bool installed = [] {
@@ -125,25 +119,8 @@ int CategoryButtonsAccessible::childCount() const {
     return list()->buttonCount();
 }
 
-QAccessibleInterface* CategoryButtonsAccessible::child(int index) const {
-    if (index < 0 || index >= childCount()) {
-        return nullptr;
-    }
-    if (const auto found = items_.constFind(index); found != items_.cend()) {
-        return QAccessible::accessibleInterface(*found);
-    }
-    auto* item = new ButtonItemAccessible(list(), index);
-    items_.insert(index, QAccessible::registerAccessibleInterface(item));
-    return item;
-}
-
-int CategoryButtonsAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    for (auto item = items_.cbegin(); item != items_.cend(); ++item) {
-        if (QAccessible::accessibleInterface(item.value()) == child) {
-            return item.value() != 0 && item.key() < childCount() ? item.key() : -1;
-        }
-    }
-    return -1;
+QAccessibleInterface* CategoryButtonsAccessible::makeItem(int index) const {
+    return new ButtonItemAccessible(list(), index);
 }
 
 QAccessibleInterface* CategoryButtonsAccessible::childAt(int x, int y) const {
