@@ -17,3 +17,13 @@ int DigitValue(char c, int base) {
     const int value = HexDigitValue(c);
     return value < base ? value : -1;
 }
+
+std::string LowerHexText(std::uint64_t value) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return text;
+}

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 // Digits of base 10 and 16, read and written the one way the whole program does.
 
@@ -19,6 +20,9 @@ int DigitValue(char c, int base);
 inline constexpr int kMaxHexDigits = 8;
 
 enum class HexLetters : bool { Upper, Lower };
+
+// A value of up to 64 bits in lower-case hex, without prefix or padding: "1f".
+std::string LowerHexText(std::uint64_t value);
 
 // Writes the value in hex without prefix, upper case unless asked otherwise, padded on the left
 // with "0" to at least minDigits digits (at most eight), into a caller's buffer of at least

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "hex_digits.h"
 #include "temporary_files.h"
 
 namespace {
@@ -33,16 +34,6 @@ std::uint64_t Hash(std::uint64_t hash, const char* data, std::size_t size) {
         hash = (hash ^ static_cast<unsigned char>(data[i])) * kHashPrime;
     }
     return hash;
-}
-
-std::string HexText(std::uint64_t value) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    do {
-        text.insert(text.begin(), kDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return text;
 }
 
 // The journal's bytes as they are written: kept in a buffer of bounded size, hashed on the way.
@@ -311,7 +302,8 @@ std::string JournalFolder() {
 }
 
 std::string JournalPath(const FileIdentity& file) {
-    return JournalFolder() + "/" + HexText(file.Device) + "-" + HexText(file.Inode) + ".undo";
+    return JournalFolder() + "/" + LowerHexText(file.Device) + "-" + LowerHexText(file.Inode) +
+           ".undo";
 }
 
 JournalWrite WriteUndoJournal(int fd, const FileIdentity& file, const std::string& path,

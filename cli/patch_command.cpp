@@ -12,6 +12,7 @@
 #include "cli_numbers.h"
 #include "disc_image.h"
 #include "disc_patch.h"
+#include "hex_digits.h"
 #include "ips_patch.h"
 #include "message_text.h"
 #include "output_file.h"
@@ -49,16 +50,6 @@ struct PatchTarget {
     HeldFile* File = nullptr;
     std::string Path;
 };
-
-std::string Hex(std::uint64_t value) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    do {
-        text.insert(text.begin(), kDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return "0x" + text;
-}
 
 std::string WordText(std::uint16_t word) {
     constexpr char kDigits[] = "0123456789ABCDEF";
@@ -533,7 +524,8 @@ int RunPatch(std::span<const std::string_view> arguments, const CliStreams& stre
     change.NewSize = change.OldSize;
     const std::string listing =
         PatchListingText(routine, base, patch, [&discFile](std::uint64_t offset) {
-            return "offset " + Hex(offset) + ", sector " + std::to_string(discFile.LbaOf(offset));
+            return "offset 0x" + LowerHexText(offset) + ", sector " +
+                   std::to_string(discFile.LbaOf(offset));
         });
     return FinishPatch(change, target, listing, outputs, parsed, streams);
 }

@@ -36,6 +36,17 @@ QString HexText(std::uint32_t value) {
     return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
 }
 
+// The routine's change to the held image at path, as the dialog's fields ask for it.
+RomPatch PatchImage(const AssembledRoutine& routine, const std::string& path, std::uint32_t base,
+                    bool grow, const HeldFile& rom) {
+    RomPatchRequest request;
+    request.Base = base;
+    request.Name = path;
+    request.Grow = grow;
+    request.MaxBytes = MaxPatchedRomBytes;
+    return PatchHeldRom(routine, request, rom);
+}
+
 }  // namespace
 
 PatchRomDialog::PatchRomDialog(Mode mode, std::shared_ptr<const RoutineBuild> build,
@@ -218,12 +229,7 @@ void PatchRomDialog::refresh() {
         showProblems({ToQString(opened.Failure)});
         return;
     }
-    RomPatchRequest request;
-    request.Base = base_;
-    request.Name = path;
-    request.Grow = grow();
-    request.MaxBytes = MaxPatchedRomBytes;
-    const RomPatch patch = PatchHeldRom(build_->Routine, request, *opened.Rom);
+    const RomPatch patch = PatchImage(build_->Routine, path, base_, grow(), *opened.Rom);
     if (patch.ReadError != 0) {
         showProblems({ToQString(RomReadFailure(path, patch.ReadError))});
         return;
@@ -285,12 +291,7 @@ void PatchRomDialog::patchImage() {
         return;
     }
     TidyPatchOutputs(path, {});
-    RomPatchRequest request;
-    request.Base = base_;
-    request.Name = path;
-    request.Grow = grow();
-    request.MaxBytes = MaxPatchedRomBytes;
-    const RomPatch patch = PatchHeldRom(build_->Routine, request, *opened.Rom);
+    const RomPatch patch = PatchImage(build_->Routine, path, base_, grow(), *opened.Rom);
     if (patch.ReadError != 0 || !patch.Problems.empty() ||
         ToQString(PatchListingText(build_->Routine, base_, patch)) != shown_) {
         // The image is not the one the preview showed any more: show it as it is now.
@@ -348,12 +349,7 @@ void PatchRomDialog::writeIps() {
     }
     const std::string ipsPath = FileSystemPath(output);
     TidyPatchOutputs(path, ipsPath);
-    RomPatchRequest request;
-    request.Base = base_;
-    request.Name = path;
-    request.Grow = grow();
-    request.MaxBytes = MaxPatchedRomBytes;
-    const RomPatch patch = PatchHeldRom(build_->Routine, request, *opened.Rom);
+    const RomPatch patch = PatchImage(build_->Routine, path, base_, grow(), *opened.Rom);
     if (patch.ReadError != 0) {
         showProblems({ToQString(RomReadFailure(path, patch.ReadError))});
         return;
