@@ -23,12 +23,10 @@ are accepted: --benchmark_filter decides whether these ("Find", "DiscPatch") run
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
-from bench_child import filtered_out
+from bench_child import filtered_out, peak_memory, timed_run
 
 MIB = 1 << 20
 FIND_BYTES_GOAL = 1e9
@@ -39,24 +37,6 @@ MEMORY_MIB = 16
 RAW = 2352
 
 
-def run(command, env=None, stdout=subprocess.DEVNULL):
-    """CPU seconds and wall seconds of command; exits where it fails."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=stdout, stderr=subprocess.PIPE, env=env)
-    errors = child.stderr.read()
-    child.stderr.close()
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"disc_bench: {' '.join(command)} failed:\n{errors.decode(errors='replace')}")
-    return usage.ru_utime + usage.ru_stime, wall
-
-
-def peak_memory(command, env, folder):
-    report = os.path.join(folder, "memory.txt")
-    run(["/usr/bin/time", "-f", "%M", "-o", report] + command, env)
-    with open(report) as text:
-        return int(text.read().split()[-1]) / 1024
 
 
 def write_find_image(path, size):
@@ -90,7 +70,7 @@ def write_disc_image(path, iso, size):
 def least(command, rounds, env=None):
     best = (float("inf"), float("inf"))
     for _ in range(rounds):
-        cpu, wall = run(command, env)
+        cpu, wall = timed_run(command, env)
         best = (min(best[0], cpu), min(best[1], wall))
     return best
 
@@ -105,7 +85,7 @@ def bench_find(options, folder):
         "bytes": [cli, "find", "--binary", image, "--all", "d1 ?? 41 0b"],
         "words": [cli, "find", "--binary", image, "--all", "mov.l @(*,pc),r?", "jsr @r?", "nop"],
     }
-    run(commands["cat"])  # into the page cache
+    timed_run(commands["cat"])  # into the page cache
     best = {name: least(command, options.rounds) for name, command in commands.items()}
     memory = peak_memory(commands["words"], None, folder)
     print(f"find over a {size // MIB} MiB image (least of {options.rounds} rounds):")
@@ -129,7 +109,7 @@ def bench_patch(options, folder):
     with open(os.path.join(root, "0.BIN"), "wb") as game:
         game.write(bytes((i * 3) & 0xFF for i in range(64 * 1024)))
     iso_path = os.path.join(folder, "disc.iso")
-    run([xorriso, "-as", "mkisofs", "-quiet", "-o", iso_path, root])
+    timed_run([xorriso, "-as", "mkisofs", "-quiet", "-o", iso_path, root])
     with open(iso_path, "rb") as iso:
         iso_bytes = iso.read()
     image = os.path.join(folder, "disc.bin")
@@ -150,7 +130,7 @@ def bench_patch(options, folder):
     best = {name: (float("inf"), float("inf")) for name in commands}
     for _ in range(options.rounds):
         for name, command in commands.items():
-            cpu, wall = run(command, env)
+            cpu, wall = timed_run(command, env)
             best[name] = (min(best[name][0], cpu), min(best[name][1], wall))
             if os.path.exists(copy):
                 os.remove(copy)

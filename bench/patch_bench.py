@@ -26,12 +26,10 @@ one ("Patch") runs.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
-from bench_child import filtered_out
+from bench_child import filtered_out, peak_memory, timed_run
 
 MIB = 1 << 20
 CP_FACTOR = 1.5
@@ -39,26 +37,6 @@ IN_PLACE_CPU = 0.010
 MEMORY_MIB = 16
 
 
-def run(command, env):
-    """CPU seconds and wall seconds of command; exits where it fails."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
-    errors = child.stderr.read()
-    child.stderr.close()
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"patch_bench: {' '.join(command)} failed:\n{errors.decode(errors='replace')}")
-    return usage.ru_utime + usage.ru_stime, wall
-
-
-def peak_memory(command, env, folder):
-    """The peak resident MiB of command, as GNU time tells it: a child of this script would
-    count the script's own memory, which it has until the program starts."""
-    report = os.path.join(folder, "memory.txt")
-    run(["/usr/bin/time", "-f", "%M", "-o", report] + command, env)
-    with open(report) as text:
-        return int(text.read().split()[-1]) / 1024
 
 
 def write_image(path, size):
@@ -102,7 +80,7 @@ def main():
         best = {name: (float("inf"), float("inf"), 0.0) for name in commands}
         for _ in range(options.rounds):
             for name, command in commands.items():
-                cpu, wall = run(command, env)
+                cpu, wall = timed_run(command, env)
                 old = best[name]
                 best[name] = (min(old[0], cpu), min(old[1], wall), 0.0)
                 if os.path.exists(copy):
